@@ -1,0 +1,50 @@
+// Pool: hands out reusable copies of one template. A copy is free while its own active flag is
+// off; its user returns it by deactivating it. A trim pass destroys surplus free copies.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/routine.h"
+#include "platform/scene.h"
+
+class Pool : public platform::Component {
+ public:
+  const platform::Template* prefab = nullptr;
+  std::uint16_t maxCount = 30;     // most copies held at one time, free and in use together
+  std::uint16_t prepareCount = 5;  // copies the trim pass keeps
+  std::uint8_t interval = 10;      // seconds between trim passes; 0 turns trimming off
+  // Every copy made and not yet destroyed, oldest first. Other components read it.
+  std::vector<platform::ObjectHandle> pooledObjectList;
+
+  // An active copy under the pool's own transform, or nullptr when the pool is full.
+  platform::GameObject* GetInstance();
+  // An active copy; a new copy is attached under parent (a reused one keeps its place).
+  platform::GameObject* GetInstance(platform::Transform* parent);
+  // Trims towards keep copies by destroying free ones.
+  void RemoveObject(std::int32_t keep);
+
+  std::uint8_t Interval() const { return interval; }
+  void Interval(std::uint8_t value);
+
+  // Hand-outs refused because the pool was full (counted for the headless run's report).
+  int emptyHandOuts = 0;
+
+ protected:
+  void OnEnabled() override;
+  void OnSceneStart() override;
+  void OnDisabled() override;
+  void OnDestroyed() override;
+
+ private:
+  // The dead-entry test: one predicate object, made the first time it is needed and kept.
+  struct IsGone {
+    bool operator()(const platform::ObjectHandle& h) const { return !h; }
+  };
+  platform::Routine TrimLoop();
+
+  std::unique_ptr<IsGone> isGone_;
+  std::unique_ptr<platform::WaitForSeconds> trimWait_;
+  std::vector<platform::ObjectHandle> snapshot_;  // reused by RemoveObject
+};

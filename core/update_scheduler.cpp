@@ -1,0 +1,223 @@
+#include "core/update_scheduler.h"
+
+namespace {
+
+enum Phase { kUpdate = 0, kPhysics = 1, kAfter = 2 };
+
+struct Chain {
+  OrderNode* head = nullptr;
+  void Dispatch();
+};
+
+// The scheduler's static state, created on first use.
+struct State {
+  Chain chains[3][2];  // [phase][0: pre chain, 1: post chain]
+  OrderNode* nodePool[UpdateScheduler::NodePoolCapacity] = {};
+  int nodePoolCount = 0;
+  platform::Handle<OrderedUpdatePreCallback> preHook;
+  platform::Handle<OrderedUpdatePostCallback> postHook;
+  // The node whose list a dispatch is walking, so that recycling it mid-walk stays safe.
+  OrderNode* walking = nullptr;
+  bool walkingRecycled = false;
+  bool walkingDeleteLater = false;
+};
+
+State* gState = nullptr;
+
+UpdateCallback& HookSlot(OrderedUpdateHook& hook, int phase) {
+  return phase == kUpdate ? hook.OnUpdate : phase == kPhysics ? hook.OnPhysicsUpdate : hook.OnAfterUpdate;
+}
+
+OrderedUpdateHook* HookOf(State& s, int pre) {
+  return pre ? static_cast<OrderedUpdateHook*>(s.postHook.get()) : static_cast<OrderedUpdateHook*>(s.preHook.get());
+}
+
+void InstallDispatchers(State& s) {
+  for (int p = 0; p < 3; ++p)
+    for (int k = 0; k < 2; ++k)
+      if (OrderedUpdateHook* h = HookOf(s, k))
+        HookSlot(*h, p) = s.chains[p][k].head ? UpdateCallback::Of<&Chain::Dispatch>(&s.chains[p][k]) : UpdateCallback();
+}
+
+// First use: the hidden "OrderedUpdate" object with its two hooks. Made again when the world
+// that held it has gone (tests make a world each), with the chains kept.
+State& Use() {
+  if (!gState) gState = new State();
+  State& s = *gState;
+  if (!s.preHook || !s.postHook) {
+    platform::World* w = platform::World::Current();
+    if (w) {
+      platform::GameObject& o = w->scene().CreateObject("OrderedUpdate");
+      s.preHook = &o.AddComponent<OrderedUpdatePreCallback>();
+      s.postHook = &o.AddComponent<OrderedUpdatePostCallback>();
+      o.MarkPersistent();
+      InstallDispatchers(s);
+    }
+  }
+  return s;
+}
+
+OrderNode* TakeNode(State& s, std::int32_t order, UpdateCallback c, OrderNode* next) {
+  OrderNode* n;
+  if (s.nodePoolCount > 0) {
+    --s.nodePoolCount;
+    n = s.nodePool[s.nodePoolCount];
+    s.nodePool[s.nodePoolCount] = nullptr;
+  } else {
+    n = new OrderNode();
+  }
+  n->order = order;
+  n->callbacks.clear();  // a fresh list; the capacity is kept so that refills do not allocate
+  n->callbacks.push_back(c);
+  n->next = next;
+  return n;
+}
+
+void RecycleNode(State& s, OrderNode* n) {
+  if (n == s.walking) s.walkingRecycled = true;
+  if (s.nodePoolCount > UpdateScheduler::NodePoolCapacity - 1) {
+    if (n == s.walking) s.walkingDeleteLater = true;
+    else delete n;
+    return;
+  }
+  n->next = nullptr;
+  s.nodePool[s.nodePoolCount++] = n;
+}
+
+void Register(int phase, UpdateCallback c, std::int32_t k) {
+  State& s = Use();
+  const int post = k >= 0 ? 1 : 0;
+  Chain& chain = s.chains[phase][post];
+  if (!chain.head) {
+    chain.head = TakeNode(s, k, c, nullptr);
+    if (OrderedUpdateHook* h = HookOf(s, post)) HookSlot(*h, phase) = UpdateCallback::Of<&Chain::Dispatch>(&chain);
+    return;
+  }
+  OrderNode* head = chain.head;
+  if (head->order > k) {
+    chain.head = TakeNode(s, k, c, head);
+  } else if (head->order == k) {
+    head->callbacks.push_back(c);
+  } else {
+    OrderNode* n = head;
+    while (n->next && n->next->order <= k) n = n->next;
+    if (n->order == k) n->callbacks.push_back(c);
+    else n->next = TakeNode(s, k, c, n->next);
+  }
+}
+
+bool RemoveFirst(std::vector<UpdateCallback>& list, const UpdateCallback& c) {
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i] == c) {
+      list.erase(list.begin() + std::ptrdiff_t(i));
+      return true;
+    }
+  return false;
+}
+
+void Unregister(int phase, UpdateCallback c, std::int32_t k) {
+  State& s = Use();
+  const int post = k >= 0 ? 1 : 0;
+  Chain& chain = s.chains[phase][post];
+  OrderNode* head = chain.head;
+  if (head && head->order == k) {
+    if (RemoveFirst(head->callbacks, c) && head->callbacks.empty()) {
+      chain.head = head->next;
+      RecycleNode(s, head);
+    }
+  } else if (head && head->order < k) {
+    OrderNode* prev = head;
+    while (prev->next && prev->next->order < k) prev = prev->next;
+    OrderNode* n = prev->next;
+    if (n && n->order == k && RemoveFirst(n->callbacks, c) && n->callbacks.empty()) {
+      prev->next = n->next;
+      RecycleNode(s, n);
+    }
+  }
+  if (!chain.head)
+    if (OrderedUpdateHook* h = HookOf(s, post)) HookSlot(*h, phase) = UpdateCallback();
+}
+
+bool Linked(const Chain& chain, const OrderNode* node) {
+  for (const OrderNode* n = chain.head; n; n = n->next)
+    if (n == node) return true;
+  return false;
+}
+
+}  // namespace
+
+void Chain::Dispatch() {
+  State& s = *gState;
+  OrderNode* node = head;
+  while (node) {
+    // Kept before the callbacks run, in case they unlink and recycle this node.
+    OrderNode* savedNext = node->next;
+    OrderNode* outerWalking = s.walking;
+    const bool outerRecycled = s.walkingRecycled, outerDelete = s.walkingDeleteLater;
+    s.walking = node;
+    s.walkingRecycled = false;
+    s.walkingDeleteLater = false;
+    for (std::ptrdiff_t i = std::ptrdiff_t(node->callbacks.size()) - 1; i >= 0; --i) {
+      if (s.walkingRecycled) break;
+      auto& list = node->callbacks;
+      // A list that shrank by more than the entry just called: go on from its new end.
+      if (i >= std::ptrdiff_t(list.size())) {
+        i = std::ptrdiff_t(list.size());
+        continue;
+      }
+      if (list[std::size_t(i)].empty()) {
+        list.erase(list.begin() + i);
+        continue;
+      }
+      const UpdateCallback c = list[std::size_t(i)];
+      c();
+    }
+    const bool recycled = s.walkingRecycled;
+    const bool deleteLater = s.walkingDeleteLater;
+    s.walking = outerWalking;
+    s.walkingRecycled = outerRecycled;
+    s.walkingDeleteLater = outerDelete;
+    OrderNode* next;
+    if (!recycled && Linked(*this, node)) {
+      next = node->next;  // reaches a node inserted just after this one during the walk
+    } else {
+      next = Linked(*this, savedNext) ? savedNext : nullptr;
+    }
+    if (deleteLater) delete node;
+    node = next;
+  }
+}
+
+void OrderedUpdateHook::OnCreated() { world().AddFrameHook(this, this, priority_); }
+void OrderedUpdateHook::OnDestroyed() { world().RemoveFrameHook(this); }
+
+void UpdateScheduler::AddOrderedUpdate(UpdateCallback c, std::int32_t order) { Register(kUpdate, c, order); }
+void UpdateScheduler::RemoveOrderedUpdate(UpdateCallback c, std::int32_t order) { Unregister(kUpdate, c, order); }
+void UpdateScheduler::AddOrderedPhysicsUpdate(UpdateCallback c, std::int32_t order) { Register(kPhysics, c, order); }
+void UpdateScheduler::RemoveOrderedPhysicsUpdate(UpdateCallback c, std::int32_t order) {
+  Unregister(kPhysics, c, order);
+}
+void UpdateScheduler::AddOrderedAfterUpdate(UpdateCallback c, std::int32_t order) { Register(kAfter, c, order); }
+void UpdateScheduler::RemoveOrderedAfterUpdate(UpdateCallback c, std::int32_t order) {
+  Unregister(kAfter, c, order);
+}
+
+int UpdateScheduler::nodePoolCount() { return Use().nodePoolCount; }
+OrderedUpdatePreCallback* UpdateScheduler::preHook() { return Use().preHook.get(); }
+OrderedUpdatePostCallback* UpdateScheduler::postHook() { return Use().postHook.get(); }
+
+void UpdateScheduler::Shutdown() {
+  if (!gState) return;
+  State& s = *gState;
+  for (auto& phase : s.chains)
+    for (Chain& c : phase)
+      while (c.head) {
+        OrderNode* n = c.head;
+        c.head = n->next;
+        delete n;
+      }
+  for (int i = 0; i < s.nodePoolCount; ++i) delete s.nodePool[i];
+  if (auto* h = s.preHook.get()) h->scene().Destroy(h->gameObject());
+  delete gState;
+  gState = nullptr;
+}

@@ -1,0 +1,74 @@
+// Input sampled once per frame (frame step 3) from a source: a device, a script or a bot.
+//
+// Primary pointer: the left mouse button or the first finger. Positions are screen pixels with
+// the origin at the bottom left.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace platform {
+
+struct InputFrame {
+  bool pointerDown = false;  // the primary pointer is down at this frame
+  Vec2 pointer{0, 0};        // its position
+  std::vector<int> keysDown; // keys that went down this frame (lower-case ASCII for letters)
+};
+
+// Feeds one frame of raw input; the device, a script and the autoplay bot implement it.
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  virtual void Sample(std::uint64_t frame, InputFrame& out) = 0;
+};
+
+// A pointer script for headless runs. One command per line, '#' starts a comment:
+//   hold X Y N          pointer down at (X, Y) for N frames
+//   drag X0 Y0 X1 Y1 N  pointer down, moving linearly from (X0, Y0) to (X1, Y1) over N frames
+//   up N                pointer up for N frames
+//   key K               key K goes down in the next frame (no time passes)
+// After the last command the pointer stays up.
+class ScriptedInput : public InputSource {
+ public:
+  // Parses a script; throws std::runtime_error naming `source` and the line on a bad command.
+  static ScriptedInput Parse(std::istream& in, const std::string& source);
+  void Sample(std::uint64_t frame, InputFrame& out) override;
+  void AppendFrame(bool down, Vec2 pos, std::vector<int> keys = {});
+  std::size_t length() const { return frames_.size(); }
+
+ private:
+  std::vector<InputFrame> frames_;
+  std::size_t next_ = 0;
+};
+
+class Input {
+ public:
+  // Step 3: reads this frame from the source and derives pressed and released.
+  void Sample(std::uint64_t frame);
+  void SetSource(InputSource* source) { source_ = source; }
+  InputSource* source() const { return source_; }
+
+  bool pointerPressed() const { return pressed_; }
+  bool pointerHeld() const { return held_; }
+  bool pointerReleased() const { return released_; }
+  Vec2 pointerPosition() const { return frame_.pointer; }
+  bool KeyDown(int key) const;
+
+  int screenWidth() const { return screenWidth_; }
+  int screenHeight() const { return screenHeight_; }
+  void SetScreenSize(int w, int h) { screenWidth_ = w; screenHeight_ = h; }
+
+ private:
+  InputSource* source_ = nullptr;
+  InputFrame frame_;
+  bool prevDown_ = false;
+  bool pressed_ = false, held_ = false, released_ = false;
+  int screenWidth_ = 1080;
+  int screenHeight_ = 1920;
+};
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// Vectors, quaternions and the Euler-angle convention of the runtime.
+//
+// World axes: x right, y up, z forward. Rotations follow the left-hand rule, which with these
+// axes is exactly GLM's rotation about an axis, so glm::angleAxis serves unchanged.
+// Euler angles are degrees, applied z first, then x, then y about fixed axes: q = qy * qx * qz.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace platform {
+
+using Vec2 = glm::vec2;
+using Vec3 = glm::vec3;
+using Quat = glm::quat;
+
+// Quaternion of Euler angles in degrees (z, then x, then y).
+Quat QuatFromEuler(const Vec3& degrees);
+// Euler angles in degrees, each in [0, 360), of a rotation.
+Vec3 EulerFromQuat(const Quat& q);
+// Angle wrapped into [0, 360).
+float WrapDegrees(float degrees);
+
+}  // namespace platform

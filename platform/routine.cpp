@@ -1,0 +1,100 @@
+#include "platform/routine.h"
+
+#include <algorithm>
+
+namespace platform {
+
+void Routine::promise_type::Awaiter::await_suspend(std::coroutine_handle<>) noexcept {
+  p->wait = kind;
+  p->remaining = seconds;
+  if (p->runner) {
+    p->suspendFrame = p->runner->currentFrame();
+    p->suspendPass = p->runner->currentPass();
+  }
+}
+
+RoutineRunner::~RoutineRunner() {
+  for (auto& e : entries_)
+    if (!e.dead) e.h.destroy();
+}
+
+void RoutineRunner::Start(Component* owner, Routine routine) {
+  auto h = routine.release();
+  if (!h) return;
+  h.promise().runner = this;
+  entries_.push_back({h, owner});
+  Resume(entries_.size() - 1);
+  if (depth_ == 0) Compact();
+}
+
+void RoutineRunner::Resume(std::size_t index) {
+  auto h = entries_[index].h;
+  entries_[index].running = true;
+  ++depth_;
+  h.resume();
+  --depth_;
+  // The vector may have grown during the resume: index again.
+  Entry& e = entries_[index];
+  e.running = false;
+  if (h.done() || e.dead) {
+    std::exception_ptr error = h.promise().error;
+    h.destroy();
+    e.dead = true;
+    if (error) std::rethrow_exception(error);
+  }
+}
+
+void RoutineRunner::StopOwnedBy(const Component* owner) {
+  for (auto& e : entries_) {
+    if (e.dead || e.owner != owner) continue;
+    if (e.running) {
+      e.dead = true;  // destroyed when it suspends
+    } else {
+      e.h.destroy();
+      e.dead = true;
+    }
+  }
+}
+
+void RoutineRunner::ResumeFrameWaits(std::uint64_t frame, float dt, float unscaledDt) {
+  frame_ = frame;
+  ++pass_;
+  const std::size_t n = entries_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (entries_[i].dead || entries_[i].running) continue;
+    auto& p = entries_[i].h.promise();
+    if (p.suspendFrame >= frame) continue;  // suspended during this frame: next frame
+    bool due = false;
+    switch (p.wait) {
+      case WaitKind::NextFrame: due = true; break;
+      case WaitKind::Seconds: p.remaining -= dt; due = p.remaining <= 0; break;
+      case WaitKind::RealSeconds: p.remaining -= unscaledDt; due = p.remaining <= 0; break;
+      default: break;
+    }
+    if (due) Resume(i);
+  }
+  Compact();
+}
+
+void RoutineRunner::ResumeEndOfFrameWaits() {
+  const std::uint64_t pass = ++pass_;
+  const std::size_t n = entries_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (entries_[i].dead || entries_[i].running) continue;
+    auto& p = entries_[i].h.promise();
+    if (p.wait == WaitKind::EndOfFrame && p.suspendPass < pass) Resume(i);
+  }
+  Compact();
+}
+
+void RoutineRunner::Compact() {
+  if (depth_ != 0) return;
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.dead; }),
+                 entries_.end());
+}
+
+std::size_t RoutineRunner::count() const {
+  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.dead; }));
+}
+
+}  // namespace platform

@@ -1,0 +1,316 @@
+#include "platform/scene.h"
+
+#include <algorithm>
+
+#include "platform/camera.h"
+#include "platform/world.h"
+
+namespace platform {
+
+// ---- Component -------------------------------------------------------------------------------
+
+Transform& Component::transform() const { return owner_->transform(); }
+Scene& Component::scene() const { return owner_->scene(); }
+World& Component::world() const { return owner_->scene().world(); }
+
+bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && owner_->activeInHierarchy(); }
+
+void Component::SetEnabled(bool on) {
+  if (enabled_ == on || destroyed_) return;
+  enabled_ = on;
+  Scene& s = scene();
+  if (!s.loaded_ || s.building_ > 0 || !owner_->activeInHierarchy()) return;
+  if (on) {
+    s.ActivateComponent(*this);
+  } else if (notifiedEnabled_) {
+    notifiedEnabled_ = false;
+    OnDisabled();
+  }
+}
+
+void Component::StartRoutine(Routine routine) {
+  // Like every routine owner, an inactive object runs none.
+  if (destroyed_ || !owner_->activeInHierarchy()) return;
+  world().routines().Start(this, std::move(routine));
+}
+
+void Component::StopAllRoutines() { world().routines().StopOwnedBy(this); }
+
+// ---- GameObject ------------------------------------------------------------------------------
+
+GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {
+  slot_ = scene.AllocateSlot(this);
+}
+
+GameObject::~GameObject() = default;
+
+World& GameObject::world() const { return scene_->world(); }
+
+void GameObject::AttachComponent(std::unique_ptr<Component> c) {
+  c->owner_ = this;
+  c->slot_ = scene_->AllocateSlot(c.get());
+  Component& ref = *c;
+  components_.push_back(std::move(c));
+  scene_->ComponentAdded(ref);
+}
+
+void GameObject::SetActive(bool on) {
+  if (activeSelf_ == on || destroyPending_) return;
+  activeSelf_ = on;
+  const Transform* p = transform_.parent();
+  scene_->RefreshActive(*this, p ? p->gameObject().activeInHierarchy() : true);
+}
+
+// ---- Scene -----------------------------------------------------------------------------------
+
+Scene::Scene(World& world) : world_(&world) { slots_.reserve(1024); }
+
+Scene::~Scene() {
+  loaded_ = false;
+  while (!roots_.empty()) DestroyNow(*roots_.back());
+}
+
+std::uint32_t Scene::AllocateSlot(void* target) {
+  if (!freeSlots_.empty()) {
+    const std::uint32_t s = freeSlots_.back();
+    freeSlots_.pop_back();
+    slots_[s].target = target;
+    return s;
+  }
+  slots_.push_back(Slot{target, 1});
+  return std::uint32_t(slots_.size() - 1);
+}
+
+void Scene::FreeSlot(std::uint32_t slot) {
+  slots_[slot].target = nullptr;
+  ++slots_[slot].generation;  // every handle to the old target is now stale
+  freeSlots_.push_back(slot);
+}
+
+void* Scene::Lookup(std::uint32_t slot, std::uint32_t generation) const {
+  if (slot >= slots_.size() || slots_[slot].generation != generation) return nullptr;
+  return slots_[slot].target;
+}
+
+GameObject& Scene::CreateObject(std::string name, Transform* parent) {
+  auto* o = new GameObject(*this, std::move(name));
+  roots_.push_back(o);
+  if (parent) o->transform().SetParent(parent, false);
+  return *o;
+}
+
+GameObject& Scene::Instantiate(const Template& t) {
+  ++building_;
+  GameObject& root = t.build(*this);
+  root.transform().SetParent(nullptr, false);
+  root.transform().SetLocalPosition(t.position);
+  root.transform().SetLocalRotation(t.rotation);
+  --building_;
+  if (loaded_ && building_ == 0 && root.activeInHierarchy()) {
+    // Notify the whole new tree now that it is placed.
+    root.activeInHierarchy_ = false;
+    RefreshActive(root, true);
+  }
+  return root;
+}
+
+void Scene::Destroy(GameObject& object) {
+  if (object.destroyPending_) return;
+  object.destroyPending_ = true;
+  pendingDestroys_.push_back(object.handle());
+}
+
+void Scene::FlushDestroys() {
+  for (std::size_t i = 0; i < pendingDestroys_.size(); ++i)
+    if (GameObject* o = pendingDestroys_[i].get()) DestroyNow(*o);
+  pendingDestroys_.clear();
+}
+
+void Scene::DestroyNow(GameObject& o) {
+  while (!o.transform_.children_.empty()) DestroyNow(o.transform_.children_.back()->gameObject());
+  for (auto& c : o.components_) {
+    if (c->destroyed_) continue;
+    if (c->notifiedEnabled_) {
+      c->notifiedEnabled_ = false;
+      c->OnDisabled();
+    }
+    world_->routines().StopOwnedBy(c.get());
+    if (c->created_) c->OnDestroyed();
+    c->destroyed_ = true;
+    FreeSlot(c->slot_);
+  }
+  if (mainCamera_.get() && &mainCamera_->gameObject() == &o) mainCamera_.reset();
+  if (o.transform_.parent_) {
+    o.transform_.DetachFromParent();
+  } else {
+    roots_.erase(std::remove(roots_.begin(), roots_.end(), &o), roots_.end());
+  }
+  FreeSlot(o.slot_);
+  delete &o;
+}
+
+void Scene::OnParentChanged(GameObject& o) {
+  const bool isRoot = o.transform_.parent_ == nullptr;
+  auto it = std::find(roots_.begin(), roots_.end(), &o);
+  if (isRoot && it == roots_.end()) roots_.push_back(&o);
+  if (!isRoot && it != roots_.end()) roots_.erase(it);
+  const Transform* p = o.transform_.parent_;
+  RefreshActive(o, p ? p->gameObject().activeInHierarchy() : true);
+}
+
+void Scene::RefreshActive(GameObject& o, bool parentActive) {
+  const bool now = parentActive && o.activeSelf_;
+  if (now == o.activeInHierarchy_) return;
+  // Flags first, for the whole subtree, so that every notification sees the final state.
+  struct Flags {
+    static void Set(GameObject& g, bool v) {
+      g.activeInHierarchy_ = v;
+      for (Transform* c : g.transform_.children_)
+        if (c->gameObject().activeSelf_) Set(c->gameObject(), v);
+    }
+  };
+  Flags::Set(o, now);
+  if (!loaded_ || building_ > 0) return;
+  // Then the notifications, parents before children, in child order.
+  struct Notify {
+    static void Run(Scene& s, GameObject& g, bool v) {
+      if (g.activeInHierarchy_ != v) return;  // changed again by an earlier notification
+      for (std::size_t i = 0; i < g.components_.size(); ++i) {
+        Component& c = *g.components_[i];
+        if (v) s.ActivateComponent(c); else s.DeactivateComponent(c);
+      }
+      for (std::size_t i = 0; i < g.transform_.children_.size(); ++i) {
+        GameObject& child = g.transform_.children_[i]->gameObject();
+        if (child.activeSelf_) Run(s, child, v);
+      }
+    }
+  };
+  Notify::Run(*this, o, now);
+}
+
+void Scene::ActivateComponent(Component& c) {
+  if (c.destroyed_ || !c.owner_->activeInHierarchy_) return;
+  if (!c.created_) {
+    c.created_ = true;
+    c.OnCreated();
+  }
+  if (c.enabled_ && !c.notifiedEnabled_ && c.owner_->activeInHierarchy_) {
+    c.notifiedEnabled_ = true;
+    c.OnEnabled();
+    QueueStart(c);
+  }
+}
+
+void Scene::DeactivateComponent(Component& c) {
+  if (c.destroyed_) return;
+  if (c.notifiedEnabled_) {
+    c.notifiedEnabled_ = false;
+    c.OnDisabled();
+  }
+  world_->routines().StopOwnedBy(&c);
+}
+
+void Scene::QueueStart(Component& c) {
+  if (c.started_ || c.startQueued_) return;
+  c.startQueued_ = true;
+  pendingStarts_.push_back(Handle<Component>(&c));
+}
+
+void Scene::ComponentAdded(Component& c) {
+  if (loaded_ && building_ == 0 && c.owner_->activeInHierarchy_) ActivateComponent(c);
+}
+
+void Scene::RunPendingStarts() {
+  for (std::size_t i = 0; i < pendingStarts_.size(); ++i) {
+    Component* c = pendingStarts_[i].get();
+    if (!c) continue;
+    c->startQueued_ = false;
+    if (c->started_ || !c->isActiveAndEnabled()) continue;
+    c->started_ = true;
+    c->OnSceneStart();
+  }
+  pendingStarts_.clear();
+}
+
+void Scene::Load() {
+  if (loaded_) return;
+  loaded_ = true;
+  std::vector<ObjectHandle> objects;
+  ForEachObject([&](GameObject& o) {
+    if (o.activeInHierarchy_) objects.push_back(o.handle());
+  });
+  std::vector<Handle<Component>> comps;
+  for (auto& h : objects)
+    if (GameObject* o = h.get())
+      for (auto& c : o->components_) comps.push_back(Handle<Component>(c.get()));
+  for (auto& h : comps)  // wave 1: created
+    if (Component* c = h.get(); c && !c->created_ && c->owner_->activeInHierarchy_) {
+      c->created_ = true;
+      c->OnCreated();
+    }
+  for (auto& h : comps)  // wave 2: enabled
+    if (Component* c = h.get(); c && c->enabled_ && !c->notifiedEnabled_ && c->owner_->activeInHierarchy_) {
+      c->notifiedEnabled_ = true;
+      c->OnEnabled();
+    }
+  for (auto& h : comps)  // wave 3: scene start
+    if (Component* c = h.get(); c && c->notifiedEnabled_ && !c->started_) {
+      c->started_ = true;
+      c->OnSceneStart();
+    }
+}
+
+void Scene::Unload() {
+  for (std::size_t i = roots_.size(); i-- > 0;)
+    if (i < roots_.size() && !roots_[i]->persistent_) DestroyNow(*roots_[i]);
+  pendingStarts_.clear();
+  pendingDestroys_.clear();
+  loaded_ = false;
+}
+
+namespace {
+void Walk(GameObject& o, const std::function<void(GameObject&)>& f) {
+  f(o);
+  const auto& kids = o.transform().children();
+  for (std::size_t i = 0; i < kids.size(); ++i) Walk(kids[i]->gameObject(), f);
+}
+GameObject* FindTag(GameObject& o, std::string_view tag) {
+  if (!o.activeInHierarchy()) return nullptr;
+  if (o.CompareTag(tag) && !o.destroyPending()) return &o;
+  for (Transform* c : o.transform().children())
+    if (GameObject* g = FindTag(c->gameObject(), tag)) return g;
+  return nullptr;
+}
+}  // namespace
+
+void Scene::ForEachObject(const std::function<void(GameObject&)>& f) const {
+  for (std::size_t i = 0; i < roots_.size(); ++i) Walk(*roots_[i], f);
+}
+
+GameObject* Scene::FindWithTag(std::string_view tag) const {
+  for (GameObject* r : roots_)
+    if (GameObject* g = FindTag(*r, tag)) return g;
+  return nullptr;
+}
+
+std::vector<GameObject*> Scene::FindAllWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  ForEachObject([&](GameObject& o) {
+    if (o.activeInHierarchy() && o.CompareTag(tag) && !o.destroyPending()) out.push_back(&o);
+  });
+  return out;
+}
+
+GameObject* Scene::Find(std::string_view name) const {
+  GameObject* found = nullptr;
+  ForEachObject([&](GameObject& o) {
+    if (!found && o.name() == name) found = &o;
+  });
+  return found;
+}
+
+Camera* Scene::mainCamera() const { return mainCamera_.get(); }
+
+void Scene::SetMainCamera(Camera* camera) { mainCamera_ = Handle<Camera>(camera); }
+
+}  // namespace platform

@@ -1,0 +1,327 @@
+// Objects, components, generation-checked handles, templates and the scene that owns them.
+//
+// Life of a component (the notifications a component may answer):
+//   OnCreated     once, the first time its object is active in the hierarchy (or at load)
+//   OnEnabled     each time it becomes enabled on an object active in the hierarchy
+//   OnSceneStart  once, at the beginning of the frame after its first enabling (at load: wave 3)
+//   OnDisabled    each time it stops being enabled or its object stops being active
+//   OnDestroyed   once, at the end of the frame in which its object was destroyed
+//   OnContact     another collider entered one of its object's triggers (see physics.h)
+// Loading runs three waves over every component of every object active in the hierarchy:
+// all OnCreated, then OnEnabled for the enabled ones, then OnSceneStart for the same.
+// Activating an object during play runs, parents before children in child order, for each
+// component: OnCreated if it never ran, then OnEnabled; OnSceneStart follows at the next frame.
+// Deactivating disables every enabled component below and stops the routines they started.
+// Destroying is deferred to the end of the frame; afterwards every handle to the object or one
+// of its components reports that it no longer exists.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/routine.h"
+#include "platform/transform.h"
+
+namespace platform {
+
+class Collider;
+class Component;
+class GameObject;
+class Scene;
+class World;
+
+// A reference that can tell whether its target still exists (Box2D-style id with a generation).
+template <class T>
+class Handle {
+ public:
+  Handle() = default;
+  Handle(std::nullptr_t) {}
+  Handle(T* target);  // NOLINT: a handle is made from a live target
+  T* get() const;
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const Handle& o) const { return scene_ == o.scene_ && slot_ == o.slot_ && generation_ == o.generation_; }
+  void reset() { *this = Handle(); }
+
+ private:
+  template <class U> friend class Handle;
+  Scene* scene_ = nullptr;
+  std::uint32_t slot_ = 0;
+  std::uint32_t generation_ = 0;
+};
+
+using ObjectHandle = Handle<GameObject>;
+
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  virtual ~Component() = default;
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform& transform() const;
+  World& world() const;
+  Scene& scene() const;
+
+  bool enabled() const { return enabled_; }
+  // Switches the component's own flag; notifies OnEnabled / OnDisabled when it takes effect.
+  void SetEnabled(bool on);
+  // Enabled and on an object active in the hierarchy.
+  bool isActiveAndEnabled() const;
+
+  template <class T> T* GetComponent() const;
+
+  // Starts a routine owned by this component; it runs at once up to its first wait.
+  void StartRoutine(Routine routine);
+  // Stops every routine this component started.
+  void StopAllRoutines();
+
+ protected:
+  virtual void OnCreated() {}
+  virtual void OnEnabled() {}
+  virtual void OnSceneStart() {}
+  virtual void OnDisabled() {}
+  virtual void OnDestroyed() {}
+
+ public:
+  // Another collider entered a trigger of this object, or this trigger entered another collider.
+  virtual void OnContact(Collider& /*other*/) {}
+
+ private:
+  friend class Scene;
+  friend class GameObject;
+  template <class U> friend class Handle;
+  GameObject* owner_ = nullptr;
+  std::uint32_t slot_ = 0;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool notifiedEnabled_ = false;  // OnEnabled ran and OnDisabled has not yet followed
+  bool destroyed_ = false;
+};
+
+class GameObject {
+ public:
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+  ~GameObject();
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool on);
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+  Scene& scene() const { return *scene_; }
+  World& world() const;
+  ObjectHandle handle() { return ObjectHandle(this); }
+  // Marked objects survive scene changes.
+  void MarkPersistent() { persistent_ = true; }
+  bool persistent() const { return persistent_; }
+  bool destroyPending() const { return destroyPending_; }
+
+  template <class T, class... Args> T& AddComponent(Args&&... args);
+  // The first component of type T, or nullptr.
+  template <class T> T* GetComponent() const;
+  // All components of type T, in the order they were added.
+  template <class T> std::vector<T*> GetComponents() const;
+  template <class T> T* GetComponentInChildren() const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class Scene;
+  friend class Transform;
+  template <class U> friend class Handle;
+  GameObject(Scene& scene, std::string name);
+  void AttachComponent(std::unique_ptr<Component> c);
+
+  Scene* scene_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+  std::uint32_t slot_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool persistent_ = false;
+  bool destroyPending_ = false;
+};
+
+// A blueprint of an object tree: a function that builds the tree, and the template's own
+// position and rotation. Every copy is a new, independent tree.
+struct Template {
+  std::string name;
+  Vec3 position{0, 0, 0};
+  Quat rotation{1, 0, 0, 0};
+  // Builds the tree's root (with its children and components) in the given scene.
+  std::function<GameObject&(Scene&)> build;
+};
+
+class Camera;
+
+class Scene {
+ public:
+  explicit Scene(World& world);
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  ~Scene();
+
+  World& world() const { return *world_; }
+
+  // A new object at the scene root (or under parent), active, with no notifications until it
+  // has components and the scene is loaded.
+  GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+  // Builds a copy of the template at its own position and rotation, then notifies it.
+  GameObject& Instantiate(const Template& t);
+  // Deferred to the end of the frame (FlushDestroys).
+  void Destroy(GameObject& object);
+
+  // Runs the three load waves over the objects active in the hierarchy.
+  void Load();
+  bool loaded() const { return loaded_; }
+  // Destroys every object not marked persistent (a scene change); the next Load starts anew.
+  void Unload();
+
+  GameObject* FindWithTag(std::string_view tag) const;
+  std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
+  GameObject* Find(std::string_view name) const;
+  // Every component of type T on objects active in the hierarchy, in scene order.
+  template <class T> std::vector<T*> FindComponents() const;
+  Camera* mainCamera() const;
+  void SetMainCamera(Camera* camera);
+
+  // Frame step 1: scene start for components enabled since the previous frame.
+  void RunPendingStarts();
+  // Frame step 9: carries out the deferred destroys.
+  void FlushDestroys();
+  // Objects at the scene root, in creation order.
+  const std::vector<GameObject*>& roots() const { return roots_; }
+  // Walks every object in scene order (roots in creation order, then children, depth first).
+  void ForEachObject(const std::function<void(GameObject&)>& f) const;
+
+  // Registry used by handles.
+  void* Lookup(std::uint32_t slot, std::uint32_t generation) const;
+  std::uint32_t GenerationOf(std::uint32_t slot) const { return slots_[slot].generation; }
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class Transform;
+  struct Slot {
+    void* target = nullptr;
+    std::uint32_t generation = 1;
+  };
+  std::uint32_t AllocateSlot(void* target);
+  void FreeSlot(std::uint32_t slot);
+  void OnParentChanged(GameObject& object);
+  void RefreshActive(GameObject& object, bool parentActive);
+  void ActivateComponent(Component& c);
+  void DeactivateComponent(Component& c);
+  void QueueStart(Component& c);
+  void DestroyNow(GameObject& object);
+  void ComponentAdded(Component& c);
+
+  World* world_;
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> freeSlots_;
+  std::vector<GameObject*> roots_;
+  std::vector<Handle<Component>> pendingStarts_;
+  std::vector<ObjectHandle> pendingDestroys_;
+  Handle<Camera> mainCamera_;
+  int building_ = 0;  // > 0 while a template builds: notifications wait until it is placed
+  bool loaded_ = false;
+};
+
+// ---- templates ---------------------------------------------------------------------------
+
+template <class T>
+Handle<T>::Handle(T* target) {
+  if (!target) return;
+  if constexpr (std::is_same_v<T, GameObject>) {
+    scene_ = &target->scene();
+    slot_ = target->slot_;
+  } else {
+    const Component* c = target;
+    scene_ = &c->scene();
+    slot_ = c->slot_;
+  }
+  generation_ = scene_->GenerationOf(slot_);
+}
+
+template <class T>
+T* Handle<T>::get() const {
+  if (!scene_) return nullptr;
+  void* p = scene_->Lookup(slot_, generation_);
+  if (!p) return nullptr;
+  if constexpr (std::is_same_v<T, GameObject>) {
+    return static_cast<GameObject*>(p);
+  } else {
+    return static_cast<T*>(static_cast<Component*>(p));
+  }
+}
+
+template <class T>
+T* Component::GetComponent() const {
+  return owner_->GetComponent<T>();
+}
+
+template <class T, class... Args>
+T& GameObject::AddComponent(Args&&... args) {
+  auto c = std::make_unique<T>(std::forward<Args>(args)...);
+  T& ref = *c;
+  AttachComponent(std::move(c));
+  return ref;
+}
+
+template <class T>
+T* GameObject::GetComponent() const {
+  for (const auto& c : components_)
+    if (c->destroyed_ == false)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponents() const {
+  std::vector<T*> out;
+  for (const auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  return out;
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren() const {
+  if (auto* t = GetComponent<T>()) return t;
+  for (Transform* child : transform_.children())
+    if (auto* t = child->gameObject().GetComponentInChildren<T>()) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> Scene::FindComponents() const {
+  std::vector<T*> out;
+  ForEachObject([&](GameObject& o) {
+    if (!o.activeInHierarchy()) return;
+    for (const auto& c : o.components())
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  });
+  return out;
+}
+
+}  // namespace platform

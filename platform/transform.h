@@ -1,0 +1,75 @@
+// Transform: parent, ordered children, local position, rotation and scale of one object.
+//
+// World placement follows the parent chain; setting a world value computes the local one.
+// Parent and child links are raw pointers: a child is destroyed with its parent and unlinks
+// itself when destroyed alone, so the links never dangle.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace platform {
+
+class GameObject;
+
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(&owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject& gameObject() const { return *owner_; }
+
+  Transform* parent() const { return parent_; }
+  // Re-parents; keeps the world placement unless worldPositionStays is false. nullptr: scene root.
+  void SetParent(Transform* newParent, bool worldPositionStays = true);
+  std::size_t childCount() const { return children_.size(); }
+  // Child number i in child order; nullptr when i is out of range.
+  Transform* GetChild(std::size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+  const std::vector<Transform*>& children() const { return children_; }
+  bool IsChildOf(const Transform& ancestor) const;
+
+  const Vec3& localPosition() const { return localPosition_; }
+  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+  const Quat& localRotation() const { return localRotation_; }
+  void SetLocalRotation(const Quat& q) { localRotation_ = q; }
+  Vec3 localEulerAngles() const { return EulerFromQuat(localRotation_); }
+  void SetLocalEulerAngles(const Vec3& degrees) { localRotation_ = QuatFromEuler(degrees); }
+  const Vec3& localScale() const { return localScale_; }
+  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+
+  Vec3 position() const;
+  void SetPosition(const Vec3& world);
+  Quat rotation() const;
+  void SetRotation(const Quat& world);
+  Vec3 eulerAngles() const { return EulerFromQuat(rotation()); }
+  void SetEulerAngles(const Vec3& degrees) { SetRotation(QuatFromEuler(degrees)); }
+  // Product of the scales along the parent chain (no shear is modelled).
+  Vec3 lossyScale() const;
+
+  // The rotated (0, 0, 1).
+  Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+  // Moves by v in the object's own axes: position += rotation * v.
+  void Translate(const Vec3& v) { SetPosition(position() + rotation() * v); }
+
+  // Local-to-world matrix and its inverse.
+  glm::mat4 localToWorld() const;
+  glm::mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+  Vec3 TransformPoint(const Vec3& local) const;
+  Vec3 InverseTransformPoint(const Vec3& world) const;
+
+ private:
+  friend class Scene;
+  void DetachFromParent();
+
+  GameObject* owner_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vec3 localPosition_{0, 0, 0};
+  Quat localRotation_{1, 0, 0, 0};
+  Vec3 localScale_{1, 1, 1};
+};
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+#include "platform/world.h"
+
+#include <algorithm>
+
+#include "platform/animation.h"
+#include "platform/audio.h"
+#include "platform/effects.h"
+#include "platform/physics.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+
+namespace platform {
+
+namespace {
+World* gCurrent = nullptr;
+}
+
+World* World::Current() { return gCurrent; }
+
+World::World(const WorldOptions& options) : random_(options.seed), host_(std::make_unique<Host>()) {
+  input_.SetScreenSize(options.screenWidth, options.screenHeight);
+  tweens_ = std::make_unique<Tweens>(*this);
+  physics_ = std::make_unique<Physics>(*this);
+  animation_ = std::make_unique<Animation>(*this);
+  effects_ = std::make_unique<Effects>(*this);
+  audio_ = std::make_unique<Audio>(*this);
+  ui_ = std::make_unique<Ui>(*this);
+  scene_ = std::make_unique<Scene>(*this);
+  gCurrent = this;
+}
+
+World::~World() {
+  scene_.reset();
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+void World::AddFrameHook(FrameHook* hook, const Component* owner, int priority) {
+  HookEntry e{hook, Handle<Component>(const_cast<Component*>(owner)), priority};
+  auto at = std::upper_bound(hooks_.begin(), hooks_.end(), priority,
+                             [](int p, const HookEntry& h) { return p < h.priority; });
+  hooks_.insert(at, e);
+}
+
+void World::RemoveFrameHook(FrameHook* hook) {
+  for (auto& h : hooks_)
+    if (h.hook == hook) h.hook = nullptr;
+}
+
+template <class F>
+void World::RunHooks(F&& f) {
+  // Hooks added while running start next time; removed ones are skipped and swept.
+  const std::size_t n = hooks_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    HookEntry& h = hooks_[i];
+    if (!h.hook) continue;
+    Component* c = h.owner.get();
+    if (!c || !c->isActiveAndEnabled()) continue;
+    f(*hooks_[i].hook);
+  }
+  hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [](const HookEntry& h) { return !h.hook; }),
+               hooks_.end());
+}
+
+void World::Step(float dt) {
+  dt = std::clamp(dt, 0.0f, kMaxFrameTime);
+  ++frame_;
+  deltaTime_ = dt;
+  unscaledDeltaTime_ = dt;
+  time_ += dt;
+  unscaledTime_ += dt;
+  gCurrent = this;
+
+  // 1. Scene start.
+  scene_->RunPendingStarts();
+
+  // 2. Physics.
+  physicsDebt_ += dt;
+  int steps = 0;
+  // A tiny epsilon keeps 0.02 worth of accumulated float frame time from missing a step.
+  while (physicsDebt_ + 1e-9 >= kFixedStep && steps < kMaxFixedSteps) {
+    physicsDebt_ -= kFixedStep;
+    ++steps;
+    RunHooks([](FrameHook& h) { h.OnFramePhysicsUpdate(); });
+    physics_->Simulate(kFixedStep);
+    physics_->DeliverContacts();
+  }
+  if (steps == kMaxFixedSteps) physicsDebt_ = std::min(physicsDebt_, double(kFixedStep));
+
+  // 3. Input.
+  input_.Sample(frame_);
+  ui_->HandlePointer(input_);
+
+  // 4. Update phase.
+  RunHooks([](FrameHook& h) { h.OnFrameUpdate(); });
+
+  // 5. Routines waiting for a frame or for seconds.
+  routines_.ResumeFrameWaits(frame_, dt, unscaledDeltaTime_);
+
+  // 6. Tweens and delayed calls, then the other timed services.
+  tweens_->Advance(dt, unscaledDeltaTime_);
+  animation_->Advance(dt);
+  effects_->Advance(dt);
+  audio_->Advance(dt);
+
+  // 7. After-update phase.
+  RunHooks([](FrameHook& h) { h.OnFrameAfterUpdate(); });
+
+  // 8. Drawing.
+  if (draw) draw(*this);
+
+  // 9. End of frame.
+  routines_.ResumeEndOfFrameWaits();
+  scene_->FlushDestroys();
+}
+
+void World::Run(int frames, float dt) {
+  for (int i = 0; i < frames; ++i) Step(dt);
+}
+
+}  // namespace platform
