@@ -1,11 +1,14 @@
 #include "platform/world.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "platform/analytics.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/effects.h"
 #include "platform/physics.h"
+#include "platform/save_store.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 
@@ -17,7 +20,18 @@ World* gCurrent = nullptr;
 
 World* World::Current() { return gCurrent; }
 
-World::World(const WorldOptions& options) : random_(options.seed), host_(std::make_unique<Host>()) {
+namespace {
+// The user's data folder for the game: $XDG_DATA_HOME/blazerun, else ~/.local/share/blazerun.
+std::string DefaultSaveFolder() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/blazerun";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/blazerun";
+  return "blazerun-data";
+}
+}  // namespace
+
+World::World(const WorldOptions& options)
+    : options_(options), random_(options.seed), host_(std::make_unique<Host>()) {
+  if (options_.saveFolder.empty()) options_.saveFolder = DefaultSaveFolder();
   input_.SetScreenSize(options.screenWidth, options.screenHeight);
   tweens_ = std::make_unique<Tweens>(*this);
   physics_ = std::make_unique<Physics>(*this);
@@ -25,6 +39,8 @@ World::World(const WorldOptions& options) : random_(options.seed), host_(std::ma
   effects_ = std::make_unique<Effects>(*this);
   audio_ = std::make_unique<Audio>(*this);
   ui_ = std::make_unique<Ui>(*this);
+  saveStore_ = std::make_unique<SaveStore>(options_.saveFolder);
+  analytics_ = std::make_unique<Analytics>(options_.saveFolder);
   scene_ = std::make_unique<Scene>(*this);
   gCurrent = this;
 }

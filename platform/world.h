@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/host.h"
@@ -34,6 +35,8 @@ class Animation;
 class Effects;
 class Audio;
 class Ui;
+class SaveStore;
+class Analytics;
 
 // A per-frame entry point of the host: the scheduler's two hook components implement it.
 class FrameHook {
@@ -50,6 +53,8 @@ struct WorldOptions {
   int screenHeight = 1920;
   // True when no audio device may be opened (tests, headless runs): the silent mixer keeps time.
   bool silentAudio = true;
+  // Folder of the save files and the analytics log; empty: the user's data folder for the game.
+  std::string saveFolder;
 };
 
 class World {
@@ -79,6 +84,9 @@ class World {
   Effects& effects() { return *effects_; }
   Audio& audio() { return *audio_; }
   Ui& ui() { return *ui_; }
+  SaveStore& saveStore() { return *saveStore_; }
+  Analytics& analytics() { return *analytics_; }
+  const WorldOptions& options() const { return options_; }
 
   // Loads the scene (three waves) if it is not loaded yet.
   void Load() { scene_->Load(); }
@@ -112,6 +120,7 @@ class World {
   };
   template <class F> void RunHooks(F&& f);
 
+  WorldOptions options_;
   Input input_;
   Random random_;
   std::unique_ptr<Host> host_;
@@ -121,6 +130,8 @@ class World {
   std::unique_ptr<Effects> effects_;
   std::unique_ptr<Audio> audio_;
   std::unique_ptr<Ui> ui_;
+  std::unique_ptr<SaveStore> saveStore_;
+  std::unique_ptr<Analytics> analytics_;
   RoutineRunner routines_;
   std::vector<HookEntry> hooks_;
   std::unique_ptr<Scene> scene_;  // last: torn down before the services its components use
