@@ -1,0 +1,91 @@
+// Dispatch cost of the ordered update scheduler against two baselines: a plain loop over
+// function pointers (the floor) and a vector of std::function (the usual alternative).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <vector>
+
+#include "core/update_scheduler.h"
+#include "platform/world.h"
+
+namespace {
+std::atomic<long> gAllocations{0};
+}
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  ++gAllocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+struct Counter {
+  int n = 0;
+  void Tick() { ++n; }
+};
+
+int gSink = 0;
+void FreeTick(Counter* c) { ++c->n; }
+
+void BM_SchedulerDispatch(benchmark::State& state) {
+  const auto count = std::size_t(state.range(0));
+  platform::World world;
+  std::vector<Counter> counters(count);
+  for (auto& c : counters) UpdateScheduler::AddUpdate(UpdateCallback::Of<&Counter::Tick>(&c));
+  OrderedUpdatePostCallback* hook = UpdateScheduler::postHook();
+  hook->OnUpdate();  // warm-up
+  const long before = gAllocations;
+  for (auto _ : state) {
+    hook->OnUpdate();
+    benchmark::ClobberMemory();
+  }
+  state.counters["allocs_per_dispatch"] = double(gAllocations - before) / double(state.iterations());
+  state.counters["ns_per_callback"] =
+      benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  UpdateScheduler::Shutdown();
+}
+
+void BM_FunctionPointerFloor(benchmark::State& state) {
+  const auto count = std::size_t(state.range(0));
+  std::vector<Counter> counters(count);
+  struct Entry {
+    void (*fn)(Counter*);
+    Counter* target;
+  };
+  std::vector<Entry> entries;
+  for (auto& c : counters) entries.push_back({&FreeTick, &c});
+  for (auto _ : state) {
+    for (std::size_t i = entries.size(); i-- > 0;) entries[i].fn(entries[i].target);
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_callback"] =
+      benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  gSink += counters[0].n;
+}
+
+void BM_StdFunctionVector(benchmark::State& state) {
+  const auto count = std::size_t(state.range(0));
+  std::vector<Counter> counters(count);
+  std::vector<std::function<void()>> fns;
+  for (auto& c : counters) fns.emplace_back([&c] { c.Tick(); });
+  for (auto _ : state) {
+    for (std::size_t i = fns.size(); i-- > 0;) fns[i]();
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_callback"] =
+      benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK(BM_SchedulerDispatch)->Arg(1)->Arg(100)->Arg(10000);
+BENCHMARK(BM_FunctionPointerFloor)->Arg(1)->Arg(100)->Arg(10000);
+BENCHMARK(BM_StdFunctionVector)->Arg(1)->Arg(100)->Arg(10000);
+BENCHMARK_MAIN();

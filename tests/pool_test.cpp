@@ -1,0 +1,159 @@
+#include "core/pool.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/world_fixture.h"
+
+namespace {
+
+using platform::GameObject;
+
+class PoolTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    prefab.name = "copy";
+    prefab.build = [](platform::Scene& s) -> GameObject& { return s.CreateObject("copy"); };
+  }
+  Pool& MakePool(std::uint8_t interval, std::uint16_t maxCount = 30) {
+    GameObject& o = scene().CreateObject("pool");
+    Pool& p = o.AddComponent<Pool>();
+    p.prefab = &prefab;
+    p.interval = interval;
+    p.maxCount = maxCount;
+    return p;
+  }
+  // Hands out n copies, then frees those whose index is in `freed`.
+  void Fill(Pool& p, int n, std::vector<int> freed = {}) {
+    for (int i = 0; i < n; ++i) ASSERT_NE(p.GetInstance(), nullptr);
+    for (int i : freed) p.pooledObjectList[std::size_t(i)]->SetActive(false);
+  }
+  platform::Template prefab;
+};
+
+TEST_F(PoolTest, FreshPoolMakesOneActiveCopyUnderTheGivenParent) {
+  Pool& p = MakePool(0);
+  GameObject& parent = scene().CreateObject("parent");
+  world.Load();
+  GameObject* copy = p.GetInstance(&parent.transform());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->activeSelf());
+  EXPECT_EQ(copy->transform().parent(), &parent.transform());
+  EXPECT_EQ(p.pooledObjectList.size(), 1u);
+}
+
+TEST_F(PoolTest, FullPoolHandsOutNothing) {
+  Pool& p = MakePool(0);
+  world.Load();
+  Fill(p, 30);
+  EXPECT_EQ(p.GetInstance(), nullptr);
+  EXPECT_EQ(p.pooledObjectList.size(), 30u);
+  EXPECT_EQ(p.emptyHandOuts, 1);
+}
+
+TEST_F(PoolTest, OldestFreeCopyIsReusedUnderItsOldParent) {
+  Pool& p = MakePool(0);
+  GameObject& other = scene().CreateObject("other");
+  world.Load();
+  Fill(p, 5, {1, 3});
+  GameObject* second = p.pooledObjectList[1].get();
+  EXPECT_EQ(p.GetInstance(&other.transform()), second);
+  EXPECT_EQ(second->transform().parent(), &p.transform());
+  EXPECT_EQ(p.pooledObjectList.size(), 5u);
+}
+
+TEST_F(PoolTest, DestroyedCopiesAreDroppedAndNeverHandedOut) {
+  Pool& p = MakePool(0);
+  world.Load();
+  Fill(p, 3, {0});
+  GameObject* first = p.pooledObjectList[0].get();
+  scene().Destroy(*first);
+  world.Step();
+  GameObject* got = p.GetInstance();
+  EXPECT_EQ(p.pooledObjectList.size(), 3u);  // one dropped, one new
+  EXPECT_EQ(p.pooledObjectList.back().get(), got);
+}
+
+struct TrimCase {
+  int copies;
+  std::vector<int> freed;
+  int keep;
+  std::size_t remaining;
+  std::vector<int> destroyed;  // list indices destroyed
+};
+
+class PoolTrimTest : public PoolTest, public ::testing::WithParamInterface<TrimCase> {};
+
+TEST_P(PoolTrimTest, RemoveObjectDestroysTheFirstFreeCopiesOfTheSurplus) {
+  const TrimCase& c = GetParam();
+  Pool& p = MakePool(0);
+  world.Load();
+  Fill(p, c.copies, c.freed);
+  std::vector<platform::ObjectHandle> before = p.pooledObjectList;
+  p.RemoveObject(c.keep);
+  world.Step();
+  EXPECT_EQ(p.pooledObjectList.size(), c.remaining);
+  for (int i = 0; i < c.copies; ++i) {
+    const bool gone = std::find(c.destroyed.begin(), c.destroyed.end(), i) != c.destroyed.end();
+    EXPECT_EQ(!before[std::size_t(i)], gone) << "copy " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PoolTrimTest,
+                         ::testing::Values(TrimCase{8, {0, 2, 4, 5, 7, 1}, 5, 5, {0, 1, 2}},  // 2 in use
+                                           TrimCase{8, {6}, 5, 7, {6}},                        // 7 in use
+                                           TrimCase{5, {0, 1}, 5, 5, {}},                      // keep = count
+                                           TrimCase{4, {0}, 9, 4, {}}));                       // keep above
+
+TEST_F(PoolTest, TrimLoopFirstPauseIsOneFrameThenTheInterval) {
+  Pool& p = MakePool(1);
+  p.prepareCount = 0;
+  world.Load();  // enabled: first pass at once (empty list), then a one-frame pause
+  Fill(p, 3, {0, 1, 2});
+  world.Step();  // the pass after the single-frame pause trims
+  EXPECT_EQ(p.pooledObjectList.size(), 0u);
+  Fill(p, 2, {0, 1});
+  world.Run(30);
+  EXPECT_EQ(p.pooledObjectList.size(), 2u);
+  world.Run(31);  // 1 s after the previous pass
+  EXPECT_EQ(p.pooledObjectList.size(), 0u);
+}
+
+TEST_F(PoolTest, IntervalZeroNeverTrimsAndSettingItStartsWithAnImmediatePass) {
+  Pool& p = MakePool(0);
+  p.prepareCount = 1;
+  world.Load();
+  Fill(p, 3, {0, 1, 2});
+  world.Run(120);
+  EXPECT_EQ(p.pooledObjectList.size(), 3u);
+  p.Interval(5);
+  EXPECT_EQ(p.pooledObjectList.size(), 1u);
+  EXPECT_EQ(p.Interval(), 5);
+}
+
+TEST_F(PoolTest, DisablingFreesEveryCopyAndEnablingTrimsAtOnce) {
+  Pool& p = MakePool(10);
+  p.prepareCount = 1;
+  world.Load();
+  world.Step();
+  Fill(p, 3);
+  p.gameObject().SetActive(false);
+  for (auto& h : p.pooledObjectList) EXPECT_FALSE(h->activeSelf());
+  p.gameObject().SetActive(true);
+  EXPECT_EQ(p.pooledObjectList.size(), 1u);
+}
+
+TEST_F(PoolTest, DestroyingThePoolDestroysEveryCopy) {
+  Pool& p = MakePool(0);
+  GameObject& elsewhere = scene().CreateObject("elsewhere");
+  world.Load();
+  Fill(p, 2);
+  GameObject* away = p.GetInstance(&elsewhere.transform());
+  platform::ObjectHandle h = away->handle();
+  scene().Destroy(p.gameObject());
+  world.Step();
+  EXPECT_FALSE(h);
+}
+
+}  // namespace
