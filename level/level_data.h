@@ -1,0 +1,130 @@
+// LevelData, Level, Prop: the level format, its loader and its validator.
+//
+// The levels are data: one JSON asset at the resource path "LevelData/LevelDataA" lists every
+// level. The builder indexes pools and levels without checks, so the loader refuses any data that
+// would make it index past what the scene holds; each problem is one message naming the file,
+// the level index (0-based, as levelNum counts) and the prop index within that level.
+//
+// File shape (one prop per line keeps it readable and diffable):
+//   {"levelList": [
+//     {"note": "what the level teaches", "distance": 60, "goal": 30, "propList": [
+//       {"type": 30, "pos": [0.9, 0, 14], "value": 5},
+//       ...]}]}
+// "note" is optional and ignored; any other unknown field is refused (it is most likely a typo).
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math.h"
+
+struct Prop {
+  std::uint8_t type = 0;     // prop code, see the table below
+  platform::Vec3 pos{};      // world position at build time
+  std::uint16_t value = 0;   // gate number (low 8 bits, signed), stand count, fuel Lv, movement
+};
+
+struct Level {
+  float distance = 0;        // world z of the track root at build time; the run to the goal takes distance / 3 s
+  std::uint8_t goal = 0;     // local z of the boss stage inside the track root
+  std::vector<Prop> propList;
+};
+
+struct LevelData {
+  std::vector<Level> levelList;  // index = level number
+};
+
+// The pools a scene offers, as the validator needs to know them.
+struct ScenePools {
+  int gatePools = 0;
+  int itemPools = 0;
+  int obstaclePools = 0;
+  bool hasTripleGate = false;
+};
+
+// The pools of the game scene. The scene assembly builds exactly these, in this order:
+//
+//   gate pools (codes 30-34 -> pool code-30, numbered; codes 36-49 -> pool code-31, no number)
+//     code  pool  GateManager type  gate
+//     30    0     0                 fire-rate up, shows "+v"
+//     31    1     1                 range up, "+v"
+//     32    2     2                 fire-rate down, "-v"
+//     33    3     3                 range down, "-v"
+//     34    4     0                 fire-rate up, wide (spans the whole track)
+//     35    -     5                 the one triple-shot gate object (not pooled)
+//     36    5     4                 assistant
+//     37    6     6                 form up
+//     38    7     7                 form down
+//   item pools (codes 50-99 -> pool code-50)
+//     50    0     stand (value = hit count; holds the item placed most recently before it)
+//     51    1     fuel (value = power levels given, shown "Lv" + value)
+//     52    2     coin group of 3 coins
+//     53    3     coin group of 5 coins
+//   obstacle pools (codes 100-255 -> pool code-100; low 8 bits of value = movement type)
+//     100   0     spike       (movement 1 Spike or 2 SpikeMove)
+//     101   1     saw         (3 Saw or 4 SawMove)
+//     102   2     fan         (5 FanR or 6 FanL)
+//     103   3     enemy       (0)
+//     104   4     wall block  (0)
+inline constexpr ScenePools kScenePools{8, 4, 5, true};
+
+// Movement types of obstacles (low 8 bits of an obstacle prop's value).
+enum ObstacleMove : std::uint8_t {
+  kMoveNone = 0,
+  kMoveSpike = 1,
+  kMoveSpikeMove = 2,
+  kMoveSaw = 3,
+  kMoveSawMove = 4,
+  kMoveFanR = 5,
+  kMoveFanL = 6,
+};
+
+// Footprint the authored levels are laid out for: the widest x half-extent of each obstacle
+// pool's model, spin included (a saw or fan turns in the x-y plane, so its radius counts). The
+// scene's models stay within these; the clear lanes of the shipped levels rely on it.
+inline constexpr float kObstacleHalfWidth[5] = {0.35f, 0.5f, 0.9f, 0.35f, 0.6f};
+inline constexpr float kStandHalfWidth = 0.5f;
+inline constexpr float kGateHalfWidth = 0.8f;       // gates of pools 0-3 and 5-7, and the triple gate
+inline constexpr float kWideGateHalfWidth = 1.8f;   // pool 4 spans the track
+inline constexpr float kSideLimit = 1.7f;           // the character's x stays within +-1.7
+// Where a sliding obstacle heads (it yoyos between its own x and this, on the far side of 0).
+inline constexpr float kSpikeSlideX = 2.0f;
+inline constexpr float kSawSlideX = 1.5f;
+// Held items sit this far above their stand's base; the stand drops them to y = 0.
+inline constexpr float kHeldItemHeight = 0.6f;
+
+inline constexpr std::size_t kMinLevelCount = 30;   // the level order visits levels 0 to 29
+inline constexpr const char* kLevelDataResource = "LevelData/LevelDataA";
+
+struct LevelDataResult {
+  LevelData data;                     // complete only when problems is empty
+  std::vector<std::string> problems;  // one message per problem, in file order
+  bool ok() const { return problems.empty(); }
+};
+
+// Parses and validates level data text; source names the file in every message.
+LevelDataResult ParseLevelData(std::string_view text, std::string_view source,
+                               const ScenePools& pools = kScenePools);
+
+// The checks that need no JSON: level count, pool indexes, stands and their items.
+std::vector<std::string> ValidateLevelData(const LevelData& data, std::string_view source,
+                                           const ScenePools& pools = kScenePools);
+
+// Loads a resource (default: the game's level data) through the runtime's resource loader.
+LevelDataResult LoadLevelData(std::string_view resourcePath = kLevelDataResource,
+                              const ScenePools& pools = kScenePools);
+
+// The most copies of each pool one level draws at once (stands' held items included); the
+// scene's pools need at least this maxCount.
+struct PoolNeeds {
+  std::vector<int> gate, item, obstacle;  // indexed by pool
+};
+PoolNeeds MaxPoolNeeds(const LevelData& data, const ScenePools& pools = kScenePools);
+
+// `blazerun --check-levels FILE`: prints every problem of the file to err, or a one-line OK
+// summary to out. Returns 0 when the file is sound, 1 otherwise.
+int RunCheckLevels(const std::string& file, std::ostream& out, std::ostream& err);
+int RunCheckLevels(const std::string& file);  // to stdout and stderr
