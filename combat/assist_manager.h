@@ -1,0 +1,40 @@
+// AssistManager: one of the two assistants (tag "Assist") that run behind the player and shoot
+// with it from the player's pools at the player's fire rate, on a timer of their own.
+#pragma once
+
+#include <vector>
+
+#include "platform/scene.h"
+
+namespace platform {
+class Animator;
+class ParticleEffect;
+}  // namespace platform
+
+class BallManager;
+class PlayerController;
+
+class AssistManager : public platform::Component {
+ public:
+  std::vector<platform::ParticleEffect*> fire;  // two flames, one particle each when shown
+  float fireTimer = 0;
+  bool isRunning = false;
+
+  void AssistIdle();
+  void FrameUpdate();
+
+ protected:
+  void OnSceneStart() override;
+  void OnEnabled() override;
+  void OnDisabled() override;
+  void OnDestroyed() override;
+
+ private:
+  void ThrowAtBoss(platform::Transform& ball);
+
+  platform::Animator* animator_ = nullptr;
+  platform::Transform* launchPoint_ = nullptr;  // child 2 of the assistant
+  PlayerController* playerController_ = nullptr;
+  BallManager* lastBall_ = nullptr;
+  bool rushStarted_ = false;
+};

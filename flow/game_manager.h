@@ -1,0 +1,63 @@
+// GameManager: steps the game through the life of a level (title, run, result, reset), owns the
+// shared one-shot effect sets and the coin counter, and answers the calls of props, player and
+// boss that the whole game must hear. Lives on the object tagged "GameController".
+#pragma once
+
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/scene.h"
+#include "platform/tween.h"
+
+namespace platform {
+class Canvas;
+class ParticleEffect;
+class Text;
+class UiRect;
+}  // namespace platform
+
+class AudioManager;
+class PlayerController;
+class PlayerSetting;
+
+class GameManager : public platform::Component {
+ public:
+  // Scene references.
+  platform::GameObject* complete = nullptr;  // level-complete panel
+  platform::GameObject* fail = nullptr;      // level-failed panel
+  platform::GameObject* skip = nullptr;      // skip control
+  platform::Text* ownCoins = nullptr;        // coin counter text
+  platform::Canvas* title = nullptr;         // title screen
+  platform::UiRect* finger = nullptr;        // the title's hint hand
+  PlayerController* PC = nullptr;
+  std::vector<platform::ParticleEffect*> explosion;    // fireball explosions
+  std::vector<platform::ParticleEffect*> blast;        // hits on the boss
+  std::vector<platform::ParticleEffect*> vanishStand;  // stands vanishing
+  std::vector<platform::ParticleEffect*> getCoin;      // coin pickups
+  platform::ParticleEffect* vanishAssist = nullptr;    // a single effect, not a set
+  AudioManager* AM = nullptr;
+
+  platform::Sequence hintSequence;  // the endless left-right swing of `finger`
+  platform::Tween coinTween;        // the running coin counter
+  PlayerSetting* setting = nullptr; // found at scene start on this object
+
+  void TapToStart();
+  void LevelComplete();
+  void LevelFail();
+  void LevelRestart();
+  void LevelSkip();
+  void GetCoins(platform::Vec3 position, int amount);
+  void ExplosionFireBall(platform::Vec3 position);
+  void AttackBoss(platform::Vec3 position);
+  void VanishStand(platform::Vec3 position);
+  void VanishAsist(platform::Vec3 position);
+
+ protected:
+  void OnSceneStart() override;  // Start
+
+ private:
+  void ResetLevel();
+  void ClearPlayingEffects(const std::vector<platform::ParticleEffect*>& set);
+  // Moves the first effect of the set that is not playing to p and plays it; none: nothing.
+  void PlayFirstIdle(const std::vector<platform::ParticleEffect*>& set, platform::Vec3 p);
+};

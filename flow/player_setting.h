@@ -1,0 +1,35 @@
+// PlayerSetting: the player's progress and settings in memory, kept in the save store's files
+// "pass" (sealed: "level", "coin") and "non" ("random", "accept", "language", "appAds", "lv",
+// "Mute"). Lives on the object tagged "GameController".
+#pragma once
+
+#include <cstdint>
+
+#include "platform/save_store.h"
+#include "platform/scene.h"
+
+class PlayerSetting : public platform::Component {
+ public:
+  std::uint8_t playerLv = 1;     // kept within 1 to 36 by SavePlayerLv
+  std::uint16_t levelNum = 0;    // the current level, 0-based
+  std::int32_t coin = 0;         // the coin total
+  std::uint8_t languageNum = 0;
+  std::uint8_t appAds = 0;       // which store-page link AppURL opens next, 0 to 2
+  bool isMute = false;
+  bool isRandom = false;         // the level order went past level 29: random from now on
+  bool isAccept = false;         // the terms were accepted
+  platform::ObjectHandle terms;  // the terms panel (destroyed once accepted)
+  platform::SaveSettings pass;   // settings of the sealed file "pass", made at start-up
+
+  void SaveLevel();
+  void SaveCoin(std::int32_t amount);
+  void SavePlayerLv(std::int32_t delta);
+  void SaveLanguage(std::uint8_t value);
+  void SaveSE();
+  void NextAppAds();
+  void AppURL();
+  void CloseTerms();
+
+ protected:
+  void OnCreated() override;  // the start-up step
+};

@@ -1,0 +1,45 @@
+// BuildLevel: lays out one level on the track from its record: the track root, the boss stage
+// and every prop drawn from the gate, obstacle and item pools. Lives on the object tagged
+// "GameController"; lays out the saved level at scene start and again on every reset.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/routine.h"
+#include "platform/scene.h"
+
+class Pool;
+class PlayerController;
+class PlayerSetting;
+struct LevelData;
+
+class BuildLevel : public platform::Component {
+ public:
+  BuildLevel();
+  ~BuildLevel() override;
+
+  // Scene references.
+  platform::Transform* player = nullptr;      // the character (not used by the build steps)
+  platform::Transform* levels = nullptr;      // the track root; placed at (0, 0, distance)
+  platform::Transform* bossStage = nullptr;   // inside the track root; local z = goal
+  platform::Transform* gateTriple = nullptr;  // the single triple-shot gate (code 35)
+  platform::GameObject* gate = nullptr;       // container of the gate pools
+  platform::GameObject* obstacle = nullptr;   // container of the obstacle pools
+  platform::GameObject* item = nullptr;       // container of the item pools (pool 0: stands)
+
+  // Found at scene start.
+  std::vector<Pool*> gatePools, obstaclePools, itemPools;
+  std::unique_ptr<LevelData> levelData;
+  PlayerController* playerController = nullptr;
+  PlayerSetting* setting = nullptr;
+
+  // Reports, clears (when rebuilding), waits, then places the saved level.
+  platform::Routine BuildUp(bool isRebuild);
+  // Decimal digits of n: 1 for n <= 0.
+  static std::int32_t Digit(std::int32_t n);
+
+ protected:
+  void OnSceneStart() override;
+};

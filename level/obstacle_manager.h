@@ -1,0 +1,30 @@
+// ObstacleManager: a track hazard that cannot be destroyed; it may spin and slide sideways.
+// All its tweens carry the id 20.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/scene.h"
+
+namespace platform {
+class Collider;
+}
+
+class PlayerController;
+
+class ObstacleManager : public platform::Component {
+ public:
+  static constexpr int kTweenId = 20;
+  // 1 Spike, 2 SpikeMove, 3 Saw, 4 SawMove, 5 FanR, 6 FanL; anything else: no movement.
+  std::uint8_t type = 0;
+
+  void Move();
+  void OnContact(platform::Collider& other) override;
+
+ protected:
+  void OnSceneStart() override;
+  void OnDisabled() override;
+
+ private:
+  PlayerController* playerController_ = nullptr;
+};
