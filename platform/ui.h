@@ -1,7 +1,19 @@
-// PLACEHOLDER (names fixed, behaviour to come): UI rectangles, text labels, canvases, fading
-// groups and controls. The UI service's owner replaces this file, keeping these names.
+// UI: rectangles, text labels, canvases, fading groups, controls and the layout scaler.
+//
+// Implements:
+//   - UiRect: a rectangle laid out in its parent rectangle (the nearest ancestor UiRect); a rect
+//     with no ancestor rect is laid out in the screen, and a rect on a Canvas object with no
+//     ancestor rect fills the screen. Units are reference pixels of the 1080 x 1920 layout,
+//     y up, origin at the bottom left (as the pointer's).
+//   - Text, Canvas (enabled flag, world camera), FadingGroup (opacity; above 1 shows as opaque)
+//   - Button: bound operations called when the primary pointer is pressed and then released
+//     inside it; only controls under an enabled screen-space canvas respond
+//   - Ui service: reference pixels -> screen pixels (scale with screen size), the screen
+//     rectangle of a UiRect (shared by hit tests and the renderer), pointer handling.
+// Controls read the pointer without consuming it: the game still sees every press.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,12 +24,25 @@ namespace platform {
 class World;
 class Camera;
 
-// A UI rectangle: anchored position (reference pixels of the 1080 x 1920 layout) and size,
-// relative to its parent rectangle.
+// A UI rectangle relative to its parent rectangle. Anchors and pivot are fractions of the
+// parent's and of this rect's size: with anchorMin == anchorMax (the default, the parent's
+// centre) `size` is the rect's size and `anchoredPosition` moves its pivot from the anchor;
+// with spread anchors `size` is added to the anchored area (Stretch(): fill the parent).
 class UiRect : public Component {
  public:
   Vec2 anchoredPosition{0, 0};
   Vec2 size{100, 100};
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+
+  // Fills the parent rectangle exactly.
+  void Stretch() {
+    anchorMin = {0, 0};
+    anchorMax = {1, 1};
+    size = {0, 0};
+    anchoredPosition = {0, 0};
+  }
 };
 
 // A text label.
@@ -25,12 +50,15 @@ class Text : public Component {
  public:
   void SetText(std::string s) { text_ = std::move(s); }
   const std::string& text() const { return text_; }
+  float fontSize = 48.0f;          // reference pixels
+  Vec3 color{1.0f, 1.0f, 1.0f};
 
  private:
   std::string text_;
 };
 
-// A canvas: its enabled flag is the component's; a world camera for labels in the 3D scene.
+// A canvas: its enabled flag is the component's; a world camera for labels in the 3D scene
+// (nullptr: a screen-space canvas, the only kind whose controls see the pointer).
 class Canvas : public Component {
  public:
   Camera* worldCamera = nullptr;
@@ -42,13 +70,50 @@ class FadingGroup : public Component {
   float alpha = 1.0f;
 };
 
+// A control: its object needs a UiRect and a Canvas on it or above it.
+class Button : public Component {
+ public:
+  // Called in order, once per press-and-release inside; bound at scene set-up.
+  std::vector<std::function<void()>> onClick;
+  // When false the control still takes the press (it lies on top) but calls nothing.
+  bool interactable = true;
+};
+
 class Ui {
  public:
+  // A rectangle in screen pixels, origin at the bottom left.
+  struct ScreenRect {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+  };
+
   explicit Ui(World& world) : world_(&world) {}
-  void HandlePointer(const Input& input) { (void)input; }
+
+  // Frame step 3: a press selects the topmost control under the pointer (the last in scene
+  // order); its release inside the same control calls the control's bound operations.
+  void HandlePointer(const Input& input);
+
+  // The layout is made for this size (reference pixels).
+  Vec2 referenceSize{1080, 1920};
+  // 0: scale by width, 1: by height, between: a logarithmic blend.
+  float matchWidthOrHeight = 0.0f;
+
+  // Screen pixels per reference pixel for a screen of the given size (1 at 1080 x 1920).
+  float scaleFactor(int screenW, int screenH) const;
+  // The rect's screen rectangle on the world's current screen size.
+  ScreenRect ScreenRectOf(const UiRect& rect) const;
+  // The nearest Canvas on the object or above it, or nullptr.
+  static Canvas* CanvasOf(const GameObject& object);
+  // The product of the (clamped) opacities of the fading groups on the object and above it.
+  static float OpacityOf(const GameObject& object);
 
  private:
+  // In reference pixels, origin at the screen's bottom left.
+  ScreenRect LayoutRect(const UiRect& rect, Vec2 screenRef) const;
+  bool Responds(const Button& button) const;
+
   World* world_;
+  Handle<Button> pressed_;  // the control that took the current press
 };
 
 }  // namespace platform

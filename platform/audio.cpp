@@ -1,0 +1,247 @@
+#include "platform/audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/world.h"
+
+namespace platform {
+
+namespace {
+constexpr int kChunkFrames = 4096;  // Advance mixes in chunks of at most this many frames
+constexpr int kDeviceBufferFrames = 1024;
+// Queued output beyond this is dropped rather than let latency grow when frames come faster
+// than the device plays them.
+constexpr Uint32 kMaxQueuedBytes = Audio::kSampleRate / 4 * sizeof(float);
+}  // namespace
+
+// ---- AudioSource ------------------------------------------------------------------------
+
+void AudioSource::Play() {
+  Audio& audio = world().audio();
+  audio.StopAll(*this);
+  audio.Start(*this, clip, 1.0f);
+}
+
+void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float volumeScale) {
+  world().audio().Start(*this, std::move(oneShot), volumeScale);
+}
+
+void AudioSource::Stop() { world().audio().StopAll(*this); }
+
+bool AudioSource::IsPlaying() const { return world().audio().AnyVoice(*this); }
+
+void AudioSource::OnEnabled() {
+  if (playOnAwake && clip) Play();
+}
+
+void AudioSource::OnDisabled() { Stop(); }
+
+// ---- Audio ------------------------------------------------------------------------------
+
+Audio::Audio(World& world) : world_(&world) {
+  voices_.reserve(kMaxVoices);
+  scratch_.resize(kChunkFrames);
+  if (!world.options().silentAudio) OpenDevice();
+}
+
+Audio::~Audio() {
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+}
+
+void Audio::OpenDevice() {
+  auto open = []() -> SDL_AudioDeviceID {
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = kDeviceBufferFrames;
+    SDL_AudioSpec have{};
+    return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to the device's format
+  };
+  SDL_AudioDeviceID id = 0;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    id = open();
+    if (id == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  if (id == 0) {
+    // No sound card: the default driver may initialise and still open nothing.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      id = open();
+      if (id == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);  // the next world picks its driver afresh
+  }
+  if (id == 0) return;  // the silent mixer keeps time alone
+  device_ = id;
+  if (const char* name = SDL_GetCurrentAudioDriver()) driver_ = name;
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+void Audio::SetListenerVolume(float v) { listenerVolume_ = std::clamp(v, 0.0f, 1.0f); }
+
+void Audio::Advance(float dt) {
+  if (!(dt > 0)) return;
+  pendingFrames_ += double(dt) * kSampleRate;
+  auto frames = static_cast<std::int64_t>(std::floor(pendingFrames_));
+  pendingFrames_ -= double(frames);
+  while (frames > 0) {
+    const int n = int(std::min<std::int64_t>(frames, kChunkFrames));
+    Mix(scratch_.data(), n);
+    if (device_ != 0 && SDL_GetQueuedAudioSize(device_) < kMaxQueuedBytes)
+      SDL_QueueAudio(device_, scratch_.data(), Uint32(n) * sizeof(float));
+    frames -= n;
+  }
+}
+
+void Audio::Mix(float* out, int frames) {
+  std::fill(out, out + frames, 0.0f);
+  if (frames <= 0) return;
+  for (Voice& v : voices_) {
+    const AudioSource* src = v.source.get();
+    const std::vector<float>& s = v.clip->samples;
+    const double n = double(s.size());
+    if (!src) {
+      v.position = n;  // the source is gone: the voice ends
+      continue;
+    }
+    const float gain = src->volume * v.gain * listenerVolume_;
+    const double step = double(v.clip->sampleRate) / kSampleRate;
+    double pos = v.position;
+    for (int i = 0; i < frames && pos < n; ++i, pos += step) out[i] += s[std::size_t(pos)] * gain;
+    v.position = pos;
+  }
+  for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  std::erase_if(voices_, [](const Voice& v) { return v.position >= double(v.clip->samples.size()); });
+  framesMixed_ += frames;
+}
+
+void Audio::Start(AudioSource& source, std::shared_ptr<const AudioClip> clip, float gain) {
+  if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return;
+  if (voices_.size() >= std::size_t(kMaxVoices)) return;
+  voices_.push_back(Voice{Handle<AudioSource>(&source), std::move(clip), 0.0, gain});
+}
+
+void Audio::StopAll(const AudioSource& source) {
+  std::erase_if(voices_, [&](const Voice& v) { return v.source.get() == &source; });
+}
+
+bool Audio::AnyVoice(const AudioSource& source) const {
+  return std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.source.get() == &source; });
+}
+
+// ---- synth ------------------------------------------------------------------------------
+
+namespace synth {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+std::size_t SampleCount(float seconds, int rate) {
+  return seconds > 0 ? std::size_t(std::lround(double(seconds) * rate)) : 0;
+}
+
+// Envelope level at time t of a clip lasting total seconds; phases longer than the clip shrink
+// in proportion.
+float EnvelopeAt(const Envelope& e, double t, double total) {
+  double a = std::max(0.0f, e.attack), d = std::max(0.0f, e.decay), r = std::max(0.0f, e.release);
+  if (const double sum = a + d + r; sum > total && sum > 0) {
+    const double k = total / sum;
+    a *= k; d *= k; r *= k;
+  }
+  const double sustain = e.peak * e.sustain;
+  double level;
+  if (t < a) level = e.peak * t / a;
+  else if (t < a + d) level = e.peak + (sustain - e.peak) * (t - a) / d;
+  else level = sustain;
+  if (r > 0 && t > total - r) level *= std::max(0.0, (total - t) / r);
+  return float(level);
+}
+
+float WaveAt(Wave w, double phase) {
+  switch (w) {
+    case Wave::Sine: return float(std::sin(kTwoPi * phase));
+    case Wave::Square: return phase < 0.5 ? 1.0f : -1.0f;
+    case Wave::Triangle: return float(1.0 - 4.0 * std::abs(phase - 0.5));
+    case Wave::Saw: return float(2.0 * phase - 1.0);
+  }
+  return 0.0f;
+}
+
+// An oscillator whose frequency at time t (seconds) is freqAt(t).
+template <class F>
+AudioClip Oscillate(float seconds, const Envelope& env, Wave wave, F freqAt) {
+  AudioClip c;
+  const int rate = c.sampleRate;
+  c.samples.resize(SampleCount(seconds, rate));
+  double phase = 0;
+  for (std::size_t i = 0; i < c.samples.size(); ++i) {
+    const double t = double(i) / rate;
+    c.samples[i] = WaveAt(wave, phase) * EnvelopeAt(env, t, seconds);
+    phase += freqAt(t) / rate;
+    phase -= std::floor(phase);
+  }
+  return c;
+}
+
+}  // namespace
+
+AudioClip Tone(float freqHz, float seconds, Envelope env, Wave wave) {
+  return Oscillate(seconds, env, wave, [=](double) { return double(freqHz); });
+}
+
+AudioClip Sweep(float f0Hz, float f1Hz, float seconds, Envelope env, Wave wave) {
+  const bool exponential = f0Hz > 0 && f1Hz > 0;
+  return Oscillate(seconds, env, wave, [=](double t) {
+    const double u = seconds > 0 ? t / seconds : 0.0;
+    return exponential ? f0Hz * std::pow(double(f1Hz) / f0Hz, u) : f0Hz + (f1Hz - f0Hz) * u;
+  });
+}
+
+AudioClip Noise(float seconds, Envelope env, float cutoffHz, std::uint32_t seed) {
+  AudioClip c;
+  const int rate = c.sampleRate;
+  c.samples.resize(SampleCount(seconds, rate));
+  std::uint32_t x = seed ? seed : 1;
+  const double alpha = cutoffHz > 0 ? 1.0 - std::exp(-kTwoPi * cutoffHz / rate) : 1.0;
+  double y = 0;
+  for (std::size_t i = 0; i < c.samples.size(); ++i) {
+    x ^= x << 13; x ^= x >> 17; x ^= x << 5;  // xorshift32
+    const double white = double(x) / 2147483647.5 - 1.0;
+    y += alpha * (white - y);
+    c.samples[i] = float(y) * EnvelopeAt(env, double(i) / rate, seconds);
+  }
+  return c;
+}
+
+AudioClip Mix(const std::vector<AudioClip>& clips) {
+  AudioClip out;
+  if (!clips.empty()) out.sampleRate = clips.front().sampleRate;
+  for (const AudioClip& c : clips) {
+    if (c.samples.size() > out.samples.size()) out.samples.resize(c.samples.size(), 0.0f);
+    for (std::size_t i = 0; i < c.samples.size(); ++i) out.samples[i] += c.samples[i];
+  }
+  for (float& s : out.samples) s = std::clamp(s, -1.0f, 1.0f);
+  return out;
+}
+
+AudioClip Concat(const std::vector<AudioClip>& clips) {
+  AudioClip out;
+  if (!clips.empty()) out.sampleRate = clips.front().sampleRate;
+  for (const AudioClip& c : clips) out.samples.insert(out.samples.end(), c.samples.begin(), c.samples.end());
+  return out;
+}
+
+std::shared_ptr<const AudioClip> Share(AudioClip clip, std::string name) {
+  clip.name = std::move(name);
+  return std::make_shared<const AudioClip>(std::move(clip));
+}
+
+}  // namespace synth
+}  // namespace platform
