@@ -84,6 +84,10 @@ void Audio::OpenDevice() {
   SDL_PauseAudioDevice(device_, 0);
 }
 
+std::int64_t Audio::deviceQueuedFrames() const {
+  return device_ != 0 ? std::int64_t(SDL_GetQueuedAudioSize(device_) / sizeof(float)) : 0;
+}
+
 void Audio::SetListenerVolume(float v) { listenerVolume_ = std::clamp(v, 0.0f, 1.0f); }
 
 void Audio::Advance(float dt) {

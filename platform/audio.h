@@ -81,6 +81,8 @@ class Audio {
   int activeVoices() const { return int(voices_.size()); }
   // Output samples produced since start.
   std::int64_t framesMixed() const { return framesMixed_; }
+  // Samples handed to the device and not yet played (0 when silent).
+  std::int64_t deviceQueuedFrames() const;
 
  private:
   friend class AudioSource;

@@ -1,0 +1,251 @@
+#include "platform/audio.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "support/world_fixture.h"
+
+using namespace platform;
+
+namespace {
+
+// A clip holding one constant value: mixed samples then show the gains exactly.
+std::shared_ptr<const AudioClip> Flat(float value, float seconds, int rate = Audio::kSampleRate) {
+  AudioClip c;
+  c.sampleRate = rate;
+  c.samples.assign(std::size_t(std::lround(seconds * rate)), value);
+  return synth::Share(std::move(c), "flat");
+}
+
+class AudioTest : public WorldTest {
+ protected:
+  AudioSource& NewSource(std::shared_ptr<const AudioClip> clip = nullptr) {
+    auto& s = scene().CreateObject("source").AddComponent<AudioSource>();
+    s.clip = std::move(clip);
+    return s;
+  }
+  Audio& audio() { return world.audio(); }
+  float MixOne() {
+    float out = 0;
+    audio().Mix(&out, 1);
+    return out;
+  }
+};
+
+TEST_F(AudioTest, IsPlayingEndsWhenTheClipLengthHasPassed) {
+  struct Case { int rate; float seconds; float dt; int framesToEnd; };
+  // The resampled clip (24 kHz) lasts as long in time; a 1/30 s frame ends a 0.5 s clip at 15.
+  for (Case c : {Case{48000, 0.5f, 1.0f / 60, 30}, Case{24000, 0.5f, 1.0f / 60, 30}, Case{48000, 0.5f, 1.0f / 30, 15}}) {
+    SCOPED_TRACE(testing::Message() << "rate " << c.rate << " dt " << c.dt);
+    World w;
+    auto& src = w.scene().CreateObject("s").AddComponent<AudioSource>();
+    src.clip = Flat(0.1f, c.seconds, c.rate);
+    w.Load();
+    EXPECT_FALSE(src.IsPlaying()) << "a source does not play on its own";
+    src.Play();
+    w.Run(c.framesToEnd - 1, c.dt);
+    EXPECT_TRUE(src.IsPlaying());
+    w.Step(c.dt);
+    EXPECT_FALSE(src.IsPlaying());
+  }
+}
+
+TEST_F(AudioTest, SilentMixerAdvancesExactlyByTheFrameTime) {
+  // Whole samples per frame would lose 2/3 sample per frame at 0.013 s; the total must not drift.
+  for (float dt : {1.0f / 60, 1.0f / 30, 0.013f}) {
+    World w;
+    w.Run(1000, dt);
+    const double expected = 1000.0 * double(dt) * Audio::kSampleRate;
+    EXPECT_NEAR(double(w.audio().framesMixed()), expected, 1.0) << "dt " << dt;
+    EXPECT_FALSE(w.audio().deviceOpen());
+  }
+}
+
+TEST_F(AudioTest, PlayRestartsFromTheBeginningAndStopEndsEverything) {
+  auto& src = NewSource(Flat(0.1f, 0.5f));
+  world.Load();
+  src.Play();
+  world.Run(15);  // 0.25 s in
+  src.Play();     // from the start again: 0.5 s more
+  world.Run(29);
+  EXPECT_TRUE(src.IsPlaying());
+  EXPECT_EQ(audio().activeVoices(), 1) << "Play replaces what the source played";
+  src.PlayOneShot(Flat(0.2f, 2.0f));
+  src.Stop();
+  EXPECT_FALSE(src.IsPlaying());
+  EXPECT_EQ(MixOne(), 0.0f);
+}
+
+TEST_F(AudioTest, PlayOneShotSoundsOverAPlayingClip) {
+  auto& src = NewSource(Flat(0.25f, 0.5f));
+  world.Load();
+  src.Play();
+  src.PlayOneShot(Flat(0.5f, 1.0f), 0.5f);  // 0.5 × 0.5 on top of 0.25
+  EXPECT_FLOAT_EQ(MixOne(), 0.5f);
+  world.Run(30);  // the first clip has ended, the one-shot still sounds
+  EXPECT_TRUE(src.IsPlaying());
+  EXPECT_FLOAT_EQ(MixOne(), 0.25f);
+  world.Run(30);
+  EXPECT_FALSE(src.IsPlaying());
+}
+
+TEST_F(AudioTest, ListenerAndSourceVolumesScaleTheMixedSamples) {
+  auto& a = NewSource(Flat(0.5f, 1.0f));
+  auto& b = NewSource(Flat(0.5f, 1.0f));
+  a.volume = 0.5f;
+  world.Load();
+  a.Play();
+  b.Play();
+  EXPECT_FLOAT_EQ(MixOne(), 0.75f);
+  audio().SetListenerVolume(0.0f);
+  float buf[256];
+  audio().Mix(buf, 256);
+  for (float s : buf) ASSERT_EQ(s, 0.0f) << "listener volume 0 silences every source";
+  EXPECT_TRUE(a.IsPlaying()) << "muted sounds keep their time";
+  audio().SetListenerVolume(1.0f);
+  b.volume = 2.0f;  // 1.0 + 0.25 is clipped to full scale
+  EXPECT_FLOAT_EQ(MixOne(), 1.0f);
+  audio().SetListenerVolume(7.0f);
+  EXPECT_EQ(audio().listenerVolume(), 1.0f);
+}
+
+TEST_F(AudioTest, DisabledOrDestroyedSourcesFallSilent) {
+  auto& a = NewSource(Flat(0.5f, 1.0f));
+  auto& b = NewSource(Flat(0.25f, 1.0f));
+  world.Load();
+  a.Play();
+  b.Play();
+  a.gameObject().SetActive(false);
+  EXPECT_FALSE(a.IsPlaying());
+  scene().Destroy(b.gameObject());
+  world.Step();
+  EXPECT_EQ(audio().activeVoices(), 0);
+  EXPECT_EQ(MixOne(), 0.0f);
+}
+
+TEST_F(AudioTest, MissingOrEmptyClipPlaysNothing) {
+  auto& src = NewSource();
+  world.Load();
+  src.Play();
+  src.PlayOneShot(std::make_shared<const AudioClip>());
+  EXPECT_FALSE(src.IsPlaying());
+}
+
+// ---- synthesis ----
+
+int ZeroCrossings(const std::vector<float>& s, std::size_t from, std::size_t to) {
+  int n = 0;
+  for (std::size_t i = from + 1; i < to; ++i) n += (s[i - 1] < 0) != (s[i] < 0);
+  return n;
+}
+
+TEST(SynthTest, ToneHasItsLengthFrequencyAndEnvelope) {
+  const synth::Envelope env{0.01f, 0.0f, 1.0f, 0.05f, 0.6f};
+  const AudioClip c = synth::Tone(440, 0.25f, env);
+  EXPECT_EQ(c.samples.size(), 12000u);
+  EXPECT_FLOAT_EQ(c.length(), 0.25f);
+  EXPECT_NEAR(ZeroCrossings(c.samples, 0, c.samples.size()), 2 * 440 / 4, 2);
+  float peak = 0;
+  for (float s : c.samples) peak = std::max(peak, std::abs(s));
+  EXPECT_NEAR(peak, 0.6f, 0.01f);
+  EXPECT_LT(std::abs(c.samples.front()), 0.01f);
+  EXPECT_LT(std::abs(c.samples.back()), 0.01f) << "the release ends in silence, no click";
+}
+
+TEST(SynthTest, SweepGlidesFromTheFirstToTheSecondFrequency) {
+  const AudioClip c = synth::Sweep(200, 2000, 1.0f);
+  const std::size_t tenth = c.samples.size() / 10;
+  const int start = ZeroCrossings(c.samples, 0, tenth);
+  const int end = ZeroCrossings(c.samples, c.samples.size() - tenth, c.samples.size());
+  EXPECT_GT(end, 5 * start);
+}
+
+TEST(SynthTest, NoiseIsRepeatableForASeedAndClipsCombine) {
+  const AudioClip a = synth::Noise(0.1f, {}, 0, 7);
+  EXPECT_EQ(a.samples, synth::Noise(0.1f, {}, 0, 7).samples);
+  EXPECT_NE(a.samples, synth::Noise(0.1f, {}, 0, 8).samples);
+  const AudioClip t = synth::Tone(300, 0.2f);
+  EXPECT_EQ(synth::Concat({a, t}).samples.size(), a.samples.size() + t.samples.size());
+  const AudioClip m = synth::Mix({a, t});
+  EXPECT_EQ(m.samples.size(), t.samples.size());
+  for (float s : m.samples) ASSERT_LE(std::abs(s), 1.0f);
+}
+
+// ---- device output ----
+
+WorldOptions DeviceOptions() {
+  WorldOptions o;
+  o.silentAudio = false;
+  return o;
+}
+
+// Sets an environment variable for one test and restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    if (value) setenv(name, value, 1); else unsetenv(name);
+  }
+  ~ScopedEnv() { if (had_) setenv(name_, old_.c_str(), 1); else unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(AudioDeviceTest, WithoutASoundCardTheDeviceFallsBackRatherThanFailing) {
+  ScopedEnv drv("SDL_AUDIODRIVER", nullptr);  // the default driver, as on a desktop
+  World w(DeviceOptions());
+  EXPECT_TRUE(w.audio().deviceOpen()) << "a real device or the dummy driver";
+  auto& src = w.scene().CreateObject("s").AddComponent<AudioSource>();
+  src.clip = Flat(0.1f, 0.5f);
+  w.Load();
+  src.Play();
+  w.Run(29);
+  EXPECT_TRUE(src.IsPlaying());
+  w.Step();
+  EXPECT_FALSE(src.IsPlaying()) << "is-playing follows game time with a device as without";
+}
+
+TEST(AudioDeviceTest, MixedSamplesReachTheDevice) {
+  const auto file = std::filesystem::temp_directory_path() / ("blaze_audio_" + std::to_string(::getpid()) + ".raw");
+  {
+    ScopedEnv drv("SDL_AUDIODRIVER", "disk");
+    ScopedEnv out("SDL_DISKAUDIOFILE", file.c_str());
+    World w(DeviceOptions());
+    ASSERT_TRUE(w.audio().deviceOpen());
+    EXPECT_EQ(w.audio().driverName(), "disk");
+    auto& src = w.scene().CreateObject("s").AddComponent<AudioSource>();
+    src.clip = Flat(0.5f, 0.1f);
+    src.volume = 0.5f;
+    w.Load();
+    src.Play();
+    w.Run(6);  // 0.1 s: the whole clip is queued
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (w.audio().deviceQueuedFrames() > 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the last buffer is written
+  }
+  std::ifstream in(file, std::ios::binary);
+  ASSERT_TRUE(in) << file;
+  int loud = 0, other = 0;
+  for (float s; in.read(reinterpret_cast<char*>(&s), sizeof s);) {
+    if (s == 0.25f) ++loud;
+    else if (s != 0.0f) ++other;
+  }
+  in.close();
+  std::filesystem::remove(file);
+  EXPECT_EQ(loud, 4800) << "every sample of the clip, at source volume";
+  EXPECT_EQ(other, 0);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include "platform/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/camera.h"
+#include "support/world_fixture.h"
+
+using namespace platform;
+
+namespace {
+
+// A screen-space canvas that fills the screen, with one 200 x 100 control at its centre.
+class UiTest : public WorldTest {
+ protected:
+  UiTest() {
+    canvasObject = &scene().CreateObject("canvas");
+    canvas = &canvasObject->AddComponent<Canvas>();
+    canvasObject->AddComponent<UiRect>();
+    button = &AddButton("button", {0, 0}, {200, 100});
+    button->onClick.push_back([this] { calls.push_back("first"); });
+    button->onClick.push_back([this] { calls.push_back("second"); });
+    world.input().SetSource(&script);
+    world.Load();
+  }
+  Button& AddButton(const std::string& name, Vec2 pos, Vec2 size) {
+    auto& o = scene().CreateObject(name, &canvasObject->transform());
+    auto& r = o.AddComponent<UiRect>();
+    r.anchoredPosition = pos;
+    r.size = size;
+    return o.AddComponent<Button>();
+  }
+  // Runs a press at `down`, `heldFrames` frames held, and a release at `up`.
+  void Tap(Vec2 down, Vec2 up, int heldFrames = 3) {
+    for (int i = 0; i < heldFrames; ++i) script.AppendFrame(true, i == heldFrames - 1 ? up : down);
+    script.AppendFrame(false, up);
+    world.Run(heldFrames + 1);
+  }
+
+  ScriptedInput script;
+  GameObject* canvasObject = nullptr;
+  Canvas* canvas = nullptr;
+  Button* button = nullptr;
+  std::vector<std::string> calls;
+  const Vec2 inside{540, 960}, alsoInside{630, 1000}, outside{540, 1100};
+};
+
+TEST_F(UiTest, PressAndReleaseInsideCallsTheBoundOperationsOnceInOrder) {
+  Tap(inside, alsoInside, 10);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+  world.Run(5);  // nothing further without a new press
+  EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(UiTest, ControlsDoNotRespondWithoutAPressAndReleaseInside) {
+  struct Case {
+    const char* name;
+    Vec2 down, up;
+    std::function<void()> setUp;
+  };
+  const Case cases[] = {
+      {"press inside, release outside", inside, outside, nullptr},
+      {"press outside, release inside", outside, inside, nullptr},
+      {"canvas disabled", inside, inside, [this] { canvas->SetEnabled(false); }},
+      {"control's object inactive", inside, inside, [this] { button->gameObject().SetActive(false); }},
+      {"control not interactable", inside, inside, [this] { button->interactable = false; }},
+      {"world-space canvas", inside, inside, [this] { canvas->worldCamera = &scene().CreateObject("camera").AddComponent<Camera>(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    canvas->SetEnabled(true);
+    canvas->worldCamera = nullptr;
+    button->gameObject().SetActive(true);
+    button->interactable = true;
+    if (c.setUp) c.setUp();
+    Tap(c.down, c.up);
+    EXPECT_TRUE(calls.empty());
+  }
+  // The cases reset what they changed: a plain tap still clicks.
+  canvas->SetEnabled(true);
+  canvas->worldCamera = nullptr;
+  button->interactable = true;
+  button->gameObject().SetActive(true);
+  Tap(inside, inside);
+  EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(UiTest, CanvasSwitchedOffDuringThePressCancelsTheClick) {
+  script.AppendFrame(true, inside);
+  world.Step();
+  canvas->SetEnabled(false);
+  script.AppendFrame(false, inside);
+  world.Step();
+  canvas->SetEnabled(true);
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(UiTest, TheTopmostControlTakesThePressAndTheGameStillSeesIt) {
+  // A full-screen control added later lies above the first one, as the title's tap control does.
+  auto& cover = AddButton("cover", {0, 0}, {0, 0});
+  cover.GetComponent<UiRect>()->Stretch();
+  int covered = 0;
+  cover.onClick.push_back([&] { ++covered; });
+  int gamePresses = 0;
+  script.AppendFrame(true, inside);
+  script.AppendFrame(false, inside);
+  for (int i = 0; i < 2; ++i) {
+    world.Step();
+    gamePresses += world.input().pointerPressed();
+  }
+  EXPECT_EQ(covered, 1);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(gamePresses, 1) << "controls do not consume the pointer";
+}
+
+TEST_F(UiTest, ABoundOperationMayDisableItsOwnCanvas) {
+  button->onClick.insert(button->onClick.begin(), [this] { canvas->SetEnabled(false); });
+  Tap(inside, inside);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"})) << "one click runs every binding";
+  Tap(inside, inside);
+  EXPECT_EQ(calls.size(), 2u);
+}
+
+// ---- layout ----
+
+struct LayoutCase {
+  int w, h;
+  float scale;
+  Ui::ScreenRect control;  // the centred 200 x 100 control
+  Ui::ScreenRect corner;   // a 50 x 50 child at (10, 20) from the control's bottom-left corner
+};
+
+class UiLayoutTest : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(UiLayoutTest, ReferencePixelsScaleToTheScreen) {
+  const LayoutCase c = GetParam();
+  WorldOptions options;
+  options.screenWidth = c.w;
+  options.screenHeight = c.h;
+  World world(options);
+  auto& canvasObject = world.scene().CreateObject("canvas");
+  canvasObject.AddComponent<Canvas>();
+  auto& canvasRect = canvasObject.AddComponent<UiRect>();
+  auto& controlObject = world.scene().CreateObject("control", &canvasObject.transform());
+  auto& control = controlObject.AddComponent<UiRect>();
+  control.size = {200, 100};
+  auto& cornerObject = world.scene().CreateObject("corner", &controlObject.transform());
+  auto& corner = cornerObject.AddComponent<UiRect>();
+  corner.anchorMin = corner.anchorMax = corner.pivot = {0, 0};
+  corner.anchoredPosition = {10, 20};
+  corner.size = {50, 50};
+
+  const Ui& ui = world.ui();
+  EXPECT_FLOAT_EQ(ui.scaleFactor(c.w, c.h), c.scale);
+  auto expectRect = [](Ui::ScreenRect got, Ui::ScreenRect want) {
+    EXPECT_NEAR(got.x, want.x, 1e-3f);
+    EXPECT_NEAR(got.y, want.y, 1e-3f);
+    EXPECT_NEAR(got.w, want.w, 1e-3f);
+    EXPECT_NEAR(got.h, want.h, 1e-3f);
+  };
+  expectRect(ui.ScreenRectOf(canvasRect), {0, 0, float(c.w), float(c.h)});
+  expectRect(ui.ScreenRectOf(control), c.control);
+  expectRect(ui.ScreenRectOf(corner), c.corner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, UiLayoutTest,
+    testing::Values(LayoutCase{1080, 1920, 1.0f, {440, 910, 200, 100}, {450, 930, 50, 50}},
+                    LayoutCase{540, 960, 0.5f, {220, 455, 100, 50}, {225, 465, 25, 25}},
+                    // A taller phone keeps the width's scale and gains height around the centre.
+                    LayoutCase{1080, 2340, 1.0f, {440, 1120, 200, 100}, {450, 1140, 50, 50}},
+                    LayoutCase{1440, 3200, 4.0f / 3.0f, {586.6667f, 1533.3333f, 266.6667f, 133.3333f},
+                                {600, 1560, 66.6667f, 66.6667f}}));
+
+TEST(UiScaleTest, MatchingHeightOrABlendFollowsTheOtherSide) {
+  World world;
+  Ui& ui = world.ui();
+  ui.matchWidthOrHeight = 1.0f;
+  EXPECT_FLOAT_EQ(ui.scaleFactor(1080, 3840), 2.0f);
+  ui.matchWidthOrHeight = 0.5f;
+  EXPECT_FLOAT_EQ(ui.scaleFactor(1080, 3840), std::sqrt(2.0f));
+}
+
+TEST(UiOpacityTest, GroupsMultiplyDownTheHierarchyAndClampAboveOne) {
+  World world;
+  auto& outer = world.scene().CreateObject("outer");
+  auto& group = outer.AddComponent<FadingGroup>();
+  auto& inner = world.scene().CreateObject("inner", &outer.transform());
+  inner.AddComponent<FadingGroup>().alpha = 0.5f;
+  group.alpha = 2.0f;
+  EXPECT_FLOAT_EQ(Ui::OpacityOf(inner), 0.5f);
+  group.alpha = 0.5f;
+  EXPECT_FLOAT_EQ(Ui::OpacityOf(inner), 0.25f);
+}
+
+}  // namespace
