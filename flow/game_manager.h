@@ -3,9 +3,11 @@
 // boss that the whole game must hear. Lives on the object tagged "GameController".
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/math.h"
+#include "platform/routine.h"
 #include "platform/scene.h"
 #include "platform/tween.h"
 
@@ -40,6 +42,12 @@ class GameManager : public platform::Component {
   platform::Sequence hintSequence;  // the endless left-right swing of `finger`
   platform::Tween coinTween;        // the running coin counter
   PlayerSetting* setting = nullptr; // found at scene start on this object
+
+  // Stand-ins for the reset's calls into the player and the level builder, for tests and tools
+  // that run the flow without those subsystems; empty in the game, where the reset calls
+  // PC->PlayerControlInitialized() and BuildUp(true) of the BuildLevel on this object.
+  std::function<void()> resetPlayerStandIn;
+  std::function<platform::Routine(bool)> buildUpStandIn;
 
   void TapToStart();
   void LevelComplete();
