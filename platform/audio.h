@@ -129,9 +129,9 @@ AudioClip Sweep(float f0Hz, float f1Hz, float seconds, Envelope env = {}, Wave w
 // White noise (seeded, so a clip is the same every run), optionally smoothed by a one-pole
 // low-pass at `cutoffHz` (0: none).
 AudioClip Noise(float seconds, Envelope env = {}, float cutoffHz = 0.0f, std::uint32_t seed = 1);
-// The sum of the clips (as long as the longest), clipped to [-1, 1].
+// The sum of the clips (as long as the longest, all of one sample rate), clipped to [-1, 1].
 AudioClip Mix(const std::vector<AudioClip>& clips);
-// The clips one after another.
+// The clips one after another (all of one sample rate).
 AudioClip Concat(const std::vector<AudioClip>& clips);
 // Moves a clip into shared ownership under a name, ready for AudioSource::clip.
 std::shared_ptr<const AudioClip> Share(AudioClip clip, std::string name);
