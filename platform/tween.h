@@ -100,6 +100,7 @@ class Tween {
 
  protected:
   friend class Tweens;
+  friend class Sequence;
   Tween(Tweens* owner, std::uint32_t slot, std::uint32_t generation)
       : owner_(owner), slot_(slot), generation_(generation) {}
   Tweens* owner_ = nullptr;
@@ -199,35 +200,46 @@ class Tweens {
   friend class Tween;
   friend class Sequence;
   struct Slot;
+  struct Entry {
+    std::uint32_t slot, generation;
+  };
   Slot* Live(std::uint32_t slot, std::uint32_t generation) const;
   Slot& At(std::uint32_t slot) const;
   Slot& Make(int kind, float d);
-  Tween HandleOf(const Slot& s) const;
+  Tween HandleOf(const Slot& s);
   Tween MakeTransformTween(int kind, Transform& t, Vec3 to, float d);
+  Tween MoveAxis(Transform& t, int axis, bool local, float to, float d);
+  Tween MakePunch(int kind, Transform& t, Vec3 punch, float d, int vibrato, float elasticity);
+  Tween MakeShake(int kind, Transform& t, float d, float strength, int vibrato, float randomness,
+                  bool fadeOut);
   Tween MakePath(int kind, Transform& t, std::span<const Vec3> points, float d, int resolution);
   void Free(Slot& s);
+  void FlushRetired();
+  bool TargetAlive(const Slot& s) const;
+  float LengthOf(Slot& s);
+  void Layout(Slot& seq);
   bool Begin(Slot& s);
-  bool Apply(Slot& s, float time);
-  bool ApplyAt(Slot& s, int loop, float time);
-  bool StepTop(Slot& s, float dt);
+  Vec3 PathPoint(const Slot& s, float progress) const;
+  // The functions below return false when the tween must end quietly (its target is gone) or
+  // was ended by a callback; callers re-check the generation.
+  bool Apply(Slot& s, float progress);
+  bool ApplyStep(Slot& step, float local);
+  bool SeekSequence(Slot& seq, int loop, float time);
   bool MoveSequence(Slot& seq, float from, float to);
-  bool ApplyStep(Slot& seq, Slot& step, float local, bool started);
-  float LengthOf(const Slot& s) const;
+  bool StepTop(Slot& s, float dt);
+  void Finish(Slot& s, bool runAction);
   void CompleteTop(Slot& s);
   void RestartTop(Slot& s);
-  void Finish(Slot& s, bool runAction);
 
   World* world_;
   // Chunks keep slots in place while callbacks run and new tweens are made.
   std::vector<std::unique_ptr<Slot[]>> chunks_;
   std::vector<std::uint32_t> free_;
-  struct Entry {
-    std::uint32_t slot, generation;
-  };
+  std::vector<std::uint32_t> retired_;  // freed while busy_; recycled when it drops to 0
   std::vector<Entry> active_;   // advanced each frame, in creation order
   std::vector<Entry> pending_;  // made since the last advance began; join active_ at the next
   int activeCount_ = 0;
-  bool advancing_ = false;  // set inside Advance: new tweens wait for the next frame
+  int busy_ = 0;  // > 0 while an advance, complete, restart or kill-by-id may run callbacks
 };
 
 }  // namespace platform

@@ -1,0 +1,84 @@
+// One frame of 10,000 float tweens through a setter: ours beside the tweeny library, same run.
+// Reports ns per tween and allocations per frame once warmed up.
+#include <benchmark/benchmark.h>
+#include <tweeny/tweeny.h>
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "platform/tween.h"
+#include "platform/world.h"
+
+namespace {
+long gAllocations = 0;
+}  // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  ++gAllocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+constexpr int kTweens = 10000;
+constexpr float kFrame = 1.0f / 60;
+
+void Report(benchmark::State& state, long allocations) {
+  state.counters["ns_per_tween"] = benchmark::Counter(
+      kTweens, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+
+void BM_TweensAdvance(benchmark::State& state) {
+  platform::World world;
+  std::vector<float> values(kTweens);
+  for (int i = 0; i < kTweens; ++i) {
+    // Long, endless tweens: none ends while the benchmark runs; the default ease (out-quad).
+    world.tweens().Float(0, 1, 1000 + 0.001f * i, [v = &values[i]](float x) { *v = x; }).SetLoops(-1);
+  }
+  for (int i = 0; i < 10; ++i) world.tweens().Advance(kFrame, kFrame);
+  const long before = gAllocations;
+  for (auto _ : state) {
+    world.tweens().Advance(kFrame, kFrame);
+    benchmark::DoNotOptimize(values.data());
+    benchmark::ClobberMemory();
+  }
+  Report(state, gAllocations - before);
+}
+BENCHMARK(BM_TweensAdvance)->Unit(benchmark::kMicrosecond);
+
+void BM_TweenyStep(benchmark::State& state) {
+  std::vector<float> values(kTweens);
+  std::vector<tweeny::tween<float>> tweens;
+  tweens.reserve(kTweens);
+  for (int i = 0; i < kTweens; ++i) {
+    auto t = tweeny::from(0.0f).to(1.0f).during(1000000 + i).via(tweeny::easing::quadraticOut);
+    t.onStep([v = &values[i]](float x) {
+      *v = x;
+      return false;
+    });
+    tweens.push_back(std::move(t));
+  }
+  for (int i = 0; i < 10; ++i)
+    for (auto& t : tweens) t.step(16);
+  const long before = gAllocations;
+  for (auto _ : state) {
+    for (auto& t : tweens) t.step(16);  // milliseconds, as one 1/60 s frame
+    benchmark::DoNotOptimize(values.data());
+    benchmark::ClobberMemory();
+  }
+  Report(state, gAllocations - before);
+}
+BENCHMARK(BM_TweenyStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
