@@ -17,6 +17,7 @@ class Canvas;
 class Collider;
 class FadingGroup;
 class ParticleEffect;
+class Rigidbody;
 class Text;
 }  // namespace platform
 
@@ -42,6 +43,9 @@ class PlayerController : public platform::Component {
   static constexpr float kSteeringGain = 200.0f;
   static constexpr float kRunSpeed = 3.0f;
   static constexpr int kTweenId = 10;
+  // Run and boss-phase fireball scale by form; the boss-phase scale of forms 3 and 4 is smaller.
+  static constexpr float kRunBallScale[5] = {0.5f, 0.6f, 0.7f, 0.8f, 0.9f};
+  static constexpr float kRushBallScale[5] = {0.5f, 0.6f, 0.7f, 0.4f, 0.5f};
 
   // ---- scene references ----
   platform::Text* lvNum = nullptr;       // "Lv." label; its parent carries levelCanvas
@@ -99,7 +103,10 @@ class PlayerController : public platform::Component {
   void OnContact(platform::Collider& other) override;
 
   // Shared with the assistants, which shoot by the player's rules.
+  // Sizes a fireball for the current form (rush: boss phase); writes only on a change of scale.
   void ScaleBall(platform::Transform& ball, bool rush);
+  // Places a run fireball at `from`, sizes it and corrects its range, else its speed, to the
+  // player's; `remembered` receives its BallManager.
   void LaunchBall(platform::Transform& ball, const platform::Transform& from, BallManager*& remembered);
 
  protected:
@@ -131,4 +138,8 @@ class PlayerController : public platform::Component {
   void SetHandFlame(bool attach, platform::Transform* parent, platform::ParticleEffect* flame);
   void HideTapShoot();
   void BeginBossPhase();
+
+  // The model of a form (the animator's object).
+  platform::Transform& Model(std::uint8_t form) const;
+  platform::Rigidbody* body_ = nullptr;  // the character's own body, thrown by BonusFail
 };
