@@ -1,0 +1,113 @@
+#include "level/build_level.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "combat/boss_manager.h"
+#include "core/pool.h"
+#include "flow/player_setting.h"
+#include "flow/pub_manager.h"
+#include "level/fuel_manager.h"
+#include "level/gate_manager.h"
+#include "level/level_data.h"
+#include "level/obstacle_manager.h"
+#include "level/stand_manager.h"
+#include "platform/world.h"
+#include "player/player_controller.h"
+
+BuildLevel::BuildLevel() = default;
+BuildLevel::~BuildLevel() = default;
+
+void BuildLevel::OnSceneStart() {
+  gatePools = gate->GetComponents<Pool>();
+  obstaclePools = obstacle->GetComponents<Pool>();
+  itemPools = item->GetComponents<Pool>();
+
+  // Data that would make the builder index past the scene is refused here, with every problem.
+  const ScenePools scenePools{int(gatePools.size()), int(itemPools.size()), int(obstaclePools.size()),
+                              gateTriple != nullptr};
+  LevelDataResult loaded = LoadLevelData(kLevelDataResource, scenePools);
+  if (!loaded.ok()) {
+    std::string message = "the level data cannot be used:";
+    for (const std::string& p : loaded.problems) message += "\n  " + p;
+    throw std::runtime_error(message);
+  }
+  levelData = std::make_unique<LevelData>(std::move(loaded.data));
+
+  setting = GetComponent<PlayerSetting>();
+  if (platform::GameObject* p = scene().FindWithTag("Player")) playerController = p->GetComponent<PlayerController>();
+  StartRoutine(BuildUp(false));
+}
+
+std::int32_t BuildLevel::Digit(std::int32_t n) {
+  if (n <= 0) return 1;
+  std::int32_t digits = 0;
+  for (; n > 0; n /= 10) ++digits;
+  return digits;
+}
+
+platform::Routine BuildLevel::BuildUp(bool isRebuild) {
+  GetComponent<PubManager>()->EventStart(std::to_string(setting->levelNum));
+  // A saved number beyond the list (a save from a build with more levels) wraps rather than
+  // reading past the end.
+  const auto& list = levelData->levelList;
+  const Level& level = list[setting->levelNum < list.size() ? setting->levelNum : setting->levelNum % list.size()];
+  platform::Transform* holder = nullptr;
+
+  if (isRebuild) {
+    // Held items go back under the item container so that their pool can reach them again.
+    platform::Transform& items = item->transform();
+    const std::vector<platform::Transform*> children = items.children();
+    for (platform::Transform* child : children) {
+      auto* stand = child->gameObject().GetComponent<StandManager>();
+      if (stand && stand->item && stand->item->parent() == child) stand->item->SetParent(&items, true);
+    }
+    // Deactivating a pool's object frees every copy; each prop resets itself when next enabled.
+    for (platform::GameObject* o : {gate, obstacle, item, &playerController->Boss->gameObject(), playerController->fireBall}) {
+      o->SetActive(false);
+      o->SetActive(true);
+    }
+    if (gateTriple->gameObject().activeSelf()) gateTriple->gameObject().SetActive(false);
+    co_await platform::WaitForEndOfFrame{};
+  }
+
+  levels->SetPosition(platform::Vec3(0, 0, level.distance));
+  bossStage->SetLocalPosition(platform::Vec3(0, 0, level.goal));
+
+  for (const Prop& p : level.propList) {
+    const int t = p.type;
+    if (t < 30) continue;
+    if (t <= 34) {
+      platform::GameObject* g = gatePools[std::size_t(t - 30)]->GetInstance();
+      if (!g) continue;  // an exhausted pool skips this prop only
+      g->GetComponent<GateManager>()->Display(static_cast<std::int8_t>(p.value & 0xFF));
+      g->transform().SetPosition(p.pos);
+    } else if (t == 35) {
+      gateTriple->gameObject().SetActive(true);
+      gateTriple->SetPosition(p.pos);
+    } else if (t <= 49) {
+      platform::GameObject* g = gatePools[std::size_t(t - 31)]->GetInstance();
+      if (!g) continue;
+      g->transform().SetPosition(p.pos);
+    } else if (t <= 99) {
+      platform::GameObject* o = itemPools[std::size_t(t - 50)]->GetInstance();
+      if (!o) continue;
+      o->transform().SetPosition(p.pos);
+      if (t == 50) {
+        if (holder) holder->SetParent(&o->transform(), true);
+        o->GetComponent<StandManager>()->Display(p.value, holder);
+      } else {
+        holder = &o->transform();
+        if (auto* fuel = o->GetComponent<FuelManager>()) fuel->Display(p.value);
+      }
+    } else {
+      platform::GameObject* o = obstaclePools[std::size_t(t - 100)]->GetInstance();
+      if (!o) continue;
+      o->transform().SetPosition(p.pos);
+      if (auto* obstacleManager = o->GetComponent<ObstacleManager>()) {
+        obstacleManager->type = static_cast<std::uint8_t>(p.value & 0xFF);
+        obstacleManager->Move();
+      }
+    }
+  }
+}
