@@ -85,7 +85,7 @@ enum ObstacleMove : std::uint8_t {
 // Footprint the authored levels are laid out for: the widest x half-extent of each obstacle
 // pool's model, spin included (a saw or fan turns in the x-y plane, so its radius counts). The
 // scene's models stay within these; the clear lanes of the shipped levels rely on it.
-inline constexpr float kObstacleHalfWidth[5] = {0.35f, 0.5f, 0.9f, 0.35f, 0.6f};
+inline constexpr float kObstacleHalfWidth[5] = {0.35f, 0.5f, 0.9f, 0.35f, 0.5f};
 inline constexpr float kStandHalfWidth = 0.5f;
 inline constexpr float kGateHalfWidth = 0.8f;       // gates of pools 0-3 and 5-7, and the triple gate
 inline constexpr float kWideGateHalfWidth = 1.8f;   // pool 4 spans the track

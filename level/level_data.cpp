@@ -1,0 +1,376 @@
+// Level data: JSON reading, field checks and the invariants the level builder relies on.
+#include "level/level_data.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <iostream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <sstream>
+
+#include "platform/resources.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Collects problems with the file, level and prop they belong to.
+class Problems {
+ public:
+  Problems(std::string_view source, std::vector<std::string>& out) : source_(source), out_(out) {}
+
+  void At(int level, int prop) {
+    level_ = level;
+    prop_ = prop;
+  }
+  void Add(const std::string& what) {
+    std::ostringstream s;
+    s << source_;
+    if (level_ >= 0) s << ": level " << level_;
+    if (prop_ >= 0) s << ", prop " << prop_;
+    s << ": " << what;
+    out_.push_back(std::move(s).str());
+  }
+
+ private:
+  std::string_view source_;
+  std::vector<std::string>& out_;
+  int level_ = -1;
+  int prop_ = -1;
+};
+
+const char* KindOf(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::array: return "a list";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::number_float: return "a fraction";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "a whole number";
+    default: return "an unsupported value";
+  }
+}
+
+// Refuses fields the format does not know: a misspelt field would otherwise be silently ignored.
+void CheckKnownFields(const Json& object, std::initializer_list<std::string_view> known,
+                      Problems& problems) {
+  for (const auto& [key, value] : object.items()) {
+    bool found = false;
+    for (std::string_view k : known) found = found || key == k;
+    if (!found) problems.Add("unknown field \"" + key + "\"");
+  }
+}
+
+// The field named key of object, or nullptr (with a problem) when it is missing.
+const Json* Field(const Json& object, const char* key, Problems& problems) {
+  auto it = object.find(key);
+  if (it == object.end()) {
+    problems.Add(std::string("missing field \"") + key + "\"");
+    return nullptr;
+  }
+  return &*it;
+}
+
+// A whole number within [0, max] into out; otherwise a problem and false.
+template <typename T>
+bool ReadWhole(const Json& object, const char* key, Problems& problems, T& out) {
+  const Json* j = Field(object, key, problems);
+  if (j == nullptr) return false;
+  constexpr auto max = std::numeric_limits<T>::max();
+  if (j->is_number_unsigned()) {
+    const auto v = j->get<std::uint64_t>();
+    if (v <= max) {
+      out = static_cast<T>(v);
+      return true;
+    }
+    problems.Add(std::string("field \"") + key + "\" is " + std::to_string(v) +
+                 ", outside 0 to " + std::to_string(max));
+    return false;
+  }
+  if (j->is_number_integer()) {  // a negative whole number
+    problems.Add(std::string("field \"") + key + "\" is " + std::to_string(j->get<std::int64_t>()) +
+                 ", outside 0 to " + std::to_string(max));
+    return false;
+  }
+  problems.Add(std::string("field \"") + key + "\" must be a whole number from 0 to " +
+               std::to_string(max) + ", not " + KindOf(*j));
+  return false;
+}
+
+bool ReadFloat(const Json& j, const std::string& what, Problems& problems, float& out) {
+  if (!j.is_number()) {
+    problems.Add(what + " must be a number, not " + KindOf(j));
+    return false;
+  }
+  const double v = j.get<double>();
+  if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) {
+    problems.Add(what + " is not a finite 32-bit number");
+    return false;
+  }
+  out = static_cast<float>(v);
+  return true;
+}
+
+void ReadProp(const Json& j, Problems& problems, Prop& prop) {
+  if (!j.is_object()) {
+    problems.Add(std::string("a prop must be an object, not ") + KindOf(j));
+    return;
+  }
+  CheckKnownFields(j, {"type", "pos", "value"}, problems);
+  ReadWhole(j, "type", problems, prop.type);
+  ReadWhole(j, "value", problems, prop.value);
+  if (const Json* pos = Field(j, "pos", problems)) {
+    if (!pos->is_array() || pos->size() != 3) {
+      problems.Add(std::string("field \"pos\" must be a list of 3 numbers [x, y, z], not ") +
+                   (pos->is_array() ? "a list of " + std::to_string(pos->size()) : KindOf(*pos)));
+    } else {
+      static constexpr const char* kAxes[3] = {"x", "y", "z"};
+      for (int i = 0; i < 3; ++i) {
+        ReadFloat((*pos)[i], std::string("pos ") + kAxes[i], problems, prop.pos[i]);
+      }
+    }
+  }
+}
+
+void ReadLevel(const Json& j, int index, Problems& problems, Level& level) {
+  problems.At(index, -1);
+  if (!j.is_object()) {
+    problems.Add(std::string("a level must be an object, not ") + KindOf(j));
+    return;
+  }
+  CheckKnownFields(j, {"note", "distance", "goal", "propList"}, problems);
+  if (const Json* d = Field(j, "distance", problems)) {
+    ReadFloat(*d, "field \"distance\"", problems, level.distance);
+  }
+  ReadWhole(j, "goal", problems, level.goal);
+  const Json* props = Field(j, "propList", problems);
+  if (props == nullptr) return;
+  if (!props->is_array()) {
+    problems.Add(std::string("field \"propList\" must be a list, not ") + KindOf(*props));
+    return;
+  }
+  // Every record keeps its place, even a broken one, so later prop indexes stay true.
+  level.propList.resize(props->size());
+  for (std::size_t i = 0; i < props->size(); ++i) {
+    problems.At(index, static_cast<int>(i));
+    ReadProp((*props)[i], problems, level.propList[i]);
+  }
+}
+
+// Line and column (1-based) of the byte at 0-based offset in text.
+void LineColumn(std::string_view text, std::size_t offset, std::size_t& line, std::size_t& column) {
+  offset = std::min(offset, text.size());
+  line = 1;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  column = offset - lineStart + 1;
+}
+
+// The library's message without its "[json.exception...] parse error at ...:" prefix.
+std::string BareMessage(const std::string& what) {
+  const auto start = what.find("] ");
+  std::string rest = start == std::string::npos ? what : what.substr(start + 2);
+  if (rest.rfind("parse error", 0) == 0) {
+    if (const auto colon = rest.find(": "); colon != std::string::npos) rest = rest.substr(colon + 2);
+  }
+  return rest;
+}
+
+// Where a prop code takes its object from, for the pool checks.
+struct Source {
+  enum Kind { kSkipped, kGate, kTriple, kItem, kObstacle } kind;
+  int pool;
+};
+
+Source SourceOf(std::uint8_t type) {
+  if (type < 30) return {Source::kSkipped, -1};
+  if (type <= 34) return {Source::kGate, type - 30};
+  if (type == 35) return {Source::kTriple, -1};
+  if (type <= 49) return {Source::kGate, type - 31};
+  if (type <= 99) return {Source::kItem, type - 50};
+  return {Source::kObstacle, type - 100};
+}
+
+std::string PoolCount(int n, const char* kind) {
+  return std::to_string(n) + " " + kind + (n == 1 ? " pool" : " pools");
+}
+
+}  // namespace
+
+std::vector<std::string> ValidateLevelData(const LevelData& data, std::string_view source,
+                                           const ScenePools& pools) {
+  std::vector<std::string> out;
+  Problems problems(source, out);
+  if (data.levelList.size() < kMinLevelCount) {
+    problems.Add(std::to_string(data.levelList.size()) + " levels, but the game needs at least " +
+                 std::to_string(kMinLevelCount) + " (it plays levels 0 to " +
+                 std::to_string(kMinLevelCount - 1) + ")");
+  }
+  for (std::size_t li = 0; li < data.levelList.size(); ++li) {
+    const Level& level = data.levelList[li];
+    problems.At(static_cast<int>(li), -1);
+    if (!std::isfinite(level.distance)) problems.Add("distance is not a finite number");
+    int lastItem = -1;                    // the item the next stand would hold
+    std::vector<int> heldBy(level.propList.size(), -1);  // item prop -> the stand holding it
+    for (std::size_t pi = 0; pi < level.propList.size(); ++pi) {
+      const Prop& p = level.propList[pi];
+      const int t = p.type;
+      problems.At(static_cast<int>(li), static_cast<int>(pi));
+      if (!std::isfinite(p.pos.x) || !std::isfinite(p.pos.y) || !std::isfinite(p.pos.z)) {
+        problems.Add("pos is not finite");
+      }
+      const Source s = SourceOf(p.type);
+      const std::string code = "type " + std::to_string(t);
+      switch (s.kind) {
+        case Source::kSkipped:
+          break;
+        case Source::kGate:
+          if (s.pool >= pools.gatePools) {
+            problems.Add(code + " names gate pool " + std::to_string(s.pool) + ", but the scene has " +
+                         PoolCount(pools.gatePools, "gate"));
+          }
+          break;
+        case Source::kTriple:
+          if (!pools.hasTripleGate) problems.Add(code + " names the triple-shot gate, but the scene has none");
+          break;
+        case Source::kObstacle:
+          if (s.pool >= pools.obstaclePools) {
+            problems.Add(code + " names obstacle pool " + std::to_string(s.pool) +
+                         ", but the scene has " + PoolCount(pools.obstaclePools, "obstacle"));
+          }
+          break;
+        case Source::kItem:
+          if (s.pool >= pools.itemPools) {
+            problems.Add(code + " names item pool " + std::to_string(s.pool) + ", but the scene has " +
+                         PoolCount(pools.itemPools, "item"));
+          }
+          if (t > 50) {
+            lastItem = static_cast<int>(pi);
+          } else if (lastItem < 0) {
+            problems.Add("a stand (type 50) needs an item (type 51 to 99) before it in its level, "
+                         "and there is none");
+          } else if (heldBy[lastItem] >= 0) {
+            // The builder would move the item into this stand and leave the first one empty.
+            problems.Add("this stand would take the item of prop " + std::to_string(lastItem) +
+                         " away from the stand of prop " + std::to_string(heldBy[lastItem]) +
+                         "; give each stand an item of its own");
+          } else {
+            heldBy[lastItem] = static_cast<int>(pi);
+          }
+          break;
+      }
+    }
+  }
+  return out;
+}
+
+LevelDataResult ParseLevelData(std::string_view text, std::string_view source,
+                               const ScenePools& pools) {
+  LevelDataResult result;
+  Problems problems(source, result.problems);
+  Json root;
+  try {
+    root = Json::parse(text.begin(), text.end());
+  } catch (const Json::parse_error& e) {
+    std::size_t line = 0, column = 0;
+    LineColumn(text, e.byte == 0 ? 0 : e.byte - 1, line, column);
+    problems.Add("line " + std::to_string(line) + ", column " + std::to_string(column) +
+                 ": not valid JSON: " + BareMessage(e.what()));
+    return result;
+  } catch (const Json::exception& e) {
+    problems.Add(std::string("not readable JSON: ") + BareMessage(e.what()));
+    return result;
+  }
+  if (!root.is_object()) {
+    problems.Add(std::string("the file must hold an object with a \"levelList\", not ") + KindOf(root));
+    return result;
+  }
+  CheckKnownFields(root, {"levelList"}, problems);
+  const Json* list = Field(root, "levelList", problems);
+  if (list == nullptr) return result;
+  if (!list->is_array()) {
+    problems.Add(std::string("field \"levelList\" must be a list, not ") + KindOf(*list));
+    return result;
+  }
+  result.data.levelList.resize(list->size());
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    ReadLevel((*list)[i], static_cast<int>(i), problems, result.data.levelList[i]);
+  }
+  for (std::string& p : ValidateLevelData(result.data, source, pools)) {
+    result.problems.push_back(std::move(p));
+  }
+  return result;
+}
+
+LevelDataResult LoadLevelData(std::string_view resourcePath, const ScenePools& pools) {
+  const platform::TextResource file = platform::LoadTextResource(resourcePath);
+  if (!file.ok()) {
+    LevelDataResult result;
+    result.problems.push_back(file.error);
+    return result;
+  }
+  return ParseLevelData(file.text, file.name, pools);
+}
+
+PoolNeeds MaxPoolNeeds(const LevelData& data, const ScenePools& pools) {
+  PoolNeeds needs;
+  needs.gate.assign(pools.gatePools, 0);
+  needs.item.assign(pools.itemPools, 0);
+  needs.obstacle.assign(pools.obstaclePools, 0);
+  PoolNeeds level = needs;
+  for (const Level& l : data.levelList) {
+    for (auto* v : {&level.gate, &level.item, &level.obstacle}) std::fill(v->begin(), v->end(), 0);
+    for (const Prop& p : l.propList) {
+      const Source s = SourceOf(p.type);
+      std::vector<int>* counts = s.kind == Source::kGate       ? &level.gate
+                                 : s.kind == Source::kItem     ? &level.item
+                                 : s.kind == Source::kObstacle ? &level.obstacle
+                                                               : nullptr;
+      if (counts != nullptr && s.pool < static_cast<int>(counts->size())) ++(*counts)[s.pool];
+    }
+    for (int i = 0; i < pools.gatePools; ++i) needs.gate[i] = std::max(needs.gate[i], level.gate[i]);
+    for (int i = 0; i < pools.itemPools; ++i) needs.item[i] = std::max(needs.item[i], level.item[i]);
+    for (int i = 0; i < pools.obstaclePools; ++i) {
+      needs.obstacle[i] = std::max(needs.obstacle[i], level.obstacle[i]);
+    }
+  }
+  return needs;
+}
+
+int RunCheckLevels(const std::string& file, std::ostream& out, std::ostream& err) {
+  const platform::TextResource text = platform::ReadTextFile(file);
+  if (!text.ok()) {
+    err << text.error << "\n";
+    return 1;
+  }
+  const LevelDataResult result = ParseLevelData(text.text, file);
+  if (!result.ok()) {
+    for (const std::string& p : result.problems) err << p << "\n";
+    err << file << ": " << result.problems.size()
+        << (result.problems.size() == 1 ? " problem" : " problems") << "\n";
+    return 1;
+  }
+  std::size_t props = 0;
+  for (const Level& l : result.data.levelList) props += l.propList.size();
+  const PoolNeeds needs = MaxPoolNeeds(result.data);
+  auto list = [](const std::vector<int>& v) {
+    std::string s;
+    for (int n : v) s += (s.empty() ? "" : " ") + std::to_string(n);
+    return s;
+  };
+  out << file << ": OK, " << result.data.levelList.size() << " levels, " << props
+      << " props; most copies one level draws per pool: gates [" << list(needs.gate) << "], items ["
+      << list(needs.item) << "], obstacles [" << list(needs.obstacle) << "]\n";
+  return 0;
+}
+
+int RunCheckLevels(const std::string& file) { return RunCheckLevels(file, std::cout, std::cerr); }
