@@ -300,7 +300,7 @@ def build():
     L.pair(RATE_UP, 7, RATE_DOWN, 9); L.fan(0.8, M_FAN_R); L.walls(-1.0); L.fuel(1.2, 3, 5)
     L.pair(FORM_UP, 0, FORM_DOWN, 0); L.saw_move(0.0); L.coins(-1.2, 4, True)
 
-    L = new("Sliders only: SpikeMove and SawMove in every combination")
+    L = new("Sliders: SpikeMove and SawMove in every combination")
     L.fuel(0, 3, 4); L.pair(RATE_UP, 7, RATE_DOWN, 7); L.spike_move(0.0); L.saw_move(0.2)
     L.spike_move(0.4); L.fuel(1.3, 3, 5); L.pair(FORM_UP, 0, FORM_DOWN, 0); L.saw_move(0.0)
     L.spike_move(-0.4); L.saw_move(-0.2); L.stands((1.2, 12, 20)); L.pair(RANGE_UP, 2, RANGE_DOWN, 3)
