@@ -53,6 +53,7 @@ enum Kind : std::uint8_t {
 
 constexpr std::uint32_t kChunkSize = 256;
 constexpr std::uint32_t kNoSlot = 0xffffffffu;
+constexpr auto kCustomEase = static_cast<Ease>(255);
 
 bool IsTransformKind(Kind k) { return k <= kPathLocal; }
 
@@ -98,29 +99,33 @@ inline float EaseAt(Ease ease, float t) {
 
 float Evaluate(Ease ease, float t) { return EaseAt(ease, t); }
 
-// Fields read every frame by a running float tween come first, so that one lies in two cache
-// lines; the rest is read when a tween begins or by the kinds that need it.
+// A running tween reads only the first 64 bytes of its slot each frame (one cache line); the
+// rest is read when it begins, at loop ends, or by the kinds that need it.
 struct alignas(64) Tweens::Slot {
   struct Step {
     std::uint32_t slot;  // kNoSlot: an interval
     float start, length;
   };
 
+  std::function<void(float)> setter;
   std::uint32_t generation = 1;  // advanced each time the slot is freed; never 0
-  bool live = false;
-  bool paused = false, started = false, unscaled = false, hasLink = false;
-  bool isStep = false;  // driven by the sequence in `parent`
+  bool live : 1 = false;
+  bool paused : 1 = false;
+  bool started : 1 = false;
+  bool unscaled : 1 = false;
+  bool hasLink : 1 = false;
+  bool isStep : 1 = false;  // driven by the sequence in `parent`
   Kind kind = kFloat;
   LoopType loopType = LoopType::Restart;
-  Ease ease = Ease::OutQuad;
-  int loops = 1;  // -1: endless
-  int loop = 0;   // current loop (kept at 0 or 1 for endless tweens: only parity matters)
-  float time = 0;  // seconds into the current loop
-  float duration = 0, delayLeft = 0;
+  Ease ease = Ease::OutQuad;  // kCustomEase: `curve`
+  int loop = 0;     // current loop (kept at 0 or 1 for endless tweens: only parity matters)
+  float time = 0;   // seconds into the current loop
+  float duration = 0;
   float fFrom = 0, fTo = 0;
-  float (*curve)(float) = nullptr;  // custom ease, overrides `ease`
-  std::function<void(float)> setter;
+  float delayLeft = 0;
 
+  int loops = 1;  // -1: endless
+  float (*curve)(float) = nullptr;
   std::uint32_t index = 0;
   float delay = 0;
   int id = 0;
@@ -190,13 +195,15 @@ void Tween::Restart() {
 Tween& Tween::SetEase(Ease ease) {
   if (auto* s = owner_ ? owner_->Live(slot_, generation_) : nullptr) {
     s->ease = ease;
-    s->curve = nullptr;
   }
   return *this;
 }
 
 Tween& Tween::SetEase(float (*curve)(float)) {
-  if (auto* s = owner_ ? owner_->Live(slot_, generation_) : nullptr) s->curve = curve;
+  if (auto* s = owner_ ? owner_->Live(slot_, generation_) : nullptr; s && curve) {
+    s->curve = curve;
+    s->ease = kCustomEase;
+  }
   return *this;
 }
 
@@ -302,7 +309,10 @@ Tweens::Slot& Tweens::Make(int kind, float d) {
   s.ease = Ease::OutQuad;
   s.curve = nullptr;
   s.id = 0;
-  s.unscaled = s.paused = s.started = s.isStep = false;
+  s.unscaled = false;
+  s.paused = false;
+  s.started = false;
+  s.isStep = false;
   s.parent = kNoSlot;
   s.loop = 0;
   s.time = 0;
@@ -672,7 +682,7 @@ static Vec3 KeyOffset(const std::vector<Vec3>& keys, float progress, bool smooth
 
 bool Tweens::Apply(Slot& s, float p) {
   if (!TargetAlive(s)) return false;
-  float e = s.curve ? s.curve(p) : EaseAt(s.ease, p);
+  float e = s.ease == kCustomEase ? s.curve(p) : EaseAt(s.ease, p);
   Transform* tr = IsTransformKind(s.kind) ? &s.object->transform() : nullptr;
   switch (s.kind) {
     case kMove: tr->SetPosition(Lerp(s.from, s.to, e)); break;

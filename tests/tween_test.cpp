@@ -475,6 +475,25 @@ TEST_F(TweenTest, PathPassesThroughItsPointsAtConstantSpeed) {
   EXPECT_NEAR(o.transform().eulerAngles().y, 45, 1e-3f);  // full 3D: the rotation is left alone
 }
 
+TEST_F(TweenTest, PathStartingOnItsFirstPointAfterADelay) {
+  auto& boss = Object("boss");
+  boss.transform().SetPosition(Vec3(0, 0, 30));
+  const Vec3 points[] = {{0, 0, 30}, {0, 6, 25}, {0, 10, 12}, {0, 0, 3}};
+  bool crushed = false;
+  tweens().Path(boss.transform(), points, 12, 10).SetDelay(1).SetEase(Ease::Linear).OnComplete([&] { crushed = true; });
+  Play(1.0f);
+  EXPECT_EQ(boss.transform().position(), Vec3(0, 0, 30));
+  float highest = 0;
+  for (int i = 0; i < 48; ++i) {
+    world.Step(0.25f);
+    highest = std::max(highest, boss.transform().position().y);
+    EXPECT_FALSE(std::isnan(boss.transform().position().y));
+  }
+  EXPECT_GE(highest, 9.9f);
+  EXPECT_TRUE(crushed);
+  EXPECT_LT(glm::distance(boss.transform().position(), Vec3(0, 0, 3)), 1e-4f);
+}
+
 TEST_F(TweenTest, LocalPathUsesPointsRelativeToTheParent) {
   auto& pool = Object("pool");
   pool.transform().SetPosition(Vec3(10, 0, 0));
