@@ -1,0 +1,541 @@
+#include "platform/save_store.h"
+
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <variant>
+
+namespace platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+using Value = std::variant<bool, std::uint8_t, std::uint16_t, std::int32_t>;
+
+// Plain files: {"format": kPlainFormat, "version": 1, "values": {key: {"type": t, "value": v}}}.
+constexpr const char* kPlainFormat = "blazerun save";
+constexpr int kPlainVersion = 1;
+
+// Sealed files: magic(8) version(1) iterations(4, little endian) salt(16) nonce(12) | tag(16) |
+// ciphertext of the plain form. The first 41 bytes are authenticated with the ciphertext.
+constexpr unsigned char kMagic[8] = {'B', 'L', 'Z', 'S', 'E', 'A', 'L', 0};
+constexpr unsigned char kSealVersion = 1;
+constexpr std::size_t kSaltSize = 16, kNonceSize = 12, kTagSize = 16, kKeySize = 32;
+constexpr std::size_t kHeaderSize = sizeof kMagic + 1 + 4 + kSaltSize + kNonceSize;
+// Bounds on a file's recorded iteration count, so a damaged header cannot stall the start-up.
+constexpr std::uint32_t kMinIterations = 1000, kMaxIterations = 10'000'000;
+constexpr std::size_t kMaxFileSize = 1 << 20;
+
+const char* TypeName(const Value& v) {
+  static const char* names[] = {"bool", "u8", "u16", "i32"};
+  return names[v.index()];
+}
+
+template <class T>
+const char* TypeNameOf() {
+  return TypeName(Value(T{}));
+}
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+// Only plain names: a file name can never reach outside the save folder.
+bool IsValidFileName(const std::string& name) {
+  if (name.empty() || name.size() > 64 || name[0] == '.') return false;
+  for (unsigned char c : name)
+    if (!(std::isalnum(c) || c == '_' || c == '-' || c == '.')) return false;
+  return true;
+}
+
+enum class ReadStatus { Ok, Missing, Failed };
+
+ReadStatus ReadAll(const fs::path& path, Bytes& out, std::string& reason) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return ReadStatus::Missing;
+    reason = "cannot be opened: " + ErrnoText(errno);
+    return ReadStatus::Failed;
+  }
+  out.clear();
+  unsigned char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = "cannot be read: " + ErrnoText(errno);
+      ::close(fd);
+      return ReadStatus::Failed;
+    }
+    if (n == 0) break;
+    out.insert(out.end(), buf, buf + n);
+    if (out.size() > kMaxFileSize) {
+      reason = "is larger than any save file (over 1 MiB)";
+      ::close(fd);
+      return ReadStatus::Failed;
+    }
+  }
+  ::close(fd);
+  return ReadStatus::Ok;
+}
+
+// Writes the whole of `bytes` to a new `path` and syncs it to the disk.
+void WriteSynced(const fs::path& path, const Bytes& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw SaveStoreError("cannot create " + Quote(path.string()) + ": " + ErrnoText(errno));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      throw SaveStoreError("cannot write " + Quote(path.string()) + ": " + ErrnoText(err));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    int err = errno;
+    ::close(fd);
+    throw SaveStoreError("cannot sync " + Quote(path.string()) + " to disk: " + ErrnoText(err));
+  }
+  if (::close(fd) != 0) throw SaveStoreError("cannot close " + Quote(path.string()) + ": " + ErrnoText(errno));
+}
+
+// Makes renames and links in `folder` durable.
+void SyncFolder(const fs::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw SaveStoreError("cannot open folder " + Quote(folder.string()) + ": " + ErrnoText(errno));
+  int rc = ::fsync(fd);
+  int err = errno;
+  ::close(fd);
+  // Some file systems cannot sync a folder; the data itself was synced already.
+  if (rc != 0 && err != EINVAL && err != EROFS)
+    throw SaveStoreError("cannot sync folder " + Quote(folder.string()) + ": " + ErrnoText(err));
+}
+
+std::string TimeStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+  return buf;
+}
+
+// Moves `path` to a new name beside it, never replacing an existing file. Returns the new path.
+std::optional<fs::path> SetAside(const fs::path& path, std::string& error) {
+  const std::string base = path.string() + ".damaged-" + TimeStamp();
+  for (int n = 1; n < 1000; ++n) {
+    fs::path target = n == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(n));
+    // link() fails instead of replacing, so an earlier set-aside copy is never lost.
+    if (::link(path.c_str(), target.c_str()) == 0) {
+      if (::unlink(path.c_str()) != 0) {
+        error = "cannot remove it after copying: " + ErrnoText(errno);
+        return std::nullopt;
+      }
+      return target;
+    }
+    if (errno == EEXIST) continue;
+    // File systems without hard links: check, then rename (single-writer folder).
+    std::error_code ec;
+    if (fs::exists(target, ec)) continue;
+    if (::rename(path.c_str(), target.c_str()) == 0) return target;
+    error = ErrnoText(errno);
+    return std::nullopt;
+  }
+  error = "too many set-aside copies";
+  return std::nullopt;
+}
+
+nlohmann::json ToJson(const std::map<std::string, Value>& values) {
+  nlohmann::json vals = nlohmann::json::object();
+  for (const auto& [key, v] : values) {
+    nlohmann::json entry;
+    entry["type"] = TypeName(v);
+    std::visit([&](auto x) {
+      if constexpr (std::is_same_v<decltype(x), bool>)
+        entry["value"] = x;
+      else
+        entry["value"] = static_cast<std::int64_t>(x);
+    }, v);
+    vals[key] = std::move(entry);
+  }
+  return {{"format", kPlainFormat}, {"version", kPlainVersion}, {"values", std::move(vals)}};
+}
+
+// Reads the plain form; any fault refuses the whole file (never half-read).
+bool FromJson(const Bytes& bytes, std::map<std::string, Value>& out, std::string& reason) {
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(bytes.begin(), bytes.end());
+  } catch (const nlohmann::json::parse_error& e) {
+    reason = "is not valid JSON (at byte " + std::to_string(e.byte) + ")";
+    return false;
+  }
+  if (!doc.is_object() || doc.value("format", std::string()) != kPlainFormat || !doc.contains("version") ||
+      !doc["version"].is_number_integer() || !doc.contains("values") || !doc["values"].is_object()) {
+    reason = "is not a save file (missing \"format\", \"version\" or \"values\")";
+    return false;
+  }
+  if (doc["version"].get<std::int64_t>() != kPlainVersion) {
+    reason = "has version " + doc["version"].dump() + ", this game reads version " + std::to_string(kPlainVersion);
+    return false;
+  }
+  std::map<std::string, Value> values;
+  for (const auto& [key, entry] : doc["values"].items()) {
+    const std::string where = "key " + Quote(key);
+    if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string() || !entry.contains("value")) {
+      reason = "has a malformed entry at " + where;
+      return false;
+    }
+    const std::string type = entry["type"].get<std::string>();
+    const nlohmann::json& v = entry["value"];
+    if (type == "bool") {
+      if (!v.is_boolean()) {
+        reason = "has a non-boolean value at " + where;
+        return false;
+      }
+      values[key] = v.get<bool>();
+      continue;
+    }
+    std::int64_t lo, hi;
+    if (type == "u8") lo = 0, hi = 0xff;
+    else if (type == "u16") lo = 0, hi = 0xffff;
+    else if (type == "i32") lo = INT32_MIN, hi = INT32_MAX;
+    else {
+      reason = "has unknown type " + Quote(type) + " at " + where;
+      return false;
+    }
+    if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(hi)) ||
+        v.get<std::int64_t>() < lo || v.get<std::int64_t>() > hi) {
+      reason = "has a value out of range for " + type + " at " + where;
+      return false;
+    }
+    std::int64_t n = v.get<std::int64_t>();
+    if (type == "u8") values[key] = static_cast<std::uint8_t>(n);
+    else if (type == "u16") values[key] = static_cast<std::uint16_t>(n);
+    else values[key] = static_cast<std::int32_t>(n);
+  }
+  out = std::move(values);
+  return true;
+}
+
+Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+bool LooksSealed(const Bytes& b) { return b.size() >= sizeof kMagic && std::memcmp(b.data(), kMagic, sizeof kMagic) == 0; }
+
+struct CipherCtx {
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
+};
+
+}  // namespace
+
+// One file's values as last read or written.
+struct SaveStore::File {
+  SaveSettings settings;
+  std::map<std::string, Value> values;
+  bool mainGood = false;         // the file on disk holds `values`: keep it as the backup on replace
+  bool blocked = false;          // a damaged copy could not be set aside: never write over it
+  Bytes salt;                    // sealed files: kept for the run, so the key is derived once
+  std::uint32_t iterations = kKdfIterations;
+  fs::path main, backup, temp;
+};
+
+// Keys derived by PBKDF2, by password, salt and iteration count; wiped when the store goes.
+struct SaveStore::KeyCache {
+  std::map<std::string, std::array<unsigned char, kKeySize>> keys;
+  ~KeyCache() {
+    for (auto& [id, key] : keys) OPENSSL_cleanse(key.data(), key.size());
+  }
+  const std::array<unsigned char, kKeySize>& Get(const std::string& password, const Bytes& salt, std::uint32_t iterations) {
+    std::string id = password;
+    id.push_back('\0');
+    id.append(salt.begin(), salt.end());
+    id.append(std::to_string(iterations));
+    auto it = keys.find(id);
+    if (it == keys.end()) {
+      std::array<unsigned char, kKeySize> key{};
+      if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
+                            static_cast<int>(iterations), EVP_sha256(), kKeySize, key.data()) != 1)
+        throw SaveStoreError("key derivation failed");
+      it = keys.emplace(std::move(id), key).first;
+      OPENSSL_cleanse(key.data(), key.size());
+    }
+    OPENSSL_cleanse(id.data(), id.size());
+    return it->second;
+  }
+};
+
+namespace {
+
+enum class Decode { Ok, Damaged, OtherKind };
+
+}  // namespace
+
+SaveStore::SaveStore(std::string folder) : folder_(std::move(folder)), keys_(std::make_unique<KeyCache>()) {}
+SaveStore::~SaveStore() = default;
+
+void SaveStore::Note(std::string message) {
+  std::fprintf(stderr, "blazerun: %s\n", message.c_str());
+  messages_.push_back(std::move(message));
+}
+
+SaveStore::File& SaveStore::Open(const std::string& file, const SaveSettings& settings) {
+  if (!IsValidFileName(file))
+    throw SaveStoreError("save file name " + Quote(file) + " is not valid: use letters, digits, '_', '-' or '.'");
+  if (auto it = files_.find(file); it != files_.end()) {
+    const SaveSettings& own = it->second->settings;
+    if (own.encrypted != settings.encrypted)
+      throw SaveStoreError("save file " + Quote(file) + " is " + (own.encrypted ? "sealed" : "plain") +
+                           " in this run; it was opened with other settings");
+    if (own.encrypted && own.password != settings.password)
+      throw SaveStoreError("save file " + Quote(file) + " refused: the password differs from the one it was opened with");
+    return *it->second;
+  }
+
+  auto f = std::make_unique<File>();
+  f->settings = settings;
+  f->main = fs::path(folder_) / (file + ".save");
+  f->backup = f->main.string() + ".bak";
+  f->temp = f->main.string() + ".tmp";
+
+  bool damagedSeen = false;
+  for (const fs::path* candidate : {&f->main, &f->backup}) {
+    Bytes bytes;
+    std::string reason;
+    ReadStatus rs = ReadAll(*candidate, bytes, reason);
+    if (rs == ReadStatus::Missing) continue;
+    Decode d = Decode::Damaged;
+    if (rs == ReadStatus::Ok) {
+      if (settings.encrypted && !LooksSealed(bytes)) {
+        std::map<std::string, Value> probe;
+        std::string ignored;
+        d = FromJson(bytes, probe, ignored) ? Decode::OtherKind : Decode::Damaged;
+        if (d == Decode::Damaged) reason = "is not a sealed save file (bad header)";
+      } else if (!settings.encrypted && LooksSealed(bytes)) {
+        d = Decode::OtherKind;
+      } else if (!settings.encrypted) {
+        d = FromJson(bytes, f->values, reason) ? Decode::Ok : Decode::Damaged;
+      } else {
+        d = Decode::Damaged;
+        // Header fields, then the authenticated plaintext.
+        if (bytes.size() < kHeaderSize + kTagSize) {
+          reason = "is truncated (" + std::to_string(bytes.size()) + " bytes)";
+        } else if (bytes[sizeof kMagic] != kSealVersion) {
+          reason = "has sealed-file version " + std::to_string(bytes[sizeof kMagic]) + ", this game reads version " +
+                   std::to_string(kSealVersion);
+        } else {
+          const unsigned char* p = bytes.data() + sizeof kMagic + 1;
+          std::uint32_t iterations = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+          p += 4;
+          Bytes salt(p, p + kSaltSize);
+          const unsigned char* nonce = p + kSaltSize;
+          const unsigned char* tag = bytes.data() + kHeaderSize;
+          const unsigned char* ct = tag + kTagSize;
+          int ctLen = static_cast<int>(bytes.size() - kHeaderSize - kTagSize);
+          if (iterations < kMinIterations || iterations > kMaxIterations) {
+            reason = "has a damaged header (iteration count " + std::to_string(iterations) + ")";
+          } else {
+            const auto& key = keys_->Get(settings.password, salt, iterations);
+            Bytes plain(static_cast<std::size_t>(ctLen) + 16);
+            CipherCtx c;
+            int len = 0, fin = 0;
+            bool ok = c.ctx && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+                      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+                      EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce) == 1 &&
+                      EVP_DecryptUpdate(c.ctx, nullptr, &len, bytes.data(), kHeaderSize) == 1 &&
+                      EVP_DecryptUpdate(c.ctx, plain.data(), &len, ct, ctLen) == 1 &&
+                      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagSize, const_cast<unsigned char*>(tag)) == 1 &&
+                      EVP_DecryptFinal_ex(c.ctx, plain.data() + len, &fin) == 1;
+            if (!ok) {
+              reason = "failed its authenticity check (damaged, or sealed with another password)";
+            } else {
+              plain.resize(static_cast<std::size_t>(len + fin));
+              if (FromJson(plain, f->values, reason)) {
+                d = Decode::Ok;
+                f->salt = std::move(salt);
+                f->iterations = iterations;
+              }
+            }
+            OPENSSL_cleanse(plain.data(), plain.size());
+          }
+        }
+      }
+    }
+
+    if (d == Decode::OtherKind)
+      throw SaveStoreError("save file " + Quote(candidate->string()) + " is " + (settings.encrypted ? "plain" : "sealed") +
+                           " but was opened as " + (settings.encrypted ? "sealed" : "plain") + "; it was left untouched");
+    if (d == Decode::Ok) {
+      f->mainGood = candidate == &f->main;
+      if (damagedSeen) Note("save file " + Quote(file) + ": using the last good copy " + Quote(candidate->string()));
+      break;
+    }
+    damagedSeen = true;
+    f->values.clear();
+    std::string error;
+    if (auto aside = SetAside(*candidate, error)) {
+      Note("save file " + Quote(candidate->string()) + " " + reason + "; set aside as " + Quote(aside->string()));
+    } else {
+      f->blocked = true;
+      Note("save file " + Quote(candidate->string()) + " " + reason + "; it could not be set aside (" + error +
+           "), so it will not be written over");
+    }
+  }
+  if (damagedSeen && f->values.empty() && !f->mainGood)
+    Note("save file " + Quote(file) + ": no good copy left, starting with no saved values");
+
+  return *files_.emplace(file, std::move(f)).first->second;
+}
+
+void SaveStore::Write(File& f, const std::string& file) {
+  if (f.blocked)
+    throw SaveStoreError("save file " + Quote(f.main.string()) + " is damaged and could not be set aside; not writing over it");
+  std::error_code ec;
+  fs::create_directories(folder_, ec);
+  if (ec) throw SaveStoreError("cannot create the save folder " + Quote(folder_) + ": " + ec.message());
+
+  const std::string text = ToJson(f.values).dump();
+  Bytes out;
+  if (!f.settings.encrypted) {
+    out = ToBytes(text);
+  } else {
+    if (f.salt.empty()) {
+      f.salt.resize(kSaltSize);
+      if (RAND_bytes(f.salt.data(), kSaltSize) != 1) {
+        f.salt.clear();
+        throw SaveStoreError("no random salt available for " + Quote(file));
+      }
+      f.iterations = kKdfIterations;
+    }
+    const auto& key = keys_->Get(f.settings.password, f.salt, f.iterations);
+    unsigned char nonce[kNonceSize];
+    // A fresh nonce for every write: GCM must never reuse one under the same key.
+    if (RAND_bytes(nonce, kNonceSize) != 1) throw SaveStoreError("no random nonce available for " + Quote(file));
+    out.reserve(kHeaderSize + kTagSize + text.size() + 16);
+    out.insert(out.end(), kMagic, kMagic + sizeof kMagic);
+    out.push_back(kSealVersion);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(f.iterations >> (8 * i)));
+    out.insert(out.end(), f.salt.begin(), f.salt.end());
+    out.insert(out.end(), nonce, nonce + kNonceSize);
+    out.resize(kHeaderSize + kTagSize + text.size() + 16);
+    unsigned char* tag = out.data() + kHeaderSize;
+    unsigned char* ct = tag + kTagSize;
+    CipherCtx c;
+    int len = 0, fin = 0;
+    bool ok = c.ctx && EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+              EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+              EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce) == 1 &&
+              EVP_EncryptUpdate(c.ctx, nullptr, &len, out.data(), kHeaderSize) == 1 &&
+              EVP_EncryptUpdate(c.ctx, ct, &len, reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())) == 1 &&
+              EVP_EncryptFinal_ex(c.ctx, ct + len, &fin) == 1 &&
+              EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTagSize, tag) == 1;
+    if (!ok) throw SaveStoreError("sealing " + Quote(file) + " failed");
+    out.resize(kHeaderSize + kTagSize + static_cast<std::size_t>(len + fin));
+  }
+
+  // The good file on disk becomes the backup: a hard link, so it costs no copy.
+  if (f.mainGood) {
+    const fs::path backupTemp = f.backup.string() + ".tmp";
+    ::unlink(backupTemp.c_str());
+    if (::link(f.main.c_str(), backupTemp.c_str()) == 0) {
+      if (::rename(backupTemp.c_str(), f.backup.c_str()) != 0) ::unlink(backupTemp.c_str());
+    } else {
+      Bytes old;
+      std::string reason;
+      if (ReadAll(f.main, old, reason) == ReadStatus::Ok) {
+        WriteSynced(backupTemp, old);
+        if (::rename(backupTemp.c_str(), f.backup.c_str()) != 0) ::unlink(backupTemp.c_str());
+      }
+    }
+  }
+
+  WriteSynced(f.temp, out);
+  if (crashBeforeRenameForTest) {
+    crashBeforeRenameForTest = false;
+    throw SaveStoreError("save of " + Quote(file) + " stopped before the rename (test hook)");
+  }
+  if (::rename(f.temp.c_str(), f.main.c_str()) != 0)
+    throw SaveStoreError("cannot replace " + Quote(f.main.string()) + ": " + ErrnoText(errno));
+  f.mainGood = true;
+  // The new file is complete and in place; if the folder cannot be synced only the rename's
+  // durability is in doubt (a power cut would leave the old, whole file), so this is reported,
+  // not thrown: memory already matches the file.
+  try {
+    SyncFolder(folder_);
+  } catch (const SaveStoreError& e) {
+    Note(e.what());
+  }
+}
+
+bool SaveStore::KeyExists(const std::string& key, const std::string& file, const SaveSettings& settings) {
+  return Open(file, settings).values.count(key) != 0;
+}
+
+template <SaveValue T>
+std::optional<T> SaveStore::TryLoad(const std::string& key, const std::string& file, const SaveSettings& settings) {
+  File& f = Open(file, settings);
+  auto it = f.values.find(key);
+  if (it == f.values.end() || !std::holds_alternative<T>(it->second)) return std::nullopt;
+  return std::get<T>(it->second);
+}
+
+template <SaveValue T>
+T SaveStore::Load(const std::string& key, const std::string& file, const SaveSettings& settings) {
+  File& f = Open(file, settings);
+  auto it = f.values.find(key);
+  if (it == f.values.end())
+    throw SaveStoreError("save file " + Quote(file) + " has no key " + Quote(key) + " (test with KeyExists first)");
+  if (!std::holds_alternative<T>(it->second))
+    throw SaveStoreError("save file " + Quote(file) + ": key " + Quote(key) + " holds a " + TypeName(it->second) +
+                         ", not a " + TypeNameOf<T>());
+  return std::get<T>(it->second);
+}
+
+template <SaveValue T>
+void SaveStore::Save(const std::string& key, const T& value, const std::string& file, const SaveSettings& settings) {
+  File& f = Open(file, settings);
+  std::optional<Value> previous;
+  if (auto it = f.values.find(key); it != f.values.end()) previous = it->second;
+  f.values[key] = value;
+  try {
+    Write(f, file);
+  } catch (const std::exception& e) {
+    // Memory keeps matching the disk.
+    if (previous) f.values[key] = *previous;
+    else f.values.erase(key);
+    Note(std::string("save of key ") + Quote(key) + " failed: " + e.what());
+    if (dynamic_cast<const SaveStoreError*>(&e)) throw;
+    throw SaveStoreError(std::string("save file ") + Quote(file) + ": " + e.what());
+  }
+}
+
+template bool SaveStore::Load<bool>(const std::string&, const std::string&, const SaveSettings&);
+template std::uint8_t SaveStore::Load<std::uint8_t>(const std::string&, const std::string&, const SaveSettings&);
+template std::uint16_t SaveStore::Load<std::uint16_t>(const std::string&, const std::string&, const SaveSettings&);
+template std::int32_t SaveStore::Load<std::int32_t>(const std::string&, const std::string&, const SaveSettings&);
+template std::optional<bool> SaveStore::TryLoad<bool>(const std::string&, const std::string&, const SaveSettings&);
+template std::optional<std::uint8_t> SaveStore::TryLoad<std::uint8_t>(const std::string&, const std::string&, const SaveSettings&);
+template std::optional<std::uint16_t> SaveStore::TryLoad<std::uint16_t>(const std::string&, const std::string&, const SaveSettings&);
+template std::optional<std::int32_t> SaveStore::TryLoad<std::int32_t>(const std::string&, const std::string&, const SaveSettings&);
+template void SaveStore::Save<bool>(const std::string&, const bool&, const std::string&, const SaveSettings&);
+template void SaveStore::Save<std::uint8_t>(const std::string&, const std::uint8_t&, const std::string&, const SaveSettings&);
+template void SaveStore::Save<std::uint16_t>(const std::string&, const std::uint16_t&, const std::string&, const SaveSettings&);
+template void SaveStore::Save<std::int32_t>(const std::string&, const std::int32_t&, const std::string&, const SaveSettings&);
+
+}  // namespace platform
