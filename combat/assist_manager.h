@@ -2,6 +2,7 @@
 // with it from the player's pools at the player's fire rate, on a timer of their own.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/scene.h"
@@ -30,7 +31,12 @@ class AssistManager : public platform::Component {
   void OnDestroyed() override;
 
  private:
+  void FindReferences();
+  // A fireball from the player's pool, or nullptr when that pool hands out nothing.
+  platform::GameObject* Take(std::size_t poolIndex);
+  void Launch(std::size_t poolIndex);
   void ThrowAtBoss(platform::Transform& ball);
+  void Trigger(const char* name);
 
   platform::Animator* animator_ = nullptr;
   platform::Transform* launchPoint_ = nullptr;  // child 2 of the assistant

@@ -32,6 +32,7 @@ class BallManager : public platform::Component {
   float flightTime() const { return flightTime_; }
 
  protected:
+  void OnCreated() override;
   void OnEnabled() override;
   void OnSceneStart() override;
   void OnDisabled() override;
@@ -39,8 +40,11 @@ class BallManager : public platform::Component {
 
  private:
   platform::Routine LaunchRoutine();
+  void FlyStraight(float dt);
+  void FlyPath(float dt);
 
   platform::Vec3 flightDirection_{0, 0, 1};
   float flightTime_ = 0;
   platform::Tween pathTween_;
+  platform::Trail* trail_ = nullptr;  // on the fireball or one of its children; none: nothing to clear
 };

@@ -45,6 +45,8 @@ class BossManager : public platform::Component {
   void OnEnabled() override;
 
  private:
+  void FindReferences();
+  void JumpEnded();
   void AimStep();
 
   platform::Animator* animator_ = nullptr;
