@@ -1,0 +1,84 @@
+// The OpenGL renderer: draws a World's scene and UI into the current GL context.
+//
+// Implements:
+//   - meshes: every MeshRenderer, instanced per shape (one draw call per shape in use), lit by
+//     one directional light with an ambient term; `emissive` blends towards the flat colour
+//   - blob shadows: a soft dark disc on the floor (y = 0) under each MeshRenderer with
+//     castsShadow, all in one instanced draw call
+//   - particles and trails of the Effects service, batched into one draw call each
+//   - world-space labels: Text under a Canvas whose worldCamera is set, laid out in the canvas
+//     object's local plane (see below), drawn over the scene
+//   - screen UI: UiImage plates and Text under screen canvases, laid out by Ui::ScreenRectOf,
+//     in scene order, with the FadingGroup opacity; one draw call for all of it
+//   - the draw-call count of the last frame, and reading the frame back as RGBA pixels
+// Shaders are written in the common subset of GLSL 330 and GLSL ES 300; only the #version line
+// differs, chosen from the context, so the same code serves desktop GL 3.3 core and GLES 3.
+//
+// Shapes (before `size` and the transform's scale): Box: the unit cube centred on the origin;
+// Sphere: diameter 1; Cylinder and Capsule: diameter 1, height 1 along y (the capsule's caps
+// included); Quad: 1 x 1 in the local x-y plane, facing -z (towards a camera at rest), both
+// sides drawn.
+//
+// World-space canvases: one canvas unit is one local unit of the canvas object's transform
+// (scale the canvas object, for example by 0.01, to make a 100-unit label one world unit tall).
+// The canvas object's own UiRect (if any) is its root rectangle, centred on the object's origin
+// by its pivot; rectangles below it are laid out in it as on screen. Text is centred in its
+// rectangle and drawn in the x-y plane of the canvas, read from the -z side.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scene.h"
+
+namespace platform {
+class World;
+class Font;
+
+// A filled plate behind a UI rectangle (panels, buttons, the hint hand, the level-loss mark).
+class UiImage : public Component {
+ public:
+  enum class Style { Rect, Rounded, Circle };
+  UiImage() = default;
+  UiImage(Vec3 c, float a = 1.0f, Style s = Style::Rounded) : color(c), alpha(a), style(s) {}
+  Vec3 color{1, 1, 1};
+  float alpha = 1.0f;  // multiplied by the FadingGroup opacity
+  Style style = Style::Rounded;
+};
+
+struct RenderStats {
+  int drawCalls = 0;
+  int meshInstances = 0;
+  int shadows = 0;
+  int particles = 0;
+  int labels = 0;     // world-space text labels
+  int uiQuads = 0;    // screen UI quads (plates and glyphs)
+};
+
+class Renderer {
+ public:
+  // Needs a current GL 3.3 core or GLES 3.0 context; `gles` picks the shader dialect.
+  // Throws std::runtime_error (naming the shader or the font) when set-up fails.
+  Renderer(bool gles, std::shared_ptr<const Font> font);
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+  ~Renderer();
+
+  // Draws the world's scene through its main camera into the bound framebuffer, w x h pixels.
+  void Draw(World& world, int width, int height);
+
+  // Statistics of the last Draw.
+  const RenderStats& stats() const { return stats_; }
+
+  // The bound framebuffer's pixels, RGBA, rows from the top (as an image file stores them).
+  static std::vector<std::uint8_t> ReadPixels(int width, int height);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  RenderStats stats_;
+};
+
+}  // namespace platform
