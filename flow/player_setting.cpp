@@ -1,0 +1,143 @@
+#include "flow/player_setting.h"
+
+#include <cstdio>
+
+#include "build_config.h"
+#include "platform/audio.h"
+#include "platform/world.h"
+
+namespace {
+
+using platform::SaveSettings;
+using platform::SaveStore;
+using platform::SaveStoreError;
+
+constexpr const char* kSealedFile = "pass";
+constexpr const char* kPlainFile = "non";
+constexpr int kLevelCount = 30;                  // levels 0 to 29
+constexpr std::int32_t kCoinBound = 2140000000;  // additions stop once the total is above this
+constexpr std::int32_t kMaxPlayerLv = 36;
+
+// Reads `key` into `value` when `file` holds it and says whether it does. A file that cannot be
+// read at all, or a value of another type, counts as present: `value` keeps what it had and
+// nothing is written over the saved data. The store has named a damaged file in its messages.
+template <class T>
+bool LoadInto(SaveStore& store, const char* key, const char* file, const SaveSettings& settings, T& value) {
+  try {
+    if (!store.KeyExists(key, file, settings)) return false;
+    if (auto saved = store.TryLoad<T>(key, file, settings)) {
+      value = *saved;
+    } else {
+      std::fprintf(stderr, "blazerun: save file \"%s\", key \"%s\": the value has another type; keeping %d\n",
+                   file, key, int(value));
+    }
+  } catch (const SaveStoreError& e) {
+    std::fprintf(stderr, "blazerun: save file \"%s\", key \"%s\" not read: %s\n", file, key, e.what());
+  }
+  return true;
+}
+
+// A write that fails leaves the file on disk and the value in memory as they were; the store
+// names the file in its message and the game plays on.
+template <class T>
+void Write(SaveStore& store, const char* key, T value, const char* file, const SaveSettings& settings = {}) {
+  try {
+    store.Save<T>(key, value, file, settings);
+  } catch (const SaveStoreError& e) {
+    std::fprintf(stderr, "blazerun: save file \"%s\", key \"%s\" not written: %s\n", file, key, e.what());
+  }
+}
+
+}  // namespace
+
+void PlayerSetting::OnCreated() {
+  SaveStore& store = world().saveStore();
+  // 1. The sealed file's settings, with the build's password.
+  pass = SaveSettings::Aes(platform::build_config::kSavePassword);
+  // 2. The level: saved, or the scene's written.
+  if (!LoadInto(store, "level", kSealedFile, pass, levelNum)) Write(store, "level", levelNum, kSealedFile, pass);
+  // 3. The level order.
+  if (!LoadInto(store, "random", kPlainFile, {}, isRandom)) {
+    isRandom = false;
+    Write(store, "random", false, kPlainFile);
+  }
+  // 4. The terms.
+  if (!LoadInto(store, "accept", kPlainFile, {}, isAccept)) {
+    isAccept = false;
+    Write(store, "accept", false, kPlainFile);
+  }
+  // 5. Accepted: the panel goes for good; otherwise it shows.
+  if (platform::GameObject* panel = terms.get()) {
+    if (isAccept) {
+      scene().Destroy(*panel);
+    } else {
+      panel->SetActive(true);
+    }
+  }
+  // 6. The coin total.
+  if (!LoadInto(store, "coin", kSealedFile, pass, coin)) Write(store, "coin", coin, kSealedFile, pass);
+}
+
+void PlayerSetting::SaveLevel() {
+  auto& random = world().random();
+  const std::uint16_t old = levelNum;
+  if (isRandom) {
+    // Random order: any level but the one just played.
+    do {
+      levelNum = std::uint16_t(random.RangeInt(0, kLevelCount));
+    } while (levelNum == old);
+  } else if (old <= kLevelCount - 2) {
+    levelNum = std::uint16_t(old + 1);
+  } else {
+    // Past the last level: random from now on; this first draw may repeat the level.
+    levelNum = std::uint16_t(random.RangeInt(0, kLevelCount));
+    isRandom = true;
+    Write<bool>(world().saveStore(), "random", true, kPlainFile);
+  }
+  // Written twice: the store keeps the version before each write as its backup, so the second
+  // write leaves the new level in the backup too, and a damaged file falls back to this level
+  // rather than the one before.
+  Write<std::uint16_t>(world().saveStore(), "level", levelNum, kSealedFile, pass);
+  Write<std::uint16_t>(world().saveStore(), "level", levelNum, kSealedFile, pass);
+}
+
+void PlayerSetting::SaveCoin(std::int32_t amount) {
+  if (coin > kCoinBound) return;
+  // Wraps past the 32-bit limit rather than overflowing: the bound only guards small additions.
+  coin = std::int32_t(std::uint32_t(coin) + std::uint32_t(amount));
+  Write<std::int32_t>(world().saveStore(), "coin", coin, kSealedFile, pass);
+}
+
+void PlayerSetting::SavePlayerLv(std::int32_t delta) {
+  const std::int32_t v = std::int32_t(std::uint32_t(playerLv) + std::uint32_t(delta));
+  playerLv = std::uint8_t(v <= 0 ? 1 : v < kMaxPlayerLv ? v : kMaxPlayerLv);
+  Write<std::uint8_t>(world().saveStore(), "lv", playerLv, kPlainFile);
+}
+
+void PlayerSetting::SaveLanguage(std::uint8_t value) {
+  languageNum = value;
+  Write<std::uint8_t>(world().saveStore(), "language", languageNum, kPlainFile);
+}
+
+void PlayerSetting::SaveSE() {
+  isMute = !isMute;
+  // The same switch as AudioManager::MuteSE.
+  world().audio().SetListenerVolume(isMute ? 0.0f : 1.0f);
+  Write<bool>(world().saveStore(), "Mute", isMute, kPlainFile);
+}
+
+void PlayerSetting::NextAppAds() {
+  appAds = appAds < 2 ? std::uint8_t(appAds + 1) : std::uint8_t(0);
+  Write<std::uint8_t>(world().saveStore(), "appAds", appAds, kPlainFile);
+}
+
+void PlayerSetting::AppURL() {
+  if (appAds > 2) return;
+  world().host().OpenLink(platform::build_config::kStoreLinks[appAds]);
+}
+
+void PlayerSetting::CloseTerms() {
+  if (platform::GameObject* panel = terms.get()) scene().Destroy(*panel);
+  isAccept = true;
+  Write<bool>(world().saveStore(), "accept", true, kPlainFile);
+}

@@ -1,0 +1,338 @@
+// PlayerSetting over the save store: the start-up step, the level order, the small settings
+// operations, what survives a restart, and damaged or unwritable save files.
+#include "flow/player_setting.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "build_config.h"
+#include "core/update_scheduler.h"
+#include "platform/audio.h"
+#include "platform/random.h"
+#include "platform/save_store.h"
+#include "platform/world.h"
+#include "support/flow_fixture.h"
+
+namespace {
+
+using flow_test::OptionsFor;
+using flow_test::TempSaveFolder;
+
+// The values the scene gives the component.
+struct SceneValues {
+  std::uint16_t levelNum = 0;
+  std::int32_t coin = 0;
+  std::uint8_t playerLv = 1;
+  std::uint8_t languageNum = 0;
+  std::uint8_t appAds = 0;
+  bool isMute = false;
+};
+
+// One run of the game over a save folder: a world with the GameController's PlayerSetting and a
+// hidden terms panel, loaded.
+struct Launch {
+  Launch(const TempSaveFolder& folder, SceneValues v = {}, std::uint64_t seed = 1)
+      : world(std::make_unique<platform::World>(OptionsFor(folder, seed))) {
+    auto& scene = world->scene();
+    termsPanel = &scene.CreateObject("Terms");
+    termsPanel->SetActive(false);
+    auto& controller = scene.CreateObject("GameController");
+    controller.SetTag("GameController");
+    setting = &controller.AddComponent<PlayerSetting>();
+    setting->levelNum = v.levelNum;
+    setting->coin = v.coin;
+    setting->playerLv = v.playerLv;
+    setting->languageNum = v.languageNum;
+    setting->appAds = v.appAds;
+    setting->isMute = v.isMute;
+    setting->terms = termsPanel->handle();
+    terms = termsPanel->handle();
+    world->Load();
+  }
+  ~Launch() { UpdateScheduler::Shutdown(); }
+
+  std::unique_ptr<platform::World> world;
+  platform::GameObject* termsPanel = nullptr;
+  platform::ObjectHandle terms;
+  PlayerSetting* setting = nullptr;
+};
+
+// Reads the files back the way a later run would, through a store of its own.
+struct SavedFiles {
+  explicit SavedFiles(const TempSaveFolder& folder) : store(folder.path()) {}
+  template <class T>
+  std::optional<T> Sealed(const std::string& key) {
+    return store.TryLoad<T>(key, "pass", platform::SaveSettings::Aes(platform::build_config::kSavePassword));
+  }
+  template <class T>
+  std::optional<T> Plain(const std::string& key) {
+    return store.TryLoad<T>(key, "non");
+  }
+  platform::SaveStore store;
+};
+
+TEST(PlayerSettingStartup, FirstLaunchWritesTheSceneValuesAndShowsTheTerms) {
+  TempSaveFolder folder;
+  Launch run(folder, {.levelNum = 3, .coin = 120});
+  EXPECT_EQ(run.setting->levelNum, 3);
+  EXPECT_EQ(run.setting->coin, 120);
+  EXPECT_FALSE(run.setting->isRandom);
+  EXPECT_FALSE(run.setting->isAccept);
+  ASSERT_TRUE(run.terms);
+  EXPECT_TRUE(run.terms->activeSelf());
+
+  SavedFiles files(folder);
+  EXPECT_EQ(files.Sealed<std::uint16_t>("level"), std::optional<std::uint16_t>(3));
+  EXPECT_EQ(files.Sealed<std::int32_t>("coin"), std::optional<std::int32_t>(120));
+  EXPECT_EQ(files.Plain<bool>("random"), std::optional<bool>(false));
+  EXPECT_EQ(files.Plain<bool>("accept"), std::optional<bool>(false));
+  // The settings keys are not written at start-up.
+  EXPECT_FALSE(files.Plain<bool>("Mute").has_value());
+  EXPECT_FALSE(files.Plain<std::uint8_t>("lv").has_value());
+}
+
+TEST(PlayerSettingStartup, LevelAndCoinAreSealedWithTheConfiguredPassword) {
+  TempSaveFolder folder;
+  { Launch run(folder, {.levelNum = 4, .coin = 9}); }
+  // Not readable as a plain file, nor with another password.
+  platform::SaveStore other(folder.path());
+  EXPECT_THROW(other.Load<std::uint16_t>("level", "pass", platform::SaveSettings::Aes("AnotherPassword00000")),
+               platform::SaveStoreError);
+  // And the level is not in the plain file either.
+  EXPECT_FALSE(SavedFiles(folder).Plain<std::uint16_t>("level").has_value());
+}
+
+TEST(PlayerSettingStartup, LaterLaunchReadsProgressAndRemovesAcceptedTerms) {
+  TempSaveFolder folder;
+  {
+    Launch first(folder, {.levelNum = 28, .coin = 5});
+    first.setting->SaveLevel();
+    first.setting->SaveLevel();  // past 29: random from now on
+    first.setting->SaveCoin(40);
+    first.setting->CloseTerms();
+    first.world->Step();
+    EXPECT_FALSE(first.terms);
+  }
+  Launch second(folder, {.levelNum = 0, .coin = 0});
+  SavedFiles files(folder);
+  EXPECT_EQ(second.setting->levelNum, *files.Sealed<std::uint16_t>("level"));
+  EXPECT_EQ(second.setting->coin, 45);
+  EXPECT_TRUE(second.setting->isRandom);
+  EXPECT_TRUE(second.setting->isAccept);
+  second.world->Step();
+  EXPECT_FALSE(second.terms) << "accepted terms are destroyed at start-up";
+}
+
+TEST(PlayerSettingStartup, SettingsKeysAreWrittenButNotReadBackAfterARestart) {
+  TempSaveFolder folder;
+  const SceneValues scene{.playerLv = 2, .languageNum = 1, .appAds = 0, .isMute = false};
+  {
+    Launch first(folder, scene);
+    first.setting->SaveSE();
+    first.setting->SaveLanguage(4);
+    first.setting->SavePlayerLv(5);
+    first.setting->NextAppAds();
+  }
+  SavedFiles files(folder);
+  EXPECT_EQ(files.Plain<bool>("Mute"), std::optional<bool>(true));
+  EXPECT_EQ(files.Plain<std::uint8_t>("language"), std::optional<std::uint8_t>(4));
+  EXPECT_EQ(files.Plain<std::uint8_t>("lv"), std::optional<std::uint8_t>(7));
+  EXPECT_EQ(files.Plain<std::uint8_t>("appAds"), std::optional<std::uint8_t>(1));
+
+  Launch second(folder, scene);
+  EXPECT_FALSE(second.setting->isMute);
+  EXPECT_EQ(second.setting->languageNum, 1);
+  EXPECT_EQ(second.setting->playerLv, 2);
+  EXPECT_EQ(second.setting->appAds, 0);
+  EXPECT_FLOAT_EQ(second.world->audio().listenerVolume(), 1.0f);
+}
+
+TEST(PlayerSettingLevelOrder, RunsThroughTheLevelsInOrderThenRandomForGood) {
+  TempSaveFolder folder;
+  Launch run(folder, {.levelNum = 0});
+  for (int expected = 1; expected <= 29; ++expected) {
+    run.setting->SaveLevel();
+    ASSERT_EQ(run.setting->levelNum, expected);
+    ASSERT_FALSE(run.setting->isRandom);
+  }
+  EXPECT_EQ(SavedFiles(folder).Sealed<std::uint16_t>("level"), std::optional<std::uint16_t>(29));
+
+  run.setting->SaveLevel();  // the step after 29
+  EXPECT_LE(run.setting->levelNum, 29);
+  EXPECT_TRUE(run.setting->isRandom);
+  std::set<int> seen;
+  for (int i = 0; i < 300; ++i) {
+    const std::uint16_t previous = run.setting->levelNum;
+    run.setting->SaveLevel();
+    ASSERT_LE(run.setting->levelNum, 29);
+    ASSERT_NE(run.setting->levelNum, previous) << "a random draw repeated the level just played";
+    seen.insert(run.setting->levelNum);
+  }
+  EXPECT_EQ(seen.size(), 30u) << "every level can be drawn";
+  SavedFiles files(folder);
+  EXPECT_EQ(files.Plain<bool>("random"), std::optional<bool>(true));
+  EXPECT_EQ(files.Sealed<std::uint16_t>("level"), std::optional<std::uint16_t>(run.setting->levelNum));
+}
+
+TEST(PlayerSettingLevelOrder, TheFirstDrawAfterLevel29MayGive29Again) {
+  // A seed whose first draw from 0 to 29 is 29: only the level order draws in this world.
+  std::uint64_t seed = 1;
+  while (platform::Random(seed).RangeInt(0, 30) != 29) ++seed;
+  TempSaveFolder folder;
+  Launch run(folder, {.levelNum = 29}, seed);
+  run.setting->SaveLevel();
+  EXPECT_EQ(run.setting->levelNum, 29);
+  EXPECT_TRUE(run.setting->isRandom);
+}
+
+TEST(PlayerSettingLevelOrder, AnOrderAlreadyRandomNeverRepeatsAfterARestart) {
+  TempSaveFolder folder;
+  { Launch first(folder, {.levelNum = 29}); first.setting->SaveLevel(); }
+  Launch second(folder);
+  ASSERT_TRUE(second.setting->isRandom);
+  const std::uint16_t before = second.setting->levelNum;
+  second.setting->SaveLevel();
+  EXPECT_NE(second.setting->levelNum, before);
+}
+
+TEST(PlayerSettingOperations, SaveCoinStopsAddingOnceAboveTheBound) {
+  struct Case {
+    std::int32_t start, amount, expected;
+    bool written;
+  };
+  for (const Case c : {Case{2140000000, 10, 2140000010, true}, Case{2140000001, 10, 2140000001, false},
+                       Case{0, -5, -5, true}}) {
+    TempSaveFolder folder;
+    Launch run(folder, {.coin = c.start});
+    // Make the stored total differ from the scene's so that a write shows.
+    run.world->saveStore().Save<std::int32_t>("coin", 1, "pass",
+                                               platform::SaveSettings::Aes(platform::build_config::kSavePassword));
+    run.setting->SaveCoin(c.amount);
+    EXPECT_EQ(run.setting->coin, c.expected) << c.start;
+    EXPECT_EQ(SavedFiles(folder).Sealed<std::int32_t>("coin"), std::optional<std::int32_t>(c.written ? c.expected : 1))
+        << c.start;
+  }
+}
+
+TEST(PlayerSettingOperations, SavePlayerLvKeepsTheLevelWithin1To36) {
+  struct Case {
+    std::uint8_t start;
+    std::int32_t delta;
+    std::uint8_t expected;
+  };
+  for (const Case c : {Case{1, -100, 1}, Case{1, 100, 36}, Case{5, -4, 1}, Case{5, -5, 1}, Case{1, 34, 35},
+                       Case{1, 35, 36}, Case{10, 2147483647, 1}}) {
+    TempSaveFolder folder;
+    Launch run(folder, {.playerLv = c.start});
+    run.setting->SavePlayerLv(c.delta);
+    EXPECT_EQ(run.setting->playerLv, c.expected) << int(c.start) << " + " << c.delta;
+    EXPECT_EQ(SavedFiles(folder).Plain<std::uint8_t>("lv"), std::optional<std::uint8_t>(c.expected));
+  }
+}
+
+TEST(PlayerSettingOperations, NextAppAdsCyclesThroughThreeLinksAndOpensNothing) {
+  struct Case {
+    std::uint8_t start, expected;
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 2}, Case{2, 0}, Case{3, 0}, Case{200, 0}}) {
+    TempSaveFolder folder;
+    Launch run(folder, {.appAds = c.start});
+    run.setting->NextAppAds();
+    EXPECT_EQ(run.setting->appAds, c.expected) << int(c.start);
+    EXPECT_EQ(SavedFiles(folder).Plain<std::uint8_t>("appAds"), std::optional<std::uint8_t>(c.expected));
+    EXPECT_TRUE(run.world->host().openedLinks.empty());
+  }
+}
+
+TEST(PlayerSettingOperations, AppURLOpensTheConfiguredStoreLinkOfItsIndex) {
+  TempSaveFolder folder;
+  for (std::uint8_t i = 0; i <= 3; ++i) {
+    Launch run(folder, {.appAds = i});
+    run.setting->AppURL();
+    if (i <= 2) {
+      ASSERT_EQ(run.world->host().openedLinks.size(), 1u);
+      EXPECT_EQ(run.world->host().openedLinks[0], platform::build_config::kStoreLinks[i]);
+    } else {
+      EXPECT_TRUE(run.world->host().openedLinks.empty()) << "appAds 3 opens nothing";
+    }
+    EXPECT_EQ(run.setting->appAds, i);
+  }
+}
+
+TEST(PlayerSettingOperations, SaveSETogglesTheListenerVolumeAndWritesMute) {
+  TempSaveFolder folder;
+  Launch run(folder);
+  run.setting->SaveSE();
+  EXPECT_TRUE(run.setting->isMute);
+  EXPECT_FLOAT_EQ(run.world->audio().listenerVolume(), 0.0f);
+  EXPECT_EQ(SavedFiles(folder).Plain<bool>("Mute"), std::optional<bool>(true));
+  run.setting->SaveSE();
+  EXPECT_FALSE(run.setting->isMute);
+  EXPECT_FLOAT_EQ(run.world->audio().listenerVolume(), 1.0f);
+  EXPECT_EQ(SavedFiles(folder).Plain<bool>("Mute"), std::optional<bool>(false));
+}
+
+TEST(PlayerSettingOperations, CloseTermsRemovesThePanelAndRecordsAcceptance) {
+  TempSaveFolder folder;
+  Launch run(folder);
+  ASSERT_TRUE(run.terms->activeSelf());
+  run.setting->CloseTerms();
+  run.world->Step();
+  EXPECT_FALSE(run.terms);
+  EXPECT_TRUE(run.setting->isAccept);
+  EXPECT_EQ(SavedFiles(folder).Plain<bool>("accept"), std::optional<bool>(true));
+}
+
+// Every file of the save folder whose name starts with `prefix`.
+std::vector<std::filesystem::path> FilesStartingWith(const TempSaveFolder& folder, const std::string& prefix) {
+  std::vector<std::filesystem::path> out;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) out.push_back(entry.path());
+  return out;
+}
+
+TEST(PlayerSettingDamage, ADamagedPassFileDoesNotLoseTheSavedLevel) {
+  TempSaveFolder folder;
+  {
+    Launch first(folder, {.levelNum = 6, .coin = 30});
+    first.setting->SaveLevel();  // 7, the last write before the damage
+  }
+  const auto sealed = std::filesystem::path(folder.path()) / "pass.save";
+  ASSERT_TRUE(std::filesystem::exists(sealed));
+  { std::ofstream(sealed, std::ios::binary | std::ios::trunc) << "not a sealed file"; }
+
+  Launch second(folder, {.levelNum = 0, .coin = 0});
+  EXPECT_EQ(second.setting->levelNum, 7);
+  EXPECT_FALSE(second.world->saveStore().messages().empty()) << "the damage is reported";
+  // The damaged file is kept aside, and the game goes on saving.
+  EXPECT_FALSE(FilesStartingWith(folder, "pass.save.damaged").empty());
+  second.setting->SaveLevel();
+  EXPECT_EQ(SavedFiles(folder).Sealed<std::uint16_t>("level"), std::optional<std::uint16_t>(8));
+}
+
+TEST(PlayerSettingDamage, AnUnwritableSaveFolderLeavesTheGamePlaying) {
+  TempSaveFolder folder;
+  // The save folder's place is taken by a plain file: nothing can be written there.
+  const auto blocked = std::filesystem::path(folder.path()) / "blocked";
+  { std::ofstream(blocked) << "x"; }
+  platform::WorldOptions options = OptionsFor(folder);
+  options.saveFolder = blocked.string();
+  platform::World world(options);
+  auto& controller = world.scene().CreateObject("GameController");
+  auto& setting = controller.AddComponent<PlayerSetting>();
+  setting.levelNum = 2;
+  world.Load();
+  setting.SaveLevel();
+  setting.SaveCoin(5);
+  setting.SaveSE();
+  EXPECT_EQ(setting.levelNum, 3);
+  EXPECT_EQ(setting.coin, 5);
+  EXPECT_TRUE(setting.isMute);
+  UpdateScheduler::Shutdown();
+}
+
+}  // namespace

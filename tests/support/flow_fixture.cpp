@@ -1,0 +1,50 @@
+#include "tests/support/flow_fixture.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/analytics.h"
+
+namespace flow_test {
+
+TempSaveFolder::TempSaveFolder() {
+  static std::atomic<int> counter{0};
+  const auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    auto candidate = base / ("blazerun-flow-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate.string();
+      return;
+    }
+  }
+}
+
+TempSaveFolder::~TempSaveFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+platform::WorldOptions OptionsFor(const TempSaveFolder& folder, std::uint64_t seed) {
+  platform::WorldOptions options;
+  options.seed = seed;
+  options.saveFolder = folder.path();
+  options.silentAudio = true;
+  return options;
+}
+
+std::vector<std::pair<std::string, std::string>> ReadProgression(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> events;
+  std::ifstream in(platform::Analytics(folder).path());
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    auto event = nlohmann::json::parse(line);
+    events.emplace_back(event.at("status").get<std::string>(), event.at("name").get<std::string>());
+  }
+  return events;
+}
+
+}  // namespace flow_test

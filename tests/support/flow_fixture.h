@@ -1,0 +1,35 @@
+// Helpers for the flow tests: a save folder of each test's own, and the analytics log read back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/world.h"
+
+namespace flow_test {
+
+// A fresh, empty folder under the system's temporary folder; removed with everything in it.
+class TempSaveFolder {
+ public:
+  TempSaveFolder();
+  ~TempSaveFolder();
+  TempSaveFolder(const TempSaveFolder&) = delete;
+  TempSaveFolder& operator=(const TempSaveFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// World options for a headless run over `folder`, with a fixed seed.
+platform::WorldOptions OptionsFor(const TempSaveFolder& folder, std::uint64_t seed = 1);
+
+// The progression events written to the analytics log of `folder`, as (status, name), in order.
+std::vector<std::pair<std::string, std::string>> ReadProgression(const std::string& folder);
+
+}  // namespace flow_test
