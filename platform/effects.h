@@ -1,18 +1,137 @@
-// PLACEHOLDER: the Effects service; its issue replaces this file.
+// Effects: CPU particle effects and trails, advanced once per frame, drawn later by a renderer.
+//
+// Implements:
+//   - particle effects: play (a run of `duration` seconds; looping runs until stopped), pause
+//     (frozen, not playing), stop (ends the run; live particles fade out), clear (particles
+//     vanish at once; a running effect keeps running), emit n (now, playing or not), is-playing
+//     (from play until the run has ended and the last particle has died), a constant emission
+//     rate over time and a simulation speed (a multiplier on the effect's own time)
+//   - trails: a streak behind a moving object, kept as a short fixed ring of past positions;
+//     clear, start and end width, lifetime of a point
+// Particles live in a fixed-capacity array per effect, made once: a frame allocates nothing.
+// Particles are in world space; each effect draws its randomness from its own seeded generator,
+// so effects never change the game's random sequence.
 #pragma once
 
-#include "platform/input.h"
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/scene.h"
 
 namespace platform {
+
 class World;
+
+struct Particle {
+  Vec3 position{0, 0, 0};  // world space
+  Vec3 velocity{0, 0, 0};  // units per second
+  float age = 0;           // seconds of the effect's own time
+  float lifetime = 1;
+  float size = 0.1f;
+};
+
+class ParticleEffect : public Component {
+ public:
+  float duration = 1.0f;        // seconds of one run
+  bool looping = false;
+  float emissionRate = 0;       // particles per second while running (rate over time)
+  float simulationSpeed = 1.0f; // multiplier on the effect's own time
+  float startLifetime = 0.5f;   // seconds
+  float startSpeed = 2.0f;      // units per second, in a random direction
+  float startSize = 0.2f;
+  float gravity = 0;            // units per second squared, towards -y
+  Vec3 color{1, 1, 1};
+  bool playOnEnable = false;
+  int maxParticles = 256;       // capacity, fixed when the array is first made
+
+  // Starts a run at its beginning; resumes a paused effect; nothing while already playing.
+  void Play();
+  void Pause();
+  void Stop();
+  void Clear();
+  void Emit(int n);
+  bool IsPlaying() const { return playing_ && !paused_; }
+  bool IsPaused() const { return paused_; }
+  // Seconds of the effect's own time since its run began.
+  float time() const { return time_; }
+
+  int particleCount() const { return count_; }
+  const Particle* particles() const { return particles_.data(); }
+
+  // Moves the effect on by dt seconds of frame time (times simulationSpeed).
+  void Advance(float dt);
+
+ protected:
+  void OnEnabled() override;
+  void OnDisabled() override;
+
+ private:
+  void EnsureCapacity();
+  float NextRandom();  // in [0, 1)
+  void Spawn(int n);
+
+  std::vector<Particle> particles_;  // size fixed when made; the first count_ are alive
+  int count_ = 0;
+  float time_ = 0;
+  float emitDebt_ = 0;    // fraction of a particle owed by the emission rate
+  bool running_ = false;  // inside a run: emitting over time
+  bool playing_ = false;  // from Play until the run has ended and the last particle died
+  bool paused_ = false;
+  std::uint32_t rng_ = 0;
+};
+
+struct TrailPoint {
+  Vec3 position{0, 0, 0};
+  float age = 0;  // seconds
+};
+
+class Trail : public Component {
+ public:
+  static constexpr int kMaxPoints = 32;
+
+  float startWidth = 0.1f;         // width at the object
+  float endWidth = 0;              // width at the tail
+  float time = 0.3f;               // seconds a point lives
+  float minVertexDistance = 0.05f; // a new point only after moving this far
+  bool emitting = true;
+
+  // The streak vanishes; it starts again from the object's current place.
+  void Clear();
+  int pointCount() const { return count_; }
+  // Point i, 0 the newest; i < pointCount().
+  const TrailPoint& point(int i) const;
+  // Width at a point of the given age.
+  float WidthAt(float age) const;
+
+  void Advance(float dt);
+
+ protected:
+  void OnEnabled() override;
+  void OnDisabled() override;
+
+ private:
+  std::array<TrailPoint, kMaxPoints> ring_{};
+  int head_ = 0;  // index of the newest point
+  int count_ = 0;
+};
 
 class Effects {
  public:
   explicit Effects(World& world) : world_(&world) {}
-  void Advance(float dt) { (void)dt; }
+  // Frame step 6: advances every enabled effect and trail on an active object.
+  void Advance(float dt);
+  World& world() const { return *world_; }
 
  private:
+  friend class ParticleEffect;
+  friend class Trail;
+  template <class T> static void Remove(std::vector<T*>& list, T* item);
   World* world_;
+  std::vector<ParticleEffect*> effects_;  // removed entries become nullptr until the next Advance
+  std::vector<Trail*> trails_;
+  std::uint32_t nextSeed_ = 1;
 };
 
 }  // namespace platform
