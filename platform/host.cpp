@@ -3,7 +3,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 extern char** environ;
 
@@ -30,9 +33,19 @@ bool Host::OpenLink(const std::string& url) {
     std::fprintf(stderr, "blazerun: could not start xdg-open for %s\n", url.c_str());
     return false;
   }
-  // Reaped without blocking the game: the opener returns at once.
-  int status;
-  waitpid(pid, &status, WNOHANG);
+  // Reaped by a small waiter thread, so the game never blocks on the opener and no zombie is left.
+  // Waiting for this one pid leaves every other child of the process to its own owner (unlike
+  // ignoring SIGCHLD, which would change waitpid for the whole process).
+  try {
+    std::thread([pid] {
+      int status;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    int status;
+    waitpid(pid, &status, WNOHANG);
+  }
   return true;
 }
 

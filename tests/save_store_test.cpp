@@ -1,0 +1,299 @@
+#include "platform/save_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kPassword = "TestPassword00000001";
+
+class SaveStoreTest : public ::testing::Test {
+ protected:
+  TempFolder dir;
+  SaveSettings sealed = SaveSettings::Aes(kPassword);
+
+  fs::path FilePath(const std::string& name) const { return dir.path() / (name + ".save"); }
+  // Files moved aside as damaged, sorted by name.
+  std::vector<fs::path> SetAside() const {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.path().filename().string().find(".damaged-") != std::string::npos) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static bool MentionsAll(const std::vector<std::string>& messages, std::initializer_list<std::string> parts) {
+    for (const auto& m : messages) {
+      bool all = true;
+      for (const auto& p : parts) all = all && m.find(p) != std::string::npos;
+      if (all) return true;
+    }
+    return false;
+  }
+  static bool Contains(const std::vector<unsigned char>& bytes, const std::string& text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+  }
+  void FlipByte(const fs::path& p, std::size_t at) {
+    auto bytes = TempFolder::Read(p);
+    ASSERT_LT(at, bytes.size());
+    bytes[at] ^= 0x01;
+    TempFolder::Write(p, bytes);
+  }
+};
+
+class SaveStoreRoundTrip : public SaveStoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SaveStoreRoundTrip, EveryTypeSurvivesANewStore) {
+  const SaveSettings settings = GetParam() ? sealed : SaveSettings{};
+  {
+    SaveStore store(dir.str());
+    store.Save("yes", true, "f", settings);
+    store.Save("no", false, "f", settings);
+    store.Save("u8min", std::uint8_t{0}, "f", settings);
+    store.Save("u8max", std::uint8_t{255}, "f", settings);
+    store.Save("u16max", std::uint16_t{65535}, "f", settings);
+    store.Save("i32min", std::int32_t{INT32_MIN}, "f", settings);
+    store.Save("i32max", std::int32_t{INT32_MAX}, "f", settings);
+    store.Save("minus", std::int32_t{-1}, "f", settings);
+    store.Save("minus", std::int32_t{-7}, "f", settings);  // replaced, not added
+  }
+  SaveStore store(dir.str());
+  EXPECT_TRUE(store.Load<bool>("yes", "f", settings));
+  EXPECT_FALSE(store.Load<bool>("no", "f", settings));
+  EXPECT_EQ(store.Load<std::uint8_t>("u8min", "f", settings), 0);
+  EXPECT_EQ(store.Load<std::uint8_t>("u8max", "f", settings), 255);
+  EXPECT_EQ(store.Load<std::uint16_t>("u16max", "f", settings), 65535);
+  EXPECT_EQ(store.Load<std::int32_t>("i32min", "f", settings), INT32_MIN);
+  EXPECT_EQ(store.Load<std::int32_t>("i32max", "f", settings), INT32_MAX);
+  EXPECT_EQ(store.Load<std::int32_t>("minus", "f", settings), -7);
+  EXPECT_FALSE(store.KeyExists("other", "f", settings));
+  EXPECT_TRUE(store.messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndSealed, SaveStoreRoundTrip, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Sealed" : "Plain"; });
+
+TEST_F(SaveStoreTest, TouchesNoDiskUntilTheFirstSaveThenCreatesTheFolder) {
+  const fs::path folder = dir.path() / "data" / "blazerun";
+  SaveStore store(folder.string());
+  EXPECT_FALSE(store.KeyExists("level", "pass", sealed));
+  EXPECT_FALSE(fs::exists(folder));
+  store.Save("level", std::uint16_t{3}, "pass", sealed);
+  EXPECT_TRUE(fs::exists(folder / "pass.save"));
+  // Only the file itself is left behind: no temporary file.
+  EXPECT_FALSE(fs::exists(folder / "pass.save.tmp"));
+}
+
+TEST_F(SaveStoreTest, SealedFileHoldsNoReadableKeyValueOrPassword) {
+  {
+    SaveStore store(dir.str());
+    store.Save("level", std::uint16_t{12345}, "pass", sealed);
+    store.Save("coin", std::int32_t{987654}, "pass", sealed);
+  }
+  const auto bytes = TempFolder::Read(FilePath("pass"));
+  for (const std::string text : {"level", "coin", "12345", "987654", "u16", "i32", "values", kPassword})
+    EXPECT_FALSE(Contains(bytes, text)) << text;
+}
+
+TEST_F(SaveStoreTest, MissingKeyAndOtherTypeAreClearFailures) {
+  SaveStore store(dir.str());
+  store.Save("lv", std::uint8_t{4}, "non");
+
+  try {
+    store.Load<std::uint8_t>("language", "non");
+    FAIL() << "a missing key gave a value";
+  } catch (const SaveStoreError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"non\""), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("\"language\""), std::string::npos) << e.what();
+  }
+  try {
+    store.Load<bool>("lv", "non");
+    FAIL() << "a key of another type gave a value";
+  } catch (const SaveStoreError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"lv\""), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("u8"), std::string::npos) << e.what();
+  }
+  // Same-width types are not interchangeable either.
+  EXPECT_THROW(store.Load<std::uint16_t>("lv", "non"), SaveStoreError);
+  EXPECT_FALSE(store.TryLoad<bool>("lv", "non").has_value());
+  EXPECT_FALSE(store.TryLoad<std::uint8_t>("language", "non").has_value());
+  EXPECT_EQ(store.TryLoad<std::uint8_t>("lv", "non"), std::uint8_t{4});
+  EXPECT_TRUE(store.KeyExists("lv", "non"));
+}
+
+TEST_F(SaveStoreTest, WrongPasswordIsRefusedAndTheFileKeptAside) {
+  {
+    SaveStore store(dir.str());
+    store.Save("level", std::uint16_t{17}, "pass", sealed);
+  }
+  const auto original = TempFolder::Read(FilePath("pass"));
+
+  SaveStore store(dir.str());
+  const SaveSettings other = SaveSettings::Aes("OtherPassword0000002");
+  EXPECT_FALSE(store.KeyExists("level", "pass", other));
+  EXPECT_THROW(store.Load<std::uint16_t>("level", "pass", other), SaveStoreError);
+  EXPECT_TRUE(MentionsAll(store.messages(), {FilePath("pass").string(), "authenticity"}));
+  const auto aside = SetAside();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(TempFolder::Read(aside[0]), original);
+  // Within a run, another password for an open file is refused outright.
+  EXPECT_THROW(store.KeyExists("level", "pass", SaveSettings::Aes("ThirdPassword0000003")), SaveStoreError);
+}
+
+// One flipped bit anywhere in a sealed file refuses the whole file.
+TEST_F(SaveStoreTest, AnyFlippedByteInASealedFileIsRefused) {
+  {
+    SaveStore store(dir.str());
+    store.Save("level", std::uint16_t{9}, "pass", sealed);
+  }
+  const auto original = TempFolder::Read(FilePath("pass"));
+  // magic, version, iteration count, salt, nonce, tag, first and last ciphertext bytes.
+  for (std::size_t at : {std::size_t{0}, std::size_t{8}, std::size_t{10}, std::size_t{20}, std::size_t{35},
+                         std::size_t{45}, std::size_t{57}, original.size() - 1}) {
+    SCOPED_TRACE("byte " + std::to_string(at));
+    for (const auto& p : SetAside()) fs::remove(p);
+    TempFolder::Write(FilePath("pass"), original);
+    FlipByte(FilePath("pass"), at);
+    SaveStore store(dir.str());
+    EXPECT_FALSE(store.KeyExists("level", "pass", sealed));
+    EXPECT_TRUE(MentionsAll(store.messages(), {FilePath("pass").string(), "set aside"}));
+    EXPECT_EQ(SetAside().size(), 1u);
+  }
+}
+
+TEST_F(SaveStoreTest, DamagedSealedFileFallsBackToTheLastGoodCopy) {
+  {
+    SaveStore store(dir.str());
+    store.Save("level", std::uint16_t{5}, "pass", sealed);
+    store.Save("coin", std::int32_t{10}, "pass", sealed);  // the previous version keeps level 5
+  }
+  FlipByte(FilePath("pass"), 60);
+  const auto damaged = TempFolder::Read(FilePath("pass"));
+
+  {
+    SaveStore store(dir.str());
+    EXPECT_EQ(store.Load<std::uint16_t>("level", "pass", sealed), 5);
+    EXPECT_FALSE(store.KeyExists("coin", "pass", sealed));
+    EXPECT_TRUE(MentionsAll(store.messages(), {FilePath("pass").string(), "set aside"}));
+    EXPECT_TRUE(MentionsAll(store.messages(), {"last good copy"}));
+    store.Save("coin", std::int32_t{11}, "pass", sealed);
+  }
+  SaveStore store(dir.str());
+  EXPECT_EQ(store.Load<std::uint16_t>("level", "pass", sealed), 5);
+  EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", sealed), 11);
+  // The damaged file is still there, unchanged, for anyone who wants to recover it.
+  const auto aside = SetAside();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(TempFolder::Read(aside[0]), damaged);
+}
+
+TEST_F(SaveStoreTest, DamagedPlainFilesAreRefusedWholeWithTheirPlace) {
+  struct Case {
+    const char* text;
+    const char* place;  // what the message must point at
+  };
+  const Case cases[] = {
+      {"{\"format\":\"blazerun save\",\"version\":1,\"values\":{\"lv\":{\"type\":\"u8\",\"va", "byte"},
+      {"{\"format\":\"blazerun save\",\"version\":1,\"values\":{\"a\":{\"type\":\"bool\",\"value\":true},"
+       "\"lv\":{\"type\":\"u8\",\"value\":300}}}", "\"lv\""},
+      {"{\"format\":\"blazerun save\",\"version\":1,\"values\":{\"Mute\":{\"type\":\"float\",\"value\":1}}}", "\"Mute\""},
+      {"{\"format\":\"blazerun save\",\"version\":1,\"values\":{\"Mute\":{\"type\":\"bool\",\"value\":1}}}", "\"Mute\""},
+      {"{\"version\":1,\"values\":{}}", "format"},
+      {"{\"format\":\"blazerun save\",\"version\":9,\"values\":{}}", "version"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (const auto& p : SetAside()) fs::remove(p);
+    TempFolder::Write(FilePath("non"), std::string(c.text));
+    SaveStore store(dir.str());
+    // Never half-read: the valid entry before the fault is not served either.
+    EXPECT_FALSE(store.KeyExists("a", "non"));
+    EXPECT_FALSE(store.KeyExists("lv", "non"));
+    EXPECT_TRUE(MentionsAll(store.messages(), {FilePath("non").string(), c.place}));
+    EXPECT_EQ(SetAside().size(), 1u);
+    EXPECT_FALSE(fs::exists(FilePath("non")));
+  }
+}
+
+TEST_F(SaveStoreTest, SetAsideNeverOverwritesAnEarlierSetAsideFile) {
+  TempFolder::Write(FilePath("non"), std::string("first damage"));
+  { SaveStore store(dir.str()); EXPECT_FALSE(store.KeyExists("lv", "non")); }
+  TempFolder::Write(FilePath("non"), std::string("second damage"));
+  { SaveStore store(dir.str()); EXPECT_FALSE(store.KeyExists("lv", "non")); }
+  const auto aside = SetAside();
+  ASSERT_EQ(aside.size(), 2u);
+  std::vector<std::string> contents;
+  for (const auto& p : aside) {
+    auto b = TempFolder::Read(p);
+    contents.emplace_back(b.begin(), b.end());
+  }
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents, (std::vector<std::string>{"first damage", "second damage"}));
+}
+
+class SaveStoreCrash : public SaveStoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SaveStoreCrash, DyingBeforeTheRenameLeavesTheOldFileWhole) {
+  const SaveSettings settings = GetParam() ? sealed : SaveSettings{};
+  SaveStore store(dir.str());
+  store.Save("coin", std::int32_t{1}, "pass", settings);
+  const auto before = TempFolder::Read(FilePath("pass"));
+
+  store.crashBeforeRenameForTest = true;
+  EXPECT_THROW(store.Save("coin", std::int32_t{2}, "pass", settings), SaveStoreError);
+  EXPECT_EQ(TempFolder::Read(FilePath("pass")), before);
+  EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", settings), 1);  // memory matches the disk
+  {
+    SaveStore restarted(dir.str());
+    EXPECT_EQ(restarted.Load<std::int32_t>("coin", "pass", settings), 1);
+    EXPECT_TRUE(restarted.messages().empty());
+    // The leftover temporary file does not block the next save.
+    restarted.Save("coin", std::int32_t{3}, "pass", settings);
+  }
+  SaveStore restarted(dir.str());
+  EXPECT_EQ(restarted.Load<std::int32_t>("coin", "pass", settings), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndSealed, SaveStoreCrash, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Sealed" : "Plain"; });
+
+TEST_F(SaveStoreTest, SaveThatCannotReachTheDiskThrowsAndKeepsNoValue) {
+  TempFolder::Write(dir.path() / "a-file", std::string("x"));
+  SaveStore store((dir.path() / "a-file" / "saves").string());  // a folder that can never be made
+  EXPECT_THROW(store.Save("accept", true, "non"), SaveStoreError);
+  EXPECT_FALSE(store.KeyExists("accept", "non"));
+  EXPECT_TRUE(MentionsAll(store.messages(), {"\"accept\"", "save folder"}));
+}
+
+TEST_F(SaveStoreTest, SettingsOtherThanTheFilesOwnAreRefusedWithoutTouchingIt) {
+  {
+    SaveStore store(dir.str());
+    store.Save("random", false, "non");
+    store.Save("level", std::uint16_t{2}, "pass", sealed);
+  }
+  SaveStore store(dir.str());
+  EXPECT_THROW(store.KeyExists("random", "non", sealed), SaveStoreError);
+  EXPECT_THROW(store.KeyExists("level", "pass"), SaveStoreError);
+  EXPECT_TRUE(SetAside().empty());
+  EXPECT_FALSE(store.Load<bool>("random", "non"));
+  EXPECT_EQ(store.Load<std::uint16_t>("level", "pass", sealed), 2);
+}
+
+TEST_F(SaveStoreTest, FileNamesCannotLeaveTheFolder) {
+  SaveStore store(dir.str());
+  for (const char* name : {"", "../pass", "a/b", ".hidden", "/abs"})
+    EXPECT_THROW(store.Save("k", true, name), SaveStoreError) << name;
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+}  // namespace
