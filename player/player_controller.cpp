@@ -1,0 +1,557 @@
+#include "player/player_controller.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "combat/assist_manager.h"
+#include "combat/ball_manager.h"
+#include "combat/boss_manager.h"
+#include "core/pool.h"
+#include "core/update_scheduler.h"
+#include "flow/audio_manager.h"
+#include "flow/game_manager.h"
+#include "level/fuel_manager.h"
+#include "level/gate_manager.h"
+#include "platform/animation.h"
+#include "platform/camera.h"
+#include "platform/effects.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+namespace {
+
+using platform::Vec2;
+using platform::Vec3;
+
+constexpr Vec3 kCameraRestPosition{0, 4, -4};
+constexpr Vec3 kCameraRestEuler{30, 0, 0};
+constexpr Vec3 kCameraBossPosition{1.38f, 0.65f, -4.2f};
+constexpr Vec3 kCameraBossEuler{-16.28f, -11.11f, 0};
+constexpr float kCameraGlide = 15.0f;
+constexpr float kApproachTime = 1.5f;
+constexpr Vec3 kHandFlameOffset{0, 0.2f, 0};
+
+// Label anchored position by form; form 0 sits at 1.2, not 12.
+constexpr Vec2 kLabelPosition[5] = {{0, 1.2f}, {0, 40}, {0, 60}, {0, 80}, {0, 120}};
+
+constexpr float kRateBest = 0.01f, kRateWorst = 1.5f;
+constexpr float kSpeedWorst = 2.0f, kSpeedBest = 10.0f;
+constexpr float kDisWorst = 3.0f, kDisBest = 10.0f;
+
+std::uint8_t FormOf(std::uint16_t level) {
+  if (level < 10) return 0;
+  if (level < 30) return 1;
+  if (level < 50) return 2;
+  if (level < 100) return 3;
+  return 4;
+}
+
+// A bound is applied only by a step that moves towards it: the test comes first, then the clamp.
+void StepDown(float& value, float by, float bound) {
+  if (value > bound) value = std::max(value - by, bound);
+}
+void StepUp(float& value, float by, float bound) {
+  if (value < bound) value = std::min(value + by, bound);
+}
+
+platform::ParticleEffect* EffectOn(platform::Transform* t) {
+  return t ? t->gameObject().GetComponent<platform::ParticleEffect>() : nullptr;
+}
+
+}  // namespace
+
+void EmissionRateSetter::SetRate(float rate) {
+  if (effect_) effect_->emissionRate = rate;
+}
+
+// ---- life cycle -------------------------------------------------------------------------
+
+void PlayerController::OnEnabled() { UpdateScheduler::AddUpdate(UpdateCallback::Of<&PlayerController::FrameUpdate>(this)); }
+
+void PlayerController::OnDisabled() {
+  UpdateScheduler::RemoveUpdate(UpdateCallback::Of<&PlayerController::FrameUpdate>(this));
+}
+
+void PlayerController::OnDestroyed() {
+  UpdateScheduler::RemoveUpdate(UpdateCallback::Of<&PlayerController::FrameUpdate>(this));
+}
+
+void PlayerController::OnSceneStart() {
+  if (platform::GameObject* boss = scene().FindWithTag("Boss")) Boss = boss->GetComponent<BossManager>();
+  if (platform::Camera* camera = scene().mainCamera()) cameraTransform = &camera->transform();
+  if (platform::GameObject* gc = scene().FindWithTag("GameController")) gameManager = gc->GetComponent<GameManager>();
+  if (lvNum && lvNum->transform().parent())
+    levelCanvas = lvNum->transform().parent()->gameObject().GetComponent<platform::Canvas>();
+  if (fireBall) fireBalls = fireBall->GetComponents<Pool>();
+  body_ = GetComponent<platform::Rigidbody>();
+}
+
+platform::Transform& PlayerController::Model(std::uint8_t form) const { return anim[form]->transform(); }
+
+// ---- run and steering -------------------------------------------------------------------
+
+void PlayerController::FrameUpdate() {
+  platform::Input& input = world().input();
+  // The debugging pause works whatever the state, so it comes before the control test.
+  if (input.KeyDown('a')) world().host().RequestDebugPause();
+  if (!isControl) return;
+
+  if (isRush) {
+    // Boss phase: one throw per press; holding and releasing do nothing.
+    if (input.pointerPressed()) BossThrow();
+    return;
+  }
+
+  const Vec2 pointer = input.pointerPosition();
+  if (input.pointerPressed()) {
+    // The press frame only takes the pointer's place: no steering, no running, no shot.
+    lastPointer = Vec3(pointer.x, pointer.y, 0);
+  } else if (input.pointerHeld()) {
+    const float dt = world().deltaTime();
+    fireTimer += dt;
+    pointerDelta = Vec3(pointer.x, pointer.y, 0) - lastPointer;
+    lastPointer = Vec3(pointer.x, pointer.y, 0);
+    moveStep = Vec3(pointerDelta.x / float(input.screenWidth()) * kSteeringGain, 0, 0) * dt;
+    steerTarget = transform().position() + moveStep;
+    steerTarget.x = std::clamp(steerTarget.x, -kSideLimit, kSideLimit);
+    // The character stays on the line y = 0, z = 0.
+    transform().SetPosition(Vec3(steerTarget.x, 0, 0));
+    // The track runs towards the character, except while a knock-back pushes it back.
+    if (!isKnockedBack) stage->Translate(transform().forward() * dt * -kRunSpeed);
+    SetRunAnimation(true);
+    if (fireTimer >= fireRate) {
+      // Reset, not reduced by fireRate.
+      fireTimer = 0;
+      Volley();
+    }
+  } else if (input.pointerReleased()) {
+    SetRunAnimation(false);
+  }
+}
+
+void PlayerController::SetRunAnimation(bool run) {
+  platform::Animator* model = anim[type];
+  if (run) {
+    if (isRunning) return;
+    model->SetTrigger("isRun");
+    model->SetBool("isIdle", false);
+    isRunning = true;
+  } else {
+    model->Play("Idle");
+    model->SetBool("isIdle", true);
+    isRunning = false;
+  }
+}
+
+void PlayerController::SetControl(bool on) {
+  isControl = on;
+  // Hiding the pools' object disables the pools, which retires every fireball they hold.
+  if (fireBall) fireBall->SetActive(on);
+}
+
+void PlayerController::StartPlayer() { isControl = true; }
+
+void PlayerController::PlayerControlInitialized() {
+  platform::Tweens& tweens = world().tweens();
+  // 1. Stop this class's tweens where they are.
+  tweens.KillById(kTweenId);
+  // 2. Back to the origin, upright.
+  transform().SetPosition(Vec3(0, 0, 0));
+  transform().SetRotation(platform::Quat(1, 0, 0, 0));
+  // 3. Complete the label and indicator tweens, so that the indicator goes back to its place.
+  for (platform::Tween* t : {&punchTween, &lvDownJumpTween, &lvDownFadeTween})
+    if (t->IsActive()) t->Complete();
+  // 4. Assistants off.
+  for (std::size_t i = 0; i < 2; ++i)
+    if (platform::Transform* slot = assist->GetChild(i); slot && slot->gameObject().activeSelf())
+      slot->gameObject().SetActive(false);
+  // 5. Hand flames back to their parking place.
+  if (fxHandL && fxHandL->IsPlaying()) {
+    SetHandFlame(false, nullptr, fxHandL);
+    SetHandFlame(false, nullptr, fxHandR);
+  }
+  // 6. The form-0 model back under the character.
+  if (type != 0) {
+    Model(type).SetParent(avatar);
+    Model(0).SetParent(&transform());
+  }
+  // 7.
+  if (fxLvUp && fxLvUp->transform().parent() == &transform()) fxLvUp->transform().SetParent(fx);
+  // 8. The label's form-0 place.
+  if (powerLevel > 9)
+    if (auto* rect = lvNum->GetComponent<platform::UiRect>()) rect->anchoredPosition = kLabelPosition[0];
+  // 9.
+  anim[0]->Play("Idle");
+  // 10. A body thrown by BonusFail becomes kinematic again.
+  if (body_ && body_->useGravity()) {
+    body_->SetKinematic(true);
+    body_->SetUseGravity(false);
+  }
+  // 11.-13. Shot parameters and state.
+  type = 0;
+  powerLevel = 1;
+  fireRate = 0.3f;
+  fireSpeed = 5.0f;
+  fireDis = 5.0f;
+  lvNum->SetText("Lv.1");
+  fireTimer = 0;
+  isRunning = rushLeftNext = isKnockedBack = false;
+  isControl = isRush = isTriple = isGoal = false;
+  moveStep = steerTarget = Vec3(0, 0, 0);
+  // 14. Camera at rest.
+  if (cameraTransform) {
+    cameraTransform->SetPosition(kCameraRestPosition);
+    cameraTransform->SetLocalEulerAngles(kCameraRestEuler);
+  }
+  // 15.
+  Model(0).SetPosition(Vec3(0, 0, 0));
+  // 16. The assistant slots stand behind, one on each side, the side drawn at random.
+  const float s = world().random().Value() < 0.5f ? -0.5f : 0.5f;
+  if (platform::Transform* slot = assist->GetChild(0)) slot->SetLocalPosition(Vec3(s, 0, -0.5f));
+  if (platform::Transform* slot = assist->GetChild(1)) slot->SetLocalPosition(Vec3(-s, 0, -0.5f));
+  // 17.
+  if (levelCanvas) levelCanvas->SetEnabled(true);
+  // 18. Pulse the form-0 flame.
+  platform::Transform* flame = Model(0).GetChild(3);
+  PulseEmission(EffectOn(flame), 20);
+  PulseEmission(EffectOn(flame ? flame->GetChild(0) : nullptr), 20);
+}
+
+// ---- power level and pickups ------------------------------------------------------------
+
+void PlayerController::LevelUp(std::uint16_t amount) {
+  powerLevel = std::uint16_t(powerLevel + amount);  // wraps: StepForm moves down this way
+  if (punchTween.IsActive()) punchTween.Complete();
+  punchTween = world().tweens().PunchScale(lvNum->transform(), Vec3(1, 1.2f, 1), 0.1f, 3, 1.0f);
+  RefreshLevel();
+}
+
+void PlayerController::LevelDown() {
+  platform::Tweens& tweens = world().tweens();
+  if (gameManager && gameManager->AM) gameManager->AM->PlaySE02(2);
+  isKnockedBack = true;
+  powerLevel = powerLevel > 10 ? std::uint16_t(powerLevel - 10) : std::uint16_t(1);
+  // The level-loss indicator jumps aside and blinks.
+  if (lvDownJumpTween.IsActive()) {
+    lvDownJumpTween.Kill();
+    lvDownFadeTween.Kill();
+  }
+  const float x = float(world().random().RangeInt(-100, 100));
+  lvDownJumpTween = tweens.JumpLocal(lvDown->transform(), Vec3(x, 0, 0), 50, 1, 2.0f)
+                        .OnComplete([this] { ResetLvDown(); });
+  // Towards 2, not 1: above 1 shows as full, and the yoyo brings it back after 1 s.
+  lvDownFadeTween = tweens.Fade(*lvDown, 2.0f, 0.5f).SetLoops(2, platform::LoopType::Yoyo);
+  // Knock-back: the track is pushed out and back while the run holds it still.
+  tweens.MoveLocalZ(*stage, stage->position().z + 0.5f, 0.5f)
+      .SetLoops(2, platform::LoopType::Yoyo)
+      .SetId(kTweenId)
+      .OnComplete([this] { EndKnockback(); });
+  RefreshLevel();
+}
+
+void PlayerController::ResetLvDown() { lvDown->transform().SetLocalPosition(Vec3(0, 0, 0)); }
+
+void PlayerController::EndKnockback() { isKnockedBack = false; }
+
+void PlayerController::ParkLevelUpEffect() {
+  if (fxLvUp) fxLvUp->transform().SetParent(fx);
+}
+
+void PlayerController::RefreshLevel() {
+  platform::Tweens& tweens = world().tweens();
+  const std::uint8_t old = type;
+  char text[16];
+  std::snprintf(text, sizeof text, "Lv.%u", unsigned(powerLevel));
+  lvNum->SetText(text);  // short enough to stay in the string's own buffer
+  type = FormOf(powerLevel);
+  if (type == old) return;
+
+  if (auto* rect = lvNum->GetComponent<platform::UiRect>()) rect->anchoredPosition = kLabelPosition[type];
+  // Swap the models, both keeping their world placement.
+  platform::Transform& model = Model(type);
+  Model(old).SetParent(avatar);
+  model.SetParent(&transform());
+  model.SetLocalPosition(Vec3(0, 0, 0));
+  // Spin in, then back to the run or idle state one frame later.
+  anim[type]->Play("Spin");
+  StartRoutine(RestoreRunAnimation());
+  tweens.PunchScale(model, Vec3(1, 1, 1), 0.3f, 1, 0.1f).SetId(kTweenId);
+  tweens.RotateLocalBy(model, Vec3(0, -360, 0), 0.3f, platform::RotateMode::FastBeyond360).SetId(kTweenId);
+
+  platform::Transform* flame = model.GetChild(3);
+  platform::ParticleEffect* flameFx = EffectOn(flame);
+  platform::ParticleEffect* innerFx = EffectOn(flame ? flame->GetChild(0) : nullptr);
+  AudioManager* am = gameManager ? gameManager->AM : nullptr;
+  // One step of the shot parameters however many forms were passed.
+  if (type > old) {
+    if (am) {
+      am->PlaySE01(7);
+      am->PlaySE02(4);
+    }
+    PulseEmission(flameFx, 500);
+    PulseEmission(innerFx, 500);
+    StepDown(fireRate, 0.05f, kRateBest);
+    StepUp(fireSpeed, 1.0f, kSpeedBest);
+    StepUp(fireDis, 1.0f, kDisBest);
+    if (fxLvUp) {
+      fxLvUp->transform().SetParent(&transform());
+      fxLvUp->transform().SetLocalPosition(Vec3(0, 0, 0));
+      fxLvUp->Play();
+      tweens.DelayedCall(1.0f, [this] { ParkLevelUpEffect(); }, true);
+    }
+  } else {
+    if (am) am->PlaySE01(6);
+    PulseEmission(flameFx, 0);
+    PulseEmission(innerFx, 0);
+    StepUp(fireRate, 0.05f, kRateWorst);
+    StepDown(fireSpeed, 1.0f, kSpeedWorst);
+    StepDown(fireDis, 1.0f, kDisWorst);
+  }
+}
+
+platform::Routine PlayerController::RestoreRunAnimation() {
+  co_await platform::NextFrame{};
+  SetRunAnimation(world().input().pointerPressed());
+}
+
+void PlayerController::PulseEmission(platform::ParticleEffect* effect, std::int32_t rate) {
+  if (!effect) return;
+  EmissionRateSetter setter(effect);
+  const float r0 = effect->emissionRate;
+  effect->Emit(int(r0));  // a burst first, truncated towards zero
+  world()
+      .tweens()
+      .Float(r0, float(rate), 0.5f, [setter](float v) mutable { setter.SetRate(v); })
+      .SetLoops(2, platform::LoopType::Yoyo)
+      .SetId(kTweenId);
+}
+
+void PlayerController::StepForm(bool up) {
+  std::uint16_t target;
+  if (powerLevel < 10) target = up ? 10 : 1;
+  else if (powerLevel < 30) target = up ? 30 : 9;
+  else if (powerLevel < 50) target = up ? 50 : 29;
+  else if (powerLevel < 100) target = up ? 100 : 49;
+  else target = up ? std::uint16_t(powerLevel + 100) : 99;
+  // The difference modulo 65536: adding it moves the level down as well as up.
+  LevelUp(std::uint16_t(target - powerLevel));
+}
+
+void PlayerController::RetuneBalls(Pool* pool, bool speed) {
+  if (!pool) return;
+  for (const platform::ObjectHandle& h : pool->pooledObjectList) {
+    platform::GameObject* o = h.get();
+    if (!o || !o->activeSelf()) continue;  // free copies are corrected when launched
+    if (auto* ball = o->GetComponent<BallManager>()) {
+      if (speed) ball->speed = fireSpeed;
+      else ball->dis = fireDis;
+    }
+  }
+}
+
+void PlayerController::OnContact(platform::Collider& other) {
+  platform::GameObject& o = other.gameObject();
+  if (o.activeSelf() && o.CompareTag("Gate")) {
+    HitGate(o);
+  } else if (o.activeSelf() && o.CompareTag("Fuel")) {
+    if (gameManager && gameManager->AM) gameManager->AM->PlaySE02(3);
+    o.SetActive(false);
+    if (auto* fuel = o.GetComponent<FuelManager>()) LevelUp(fuel->value);
+  } else if (o.activeSelf() && o.CompareTag("Coin")) {
+    o.SetActive(false);
+    if (gameManager) gameManager->GetCoins(transform().position(), int(o.transform().childCount()) * 10);
+  } else if (!isGoal && o.CompareTag("Goal")) {
+    // Whether the goal object is active is not asked.
+    Goal();
+  }
+}
+
+void PlayerController::HitGate(platform::GameObject& gate) {
+  auto* g = gate.GetComponent<GateManager>();
+  if (!g) return;
+  const std::uint8_t t = g->type;
+  const float v = float(g->value);
+  AudioManager* am = gameManager ? gameManager->AM : nullptr;
+  // Form gates stay visible after the character passed them.
+  if (t <= 5) gate.SetActive(false);
+  switch (t) {
+    case 0:  // "+": faster volleys and fireballs
+      if (am) am->PlaySE02(0);
+      StepDown(fireRate, v * 0.01f, kRateBest);
+      StepUp(fireSpeed, v * 0.1f, kSpeedBest);
+      break;
+    case 1:  // "+": longer range
+      if (am) am->PlaySE02(0);
+      StepUp(fireDis, v, kDisBest);
+      break;
+    case 2:  // "-": slower volleys and fireballs
+      if (am) am->PlaySE01(6);
+      StepUp(fireRate, v * 0.01f, kRateWorst);
+      StepDown(fireSpeed, v * 0.1f, kSpeedWorst);
+      break;
+    case 3:  // "-": shorter range
+      if (am) am->PlaySE01(6);
+      StepDown(fireDis, v, kDisWorst);
+      break;
+    case 4: {  // an assistant joins; with both shown nothing changes
+      if (am) am->PlaySE02(0);
+      platform::Transform* slot0 = assist->GetChild(0);
+      platform::Transform* slot = slot0 && slot0->gameObject().activeSelf() ? assist->GetChild(1) : slot0;
+      if (slot) slot->gameObject().SetActive(true);
+      break;
+    }
+    case 5:
+      if (am) am->PlaySE02(0);
+      isTriple = true;
+      break;
+    case 6:
+      StepForm(true);  // the form change plays its own sounds
+      break;
+    case 7:
+      if (am) am->PlaySE02(6);
+      StepForm(false);
+      break;
+    default:
+      return;
+  }
+  if (t <= 3) {
+    // Fireballs in flight take the new speed or range at once.
+    const bool speed = t == 0 || t == 2;
+    const std::size_t pools = isTriple ? 3 : 1;
+    for (std::size_t i = 0; i < pools && i < fireBalls.size(); ++i) RetuneBalls(fireBalls[i], speed);
+  }
+}
+
+// ---- shooting and the bonus stage -------------------------------------------------------
+
+void PlayerController::Volley() {
+  // A pool that hands out nothing skips that one fireball.
+  const std::size_t count = isTriple ? 3 : 1;
+  for (std::size_t i = 0; i < count && i < fireBalls.size(); ++i)
+    if (platform::GameObject* ball = fireBalls[i]->GetInstance()) LaunchBall(ball->transform());
+}
+
+void PlayerController::LaunchBall(platform::Transform& ball) { LaunchBall(ball, *shotPoint[type], lastBall); }
+
+void PlayerController::LaunchBall(platform::Transform& ball, const platform::Transform& from,
+                                  BallManager*& remembered) {
+  ball.SetPosition(from.position());
+  ScaleBall(ball, false);
+  remembered = ball.gameObject().GetComponent<BallManager>();
+  if (!remembered) return;
+  // At most one correction per launch, the range first.
+  if (remembered->dis != fireDis) remembered->dis = fireDis;
+  else if (remembered->speed != fireSpeed) remembered->speed = fireSpeed;
+}
+
+void PlayerController::ScaleBall(platform::Transform& ball, bool rush) {
+  const std::uint8_t form = std::min<std::uint8_t>(type, 4);
+  const float s = rush ? kRushBallScale[form] : kRunBallScale[form];
+  if (ball.localScale().x == s) return;
+  ball.SetLocalScale(Vec3(s, s, s));
+  // The trail width goes only with a change of scale, and only for boss-phase forms 1 and 2.
+  if (rush && (form == 1 || form == 2))
+    if (auto* trail = ball.gameObject().GetComponentInChildren<platform::Trail>())
+      trail->startWidth = form == 1 ? 0.18f : 0.22f;
+}
+
+void PlayerController::BossThrow() {
+  platform::Animator* model = anim[type];
+  if (rushLeftNext) {
+    model->SetTrigger("isRushL");
+    rushLeftNext = false;
+  } else {
+    model->SetTrigger("isRushR");
+    rushLeftNext = true;
+  }
+  Pool* pool = type > 2 ? fireBalls[4] : fireBalls[3];
+  if (platform::GameObject* ball = pool->GetInstance()) ThrowAtBoss(ball->transform());
+}
+
+void PlayerController::ThrowAtBoss(platform::Transform& ball) {
+  if (gameManager && gameManager->AM) gameManager->AM->PlayThrow();
+  ball.SetPosition(shotPoint[type]->position());
+  ScaleBall(ball, true);
+  if (auto* b = ball.gameObject().GetComponent<BallManager>(); b && Boss) b->target = Boss->target;
+}
+
+void PlayerController::Goal() {
+  platform::Tweens& tweens = world().tweens();
+  isGoal = true;
+  isRush = true;
+  SetControl(false);
+  // Track to the arena, character to the middle; the boss phase begins when the character is there.
+  tweens.MoveLocalZ(*stage, 0, kApproachTime).SetEase(platform::Ease::InOutQuad).SetId(kTweenId);
+  tweens.MoveLocalX(transform(), 0, kApproachTime)
+      .SetEase(platform::Ease::InOutQuad)
+      .SetId(kTweenId)
+      .OnComplete([this] { BeginBossPhase(); });
+  // The camera keeps gliding during the fight.
+  if (cameraTransform) {
+    tweens.Move(*cameraTransform, kCameraBossPosition, kCameraGlide).SetId(kTweenId);
+    tweens.Rotate(*cameraTransform, kCameraBossEuler, kCameraGlide, platform::RotateMode::Fast).SetId(kTweenId);
+  }
+  // Which hand is found first decides which flame goes where.
+  const std::vector<platform::GameObject*> hands = scene().FindAllWithTag("Hand");
+  if (hands.size() > 0) SetHandFlame(true, &hands[0]->transform(), fxHandL);
+  if (hands.size() > 1) SetHandFlame(true, &hands[1]->transform(), fxHandR);
+  if (levelCanvas) levelCanvas->SetEnabled(false);
+  if (tapShoot) {
+    tapShoot->gameObject().SetActive(true);
+    punchTween = tweens.PunchScale(*tapShoot, Vec3(0.2f, 0.2f, 0.2f), 1.0f, 1, 0.1f).SetLoops(-1);
+  }
+}
+
+void PlayerController::SetHandFlame(bool attach, platform::Transform* parent, platform::ParticleEffect* flame) {
+  if (!flame) return;
+  platform::Transform& t = flame->transform();
+  if (attach) {
+    t.SetParent(parent, true);
+    t.SetLocalRotation(platform::Quat(1, 0, 0, 0));
+    t.SetLocalPosition(kHandFlameOffset);
+    flame->Play();
+  } else {
+    t.SetParent(fx);
+    flame->Pause();
+    flame->Clear();
+  }
+}
+
+void PlayerController::BeginBossPhase() {
+  anim[type]->Play("Idle");
+  SetControl(true);
+  if (Boss) Boss->Attack();
+}
+
+void PlayerController::HideTapShoot() {
+  punchTween.Kill();
+  if (!tapShoot) return;
+  tapShoot->gameObject().SetActive(false);
+  tapShoot->SetLocalScale(Vec3(1, 1, 0));
+}
+
+void PlayerController::BonusComplete() {
+  SetControl(false);
+  HideTapShoot();
+  anim[type]->SetTrigger("isWin");
+  for (std::size_t i = 0; i < 2; ++i)
+    if (platform::Transform* slot = assist->GetChild(i); slot && slot->gameObject().activeSelf())
+      if (auto* a = slot->gameObject().GetComponent<AssistManager>()) a->AssistIdle();
+  // No tween id: the reset does not cancel the result.
+  world().tweens().DelayedCall(1.0f, [this] { if (gameManager) gameManager->LevelComplete(); }, true);
+}
+
+void PlayerController::BonusFail() {
+  SetControl(false);
+  HideTapShoot();
+  anim[type]->SetTrigger("isDeath");
+  // The character is thrown up and backwards; the reset makes the body kinematic again.
+  if (body_) {
+    body_->SetKinematic(false);
+    body_->SetUseGravity(true);
+    body_->AddExplosionForce(8.0f, Vec3(0, 0, 1), 3.0f, 2.0f);  // an impulse
+  }
+  world().tweens().DelayedCall(3.0f, [this] { if (gameManager) gameManager->LevelFail(); }, true);
+}
