@@ -1,0 +1,110 @@
+#include "combat/assist_manager.h"
+
+#include "combat/ball_manager.h"
+#include "combat/boss_manager.h"
+#include "core/pool.h"
+#include "core/update_scheduler.h"
+#include "platform/animation.h"
+#include "platform/effects.h"
+#include "platform/world.h"
+#include "player/player_controller.h"
+
+namespace {
+constexpr std::size_t kLaunchPointChild = 2;
+constexpr std::size_t kRunPool = 0, kSidePoolA = 1, kSidePoolB = 2;
+constexpr std::size_t kBossPoolSmallForms = 3, kBossPoolLargeForms = 4;
+}  // namespace
+
+void AssistManager::AssistIdle() { Trigger("isIdle"); }
+
+void AssistManager::OnSceneStart() { FindReferences(); }
+
+void AssistManager::FindReferences() {
+  animator_ = gameObject().GetComponentInChildren<platform::Animator>();
+  launchPoint_ = transform().GetChild(kLaunchPointChild);
+  if (platform::GameObject* player = scene().FindWithTag("Player"))
+    playerController_ = player->GetComponent<PlayerController>();
+}
+
+void AssistManager::OnEnabled() {
+  // An assistant first shown in the middle of a run shoots before its scene start comes round.
+  if (!playerController_) FindReferences();
+  for (platform::ParticleEffect* flame : fire)
+    if (flame) flame->Emit(1);
+  UpdateScheduler::AddUpdate(UpdateCallback::Of<&AssistManager::FrameUpdate>(this));
+}
+
+void AssistManager::OnDisabled() {
+  isRunning = false;
+  rushStarted_ = false;
+  fireTimer = 0;
+  Trigger("isIdle");
+  UpdateScheduler::RemoveUpdate(UpdateCallback::Of<&AssistManager::FrameUpdate>(this));
+}
+
+void AssistManager::OnDestroyed() {
+  UpdateScheduler::RemoveUpdate(UpdateCallback::Of<&AssistManager::FrameUpdate>(this));
+}
+
+void AssistManager::FrameUpdate() {
+  PlayerController* pc = playerController_;
+  if (!pc || !pc->isControl) return;
+  const platform::Input& input = world().input();
+
+  // Boss phase: one throw at the boss per tap.
+  if (pc->isRush) {
+    if (!rushStarted_) {
+      Trigger("isRush");
+      rushStarted_ = true;
+    }
+    if (input.pointerPressed()) {
+      if (platform::GameObject* ball = Take(pc->type > 2 ? kBossPoolLargeForms : kBossPoolSmallForms))
+        ThrowAtBoss(ball->transform());
+    }
+    return;
+  }
+
+  // Run: volleys on the assistant's own timer, at the player's rate.
+  if (input.pointerHeld()) {
+    fireTimer += world().deltaTime();
+    if (!isRunning) {
+      Trigger("isRun");
+      isRunning = true;
+    }
+    if (fireTimer >= pc->fireRate) {
+      fireTimer = 0;
+      Launch(kRunPool);
+      if (pc->isTriple) {
+        Launch(kSidePoolA);
+        Launch(kSidePoolB);
+      }
+    }
+  } else if (input.pointerReleased()) {
+    Trigger("isIdle");
+    isRunning = false;
+  }
+}
+
+platform::GameObject* AssistManager::Take(std::size_t poolIndex) {
+  if (poolIndex >= playerController_->fireBalls.size()) return nullptr;
+  Pool* pool = playerController_->fireBalls[poolIndex];
+  return pool ? pool->GetInstance(&pool->transform()) : nullptr;
+}
+
+void AssistManager::Launch(std::size_t poolIndex) {
+  // A full pool skips this one fireball; the rest of the volley still flies.
+  if (platform::GameObject* ball = Take(poolIndex); ball && launchPoint_)
+    playerController_->LaunchBall(ball->transform(), *launchPoint_, lastBall_);
+}
+
+void AssistManager::ThrowAtBoss(platform::Transform& ball) {
+  // No throw sound: that belongs to the player's own throws.
+  if (launchPoint_) ball.SetPosition(launchPoint_->position());
+  playerController_->ScaleBall(ball, true);
+  if (auto* b = ball.gameObject().GetComponent<BallManager>(); b && playerController_->Boss)
+    b->target = playerController_->Boss->target;
+}
+
+void AssistManager::Trigger(const char* name) {
+  if (animator_) animator_->SetTrigger(name);
+}
