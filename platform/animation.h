@@ -8,8 +8,13 @@
 //     state at once at a normalised time, the current state and its normalised time, and a
 //     record of the triggers fired (for tests).
 //   - A pose hook: models are built from simple shapes and posed procedurally per state.
+// Transitions are instant (no blending) and checked once per Advance, after time has moved on:
+// any-state transitions first, then those of the current state, each in the order given; the
+// first that holds is taken, and at most one per Advance. An any-state transition without a
+// trigger never re-enters the current state (it would restart it every frame).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,7 +30,7 @@ class World;
 struct AnimatorController {
   struct State {
     std::string name;
-    float length = 1.0f;  // seconds
+    float length = 1.0f;  // seconds of one play-through
     bool loop = true;
   };
   struct Condition {
@@ -35,69 +40,94 @@ struct AnimatorController {
   struct Transition {
     std::string from;     // empty: from any state
     std::string to;
-    std::string trigger;  // empty: no trigger needed
+    std::string trigger;  // empty: no trigger needed; otherwise consumed when taken
     std::vector<Condition> conditions;
-    bool hasExitTime = false;  // only once `from` has played to its end
+    bool hasExitTime = false;  // only once `from` has played to its exit time
+    float exitTime = 1.0f;     // normalised time
   };
   std::vector<State> states;  // the first is the default state
   std::vector<std::string> triggers;
-  std::vector<std::string> flags;
+  std::vector<std::string> flags;  // bool parameters, false at first
   std::vector<Transition> transitions;
 
+  // Builders for controllers written in code; each returns the controller for chaining.
+  AnimatorController& AddState(std::string name, float length, bool loop);
+  AnimatorController& AddTrigger(std::string name);
+  AnimatorController& AddFlag(std::string name);
+  AnimatorController& AddTransition(Transition t);
+
   const State* Find(std::string_view name) const;
+  // Index of a state, trigger or flag by name; -1 when it is not there.
+  int StateIndex(std::string_view name) const;
+  int TriggerIndex(std::string_view name) const;
+  int FlagIndex(std::string_view name) const;
 };
 
 class Animator : public Component {
  public:
-  std::shared_ptr<const AnimatorController> controller;
-  float speed = 1.0f;
+  static constexpr std::size_t kTriggerRecordLimit = 256;  // the oldest entries give way
 
+  // The model's controller (data). Replacing it restarts the animator in its default state.
+  AnimatorController controller;
+  float speed = 1.0f;  // multiplier on the animator's own time
+
+  // Sets a trigger; it stays set until a transition uses it. Undeclared names are only recorded.
   void SetTrigger(std::string_view name);
   void ResetTrigger(std::string_view name);
   bool IsTriggerSet(std::string_view name) const;
   void SetBool(std::string_view name, bool value);
   bool GetBool(std::string_view name) const;
-  // Jumps to a state at once, at a normalised time in [0, 1].
+  // Jumps to a state at once, at a normalised time in [0, 1]. Layer 0 is the only layer.
   void Play(std::string_view state, int layer = 0, float normalizedTime = 0.0f);
 
-  const std::string& currentState() const { return state_; }
+  // Empty when the controller has no states.
+  const std::string& currentState() const;
+  // Time in the state over its length: past 1 after a looping state's first loop, and while a
+  // non-looping state holds its last pose.
   float normalizedTime() const;
+  // Position within one play-through, in [0, 1] (the fraction for a looping state).
+  float phase() const;
   // Seconds spent in the current state.
   float stateTime() const { return time_; }
 
-  // Every trigger fired, in order (for tests).
+  // Every trigger fired, in order (for tests); the newest 256 are kept.
   std::vector<std::string> firedTriggers;
-  // Called after each advance with the state and its normalised time, to pose the model.
+  // Called after each advance and each Play, to pose the model procedurally.
   std::function<void(Animator&, const std::string& state, float normalizedTime)> pose;
 
-  // Advances by dt and takes the first transition that applies.
+  // Moves time on by dt seconds (times speed), then takes at most one transition.
   void Advance(float dt);
 
  protected:
-  void OnCreated() override;
   void OnEnabled() override;
   void OnDisabled() override;
-  void OnDestroyed() override;
 
  private:
-  void Enter(const std::string& state, float normalizedTime);
-  std::string state_;
-  float time_ = 0;
-  std::vector<std::string> setTriggers_;
-  std::vector<std::pair<std::string, bool>> flags_;
-  bool registered_ = false;
+  bool Bind();  // sizes the parameter state to the controller; false when it has no states
+  bool Holds(const AnimatorController::Transition& t) const;
+  void Enter(int state, float normalizedTime);
+  void Posed();
+
+  int state_ = -1;  // index into controller.states; -1 before the first use
+  float time_ = 0;  // seconds in the current state
+  std::vector<char> triggers_;  // parallel to controller.triggers
+  std::vector<char> flags_;     // parallel to controller.flags
 };
 
 class Animation {
  public:
   explicit Animation(World& world) : world_(&world) {}
-  // Frame step 6: advances every enabled animator.
+  // Frame step 6: advances every enabled animator on an active object, in enabling order.
   void Advance(float dt);
+  World& world() const { return *world_; }
 
  private:
   friend class Animator;
+  void Add(Animator* a);
+  void Remove(Animator* a);
   World* world_;
-  std::vector<Handle<Animator>> animators_;
+  std::vector<Animator*> animators_;  // removed entries become nullptr until swept
+  bool advancing_ = false;
 };
 
 }  // namespace platform

@@ -37,6 +37,7 @@ class ParticleEffect : public Component {
   float duration = 1.0f;        // seconds of one run
   bool looping = false;
   float emissionRate = 0;       // particles per second while running (rate over time)
+  int burstCount = 10;          // particles emitted at the start of each run
   float simulationSpeed = 1.0f; // multiplier on the effect's own time
   float startLifetime = 0.5f;   // seconds
   float startSpeed = 2.0f;      // units per second, in a random direction

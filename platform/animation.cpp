@@ -1,0 +1,191 @@
+#include "platform/animation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/world.h"
+
+namespace platform {
+
+namespace {
+const std::string kNoState;
+
+int IndexOf(const std::vector<std::string>& names, std::string_view name) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return static_cast<int>(i);
+  return -1;
+}
+}  // namespace
+
+// ---- AnimatorController --------------------------------------------------------------------
+
+AnimatorController& AnimatorController::AddState(std::string name, float length, bool loop) {
+  states.push_back(State{std::move(name), length, loop});
+  return *this;
+}
+AnimatorController& AnimatorController::AddTrigger(std::string name) {
+  triggers.push_back(std::move(name));
+  return *this;
+}
+AnimatorController& AnimatorController::AddFlag(std::string name) {
+  flags.push_back(std::move(name));
+  return *this;
+}
+AnimatorController& AnimatorController::AddTransition(Transition t) {
+  transitions.push_back(std::move(t));
+  return *this;
+}
+
+int AnimatorController::StateIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < states.size(); ++i)
+    if (states[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+const AnimatorController::State* AnimatorController::Find(std::string_view name) const {
+  const int i = StateIndex(name);
+  return i >= 0 ? &states[i] : nullptr;
+}
+int AnimatorController::TriggerIndex(std::string_view name) const { return IndexOf(triggers, name); }
+int AnimatorController::FlagIndex(std::string_view name) const { return IndexOf(flags, name); }
+
+// ---- Animator ------------------------------------------------------------------------------
+
+bool Animator::Bind() {
+  // Sizes change only when the controller is replaced, so this allocates once per controller.
+  if (triggers_.size() != controller.triggers.size()) triggers_.assign(controller.triggers.size(), 0);
+  if (flags_.size() != controller.flags.size()) flags_.assign(controller.flags.size(), 0);
+  if (controller.states.empty()) {
+    state_ = -1;
+    return false;
+  }
+  if (state_ < 0 || state_ >= static_cast<int>(controller.states.size())) Enter(0, 0);
+  return true;
+}
+
+void Animator::SetTrigger(std::string_view name) {
+  // Names are short (no heap), so moving the record along allocates nothing once it is full.
+  if (firedTriggers.size() >= kTriggerRecordLimit) firedTriggers.erase(firedTriggers.begin());
+  firedTriggers.emplace_back(name);
+  Bind();
+  if (const int i = controller.TriggerIndex(name); i >= 0) triggers_[i] = 1;
+}
+
+void Animator::ResetTrigger(std::string_view name) {
+  Bind();
+  if (const int i = controller.TriggerIndex(name); i >= 0) triggers_[i] = 0;
+}
+
+bool Animator::IsTriggerSet(std::string_view name) const {
+  const int i = controller.TriggerIndex(name);
+  return i >= 0 && i < static_cast<int>(triggers_.size()) && triggers_[i];
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+  Bind();
+  if (const int i = controller.FlagIndex(name); i >= 0) flags_[i] = value ? 1 : 0;
+}
+
+bool Animator::GetBool(std::string_view name) const {
+  const int i = controller.FlagIndex(name);
+  return i >= 0 && i < static_cast<int>(flags_.size()) && flags_[i];
+}
+
+void Animator::Play(std::string_view state, int /*layer*/, float normalizedTime) {
+  if (!Bind()) return;
+  const int i = controller.StateIndex(state);
+  if (i < 0) return;
+  Enter(i, std::clamp(normalizedTime, 0.0f, 1.0f));
+  Posed();
+}
+
+const std::string& Animator::currentState() const {
+  if (state_ < 0 || state_ >= static_cast<int>(controller.states.size())) return kNoState;
+  return controller.states[state_].name;
+}
+
+float Animator::normalizedTime() const {
+  if (state_ < 0 || state_ >= static_cast<int>(controller.states.size())) return 0;
+  const float length = controller.states[state_].length;
+  return length > 0 ? time_ / length : 1.0f;
+}
+
+float Animator::phase() const {
+  if (state_ < 0 || state_ >= static_cast<int>(controller.states.size())) return 0;
+  const float t = normalizedTime();
+  if (!controller.states[state_].loop) return std::min(t, 1.0f);
+  return t - std::floor(t);
+}
+
+void Animator::Enter(int state, float normalizedTime) {
+  state_ = state;
+  time_ = normalizedTime * std::max(controller.states[state].length, 0.0f);
+}
+
+void Animator::Posed() {
+  if (pose) pose(*this, currentState(), normalizedTime());
+}
+
+bool Animator::Holds(const AnimatorController::Transition& t) const {
+  if (!t.trigger.empty()) {
+    const int i = controller.TriggerIndex(t.trigger);
+    if (i < 0 || !triggers_[i]) return false;
+  }
+  for (const AnimatorController::Condition& c : t.conditions) {
+    const int i = controller.FlagIndex(c.flag);
+    if (i < 0 || (flags_[i] != 0) != c.value) return false;
+  }
+  return !t.hasExitTime || normalizedTime() >= t.exitTime;
+}
+
+void Animator::Advance(float dt) {
+  if (!Bind()) return;
+  time_ += dt * speed;
+  const std::string& current = controller.states[state_].name;
+  const AnimatorController::Transition* taken = nullptr;
+  for (const auto& t : controller.transitions) {
+    if (!t.from.empty() || (t.trigger.empty() && t.to == current)) continue;
+    if (Holds(t)) {
+      taken = &t;
+      break;
+    }
+  }
+  if (!taken)
+    for (const auto& t : controller.transitions)
+      if (t.from == current && Holds(t)) {
+        taken = &t;
+        break;
+      }
+  if (taken) {
+    if (!taken->trigger.empty()) triggers_[controller.TriggerIndex(taken->trigger)] = 0;
+    if (const int to = controller.StateIndex(taken->to); to >= 0) Enter(to, 0);
+  }
+  Posed();
+}
+
+void Animator::OnEnabled() { world().animation().Add(this); }
+void Animator::OnDisabled() { world().animation().Remove(this); }
+
+// ---- Animation service ---------------------------------------------------------------------
+
+void Animation::Add(Animator* a) {
+  if (std::find(animators_.begin(), animators_.end(), a) == animators_.end()) animators_.push_back(a);
+}
+
+void Animation::Remove(Animator* a) {
+  auto it = std::find(animators_.begin(), animators_.end(), a);
+  if (it == animators_.end()) return;
+  if (advancing_) *it = nullptr;  // swept after the loop, so its indices stay valid
+  else animators_.erase(it);
+}
+
+void Animation::Advance(float dt) {
+  advancing_ = true;
+  // Animators enabled during the loop start with the next Advance.
+  const std::size_t n = animators_.size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (Animator* a = animators_[i]) a->Advance(dt);
+  advancing_ = false;
+  animators_.erase(std::remove(animators_.begin(), animators_.end(), nullptr), animators_.end());
+}
+
+}  // namespace platform

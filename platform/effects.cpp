@@ -1,0 +1,166 @@
+#include "platform/effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/world.h"
+
+namespace platform {
+
+template <class T>
+void Effects::Remove(std::vector<T*>& list, T* item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it != list.end()) *it = nullptr;  // swept by Advance, so a running loop keeps its indices
+}
+
+// ---- ParticleEffect ------------------------------------------------------------------------
+
+void ParticleEffect::EnsureCapacity() {
+  if (!particles_.empty()) return;
+  particles_.resize(static_cast<std::size_t>(std::max(maxParticles, 1)));
+  // Seeds follow the order in which effects are first used, so a run is repeatable.
+  std::uint32_t seed = world().effects().nextSeed_++ * 0x9E3779B9u;
+  rng_ = seed ? seed : 1u;
+}
+
+float ParticleEffect::NextRandom() {
+  // xorshift32: small, fast and private to the effect.
+  rng_ ^= rng_ << 13;
+  rng_ ^= rng_ >> 17;
+  rng_ ^= rng_ << 5;
+  return static_cast<float>(rng_ >> 8) * (1.0f / 16777216.0f);
+}
+
+void ParticleEffect::Spawn(int n) {
+  if (n <= 0) return;
+  EnsureCapacity();
+  const Vec3 origin = transform().position();
+  const int capacity = static_cast<int>(particles_.size());
+  for (int k = 0; k < n && count_ < capacity; ++k) {
+    Vec3 dir;
+    do {
+      dir = Vec3(NextRandom(), NextRandom(), NextRandom()) * 2.0f - 1.0f;
+    } while (glm::dot(dir, dir) > 1.0f || glm::dot(dir, dir) < 1e-6f);
+    Particle& p = particles_[count_++];
+    p.position = origin;
+    p.velocity = glm::normalize(dir) * startSpeed;
+    p.age = 0;
+    p.lifetime = startLifetime;
+    p.size = startSize;
+  }
+}
+
+void ParticleEffect::Play() {
+  paused_ = false;
+  if (running_) return;
+  EnsureCapacity();
+  running_ = true;
+  playing_ = true;
+  time_ = 0;
+  emitDebt_ = 0;
+  Spawn(burstCount);
+}
+
+void ParticleEffect::Pause() { paused_ = true; }
+
+void ParticleEffect::Stop() {
+  paused_ = false;
+  running_ = false;
+  emitDebt_ = 0;
+  if (count_ == 0) playing_ = false;
+}
+
+void ParticleEffect::Clear() {
+  count_ = 0;
+  if (!running_) playing_ = false;
+}
+
+void ParticleEffect::Emit(int n) { Spawn(n); }
+
+void ParticleEffect::Advance(float dt) {
+  if (paused_) return;
+  const float step = dt * simulationSpeed;
+
+  // Age first, so that particles born in this frame start at age 0.
+  for (int i = 0; i < count_;) {
+    Particle& p = particles_[i];
+    p.age += step;
+    if (p.age >= p.lifetime) {
+      p = particles_[--count_];  // order does not matter to the renderer
+      continue;
+    }
+    p.velocity.y -= gravity * step;
+    p.position += p.velocity * step;
+    ++i;
+  }
+
+  if (running_) {
+    float emitting = step;
+    time_ += step;
+    if (!looping && time_ >= duration) {
+      emitting = std::max(0.0f, step - (time_ - duration));
+      time_ = duration;
+      running_ = false;
+    }
+    emitDebt_ += emissionRate * emitting;
+    const int n = static_cast<int>(emitDebt_);
+    emitDebt_ -= static_cast<float>(n);
+    Spawn(n);
+  }
+  if (!running_ && count_ == 0) playing_ = false;
+}
+
+void ParticleEffect::OnEnabled() {
+  EnsureCapacity();
+  world().effects().effects_.push_back(this);
+  if (playOnEnable) Play();
+}
+
+void ParticleEffect::OnDisabled() {
+  Effects::Remove(world().effects().effects_, this);
+  // An effect switched off starts afresh when it is switched on again.
+  Stop();
+  Clear();
+}
+
+// ---- Trail ---------------------------------------------------------------------------------
+
+void Trail::Clear() { count_ = 0; }
+
+const TrailPoint& Trail::point(int i) const { return ring_[(head_ - i + kMaxPoints) % kMaxPoints]; }
+
+float Trail::WidthAt(float age) const {
+  const float f = time > 0 ? std::clamp(age / time, 0.0f, 1.0f) : 1.0f;
+  return startWidth + (endWidth - startWidth) * f;
+}
+
+void Trail::Advance(float dt) {
+  for (int i = 0; i < count_; ++i) ring_[(head_ - i + kMaxPoints) % kMaxPoints].age += dt;
+  while (count_ > 0 && point(count_ - 1).age > time) --count_;
+  if (!emitting) return;
+  const Vec3 p = transform().position();
+  if (count_ > 0 && glm::distance(point(0).position, p) < minVertexDistance) return;
+  head_ = (head_ + 1) % kMaxPoints;
+  ring_[head_] = TrailPoint{p, 0};
+  count_ = std::min(count_ + 1, kMaxPoints);
+}
+
+void Trail::OnEnabled() { world().effects().trails_.push_back(this); }
+
+// The streak is kept while switched off, as a trail renderer does: its owner clears it.
+void Trail::OnDisabled() { Effects::Remove(world().effects().trails_, this); }
+
+// ---- Effects service -----------------------------------------------------------------------
+
+void Effects::Advance(float dt) {
+  const std::size_t ne = effects_.size();
+  for (std::size_t i = 0; i < ne; ++i)
+    if (ParticleEffect* e = effects_[i]) e->Advance(dt);
+  const std::size_t nt = trails_.size();
+  for (std::size_t i = 0; i < nt; ++i)
+    if (Trail* t = trails_[i]) t->Advance(dt);
+  effects_.erase(std::remove(effects_.begin(), effects_.end(), nullptr), effects_.end());
+  trails_.erase(std::remove(trails_.begin(), trails_.end(), nullptr), trails_.end());
+}
+
+}  // namespace platform
