@@ -12,6 +12,7 @@
 #include "level/level_data.h"
 #include "level/obstacle_manager.h"
 #include "level/stand_manager.h"
+#include "platform/physics.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
 
@@ -98,6 +99,8 @@ platform::Routine BuildLevel::BuildUp(bool isRebuild) {
         o->GetComponent<StandManager>()->Display(p.value, holder);
       } else {
         holder = &o->transform();
+        // A copy once held by a stand comes back with its pickup collider off.
+        if (auto* pickup = o->GetComponent<platform::SphereCollider>()) pickup->SetEnabled(true);
         if (auto* fuel = o->GetComponent<FuelManager>()) fuel->Display(p.value);
       }
     } else {

@@ -1,0 +1,61 @@
+#include "level/enemy_manager.h"
+
+#include "flow/audio_manager.h"
+#include "flow/game_manager.h"
+#include "platform/animation.h"
+#include "platform/physics.h"
+#include "platform/tween.h"
+#include "platform/world.h"
+#include "player/player_controller.h"
+
+void EnemyManager::OnSceneStart() {
+  if (platform::GameObject* gc = scene().FindWithTag("GameController")) gameManager_ = gc->GetComponent<GameManager>();
+  if (platform::GameObject* p = scene().FindWithTag("Player")) playerController_ = p->GetComponent<PlayerController>();
+}
+
+void EnemyManager::OnEnabled() {
+  platform::Random& random = world().random();
+  if (removalCall_.IsActive()) removalCall_.Kill();
+  transform().SetLocalEulerAngles({0, random.Range(175.0f, 210.0f), 0});
+  if (auto* body = GetComponent<platform::Rigidbody>(); body && !body->isKinematic()) body->SetKinematic(true);
+  if (auto* collider = GetComponent<platform::Collider>(); collider && !collider->enabled()) collider->SetEnabled(true);
+  // Enemies do not move in step: each restarts its state at a random point.
+  if (auto* animator = GetComponent<platform::Animator>())
+    animator->Play(animator->currentState(), 0, random.Range(0.0f, 1.0f));
+}
+
+void EnemyManager::OnContact(platform::Collider& other) {
+  platform::GameObject& o = other.gameObject();
+  auto* collider = GetComponent<platform::Collider>();
+  if (o.activeInHierarchy() && o.CompareTag("FireBall")) {
+    gameManager_->AM->PlayAttack();
+    gameManager_->ExplosionFireBall(o.transform().position());
+    o.SetActive(false);
+    if (collider) collider->SetEnabled(false);
+    if (auto* animator = GetComponent<platform::Animator>()) animator->SetTrigger("isHit");
+    platform::Random& random = world().random();
+    const platform::Vec3 p = transform().position();
+    const float side = random.Value() < 0.5f ? -2.0f : 2.0f;
+    if (auto* body = GetComponent<platform::Rigidbody>()) {
+      body->SetKinematic(false);
+      const float force = float(random.RangeInt(8, 15));
+      body->AddExplosionForce(force, platform::Vec3(p.x + side, p.y, p.z - 2), 20.0f, 5.0f);
+      const float k = float(random.RangeInt(1, 4));
+      body->AddTorque(-(transform().forward() * k));
+    }
+    playerController_->LevelUp(1);
+    platform::ObjectHandle self = gameObject().handle();
+    removalCall_ = world().tweens().DelayedCall(
+        3.0f, [self] {
+          if (platform::GameObject* g = self.get()) g->SetActive(false);
+        },
+        true);
+  } else if (o.activeInHierarchy() && o.CompareTag("Player")) {
+    if (collider) collider->SetEnabled(false);
+    playerController_->LevelDown();
+  } else if (o.CompareTag("Assist")) {
+    gameManager_->VanishAsist(o.transform().position());
+    if (collider) collider->SetEnabled(false);
+    o.SetActive(false);
+  }
+}

@@ -1,0 +1,61 @@
+#include "level/obstacle_manager.h"
+
+#include "flow/game_manager.h"
+#include "platform/physics.h"
+#include "platform/tween.h"
+#include "platform/world.h"
+#include "player/player_controller.h"
+
+void ObstacleManager::OnSceneStart() {
+  if (platform::GameObject* p = scene().FindWithTag("Player")) playerController_ = p->GetComponent<PlayerController>();
+}
+
+void ObstacleManager::Move() {
+  platform::Tweens& tweens = world().tweens();
+  // Every spin turns each Euler angle directly from its current value, so -360 is a full turn.
+  auto spin = [&](platform::Vec3 to, float seconds) {
+    tweens.Rotate(transform(), to, seconds, platform::RotateMode::FastBeyond360)
+        .SetEase(platform::Ease::Linear)
+        .SetId(kTweenId)
+        .SetLoops(-1, platform::LoopType::Restart);
+  };
+  auto slide = [&](float reach) {
+    const float x = transform().position().x > 0 ? -reach : reach;
+    tweens.MoveX(transform(), x, world().random().Range(3.0f, 4.0f))
+        .SetEase(platform::Ease::Linear)
+        .SetId(kTweenId)
+        .SetLoops(-1, platform::LoopType::Yoyo);
+  };
+  switch (type) {
+    case 1: spin({0, -360, 0}, 2); break;                    // Spike
+    case 2: spin({0, -360, 0}, 2); slide(2.0f); break;       // SpikeMove
+    case 3: spin({0, 0, -360}, 3); break;                    // Saw
+    case 4: spin({0, 0, -360}, 3); slide(1.5f); break;       // SawMove
+    case 5: spin({0, 0, -360}, 10); break;                   // FanR
+    case 6: spin({0, 0, 360}, 10); break;                    // FanL
+    default: break;
+  }
+}
+
+void ObstacleManager::OnDisabled() {
+  // Stops the movement of every obstacle at once: the builder cycles the whole container.
+  world().tweens().KillById(kTweenId);
+  transform().SetEulerAngles({0, 0, 0});
+  if (auto* collider = GetComponent<platform::Collider>(); collider && !collider->enabled()) collider->SetEnabled(true);
+}
+
+void ObstacleManager::OnContact(platform::Collider& other) {
+  platform::GameObject& o = other.gameObject();
+  auto* collider = GetComponent<platform::Collider>();
+  if (o.CompareTag("FireBall")) {
+    o.SetActive(false);
+  } else if (o.activeInHierarchy() && o.CompareTag("Player")) {
+    if (collider) collider->SetEnabled(false);
+    playerController_->LevelDown();
+  } else if (o.CompareTag("Assist")) {
+    if (platform::GameObject* gc = scene().FindWithTag("GameController"))
+      gc->GetComponent<GameManager>()->VanishAsist(o.transform().position());
+    if (collider) collider->SetEnabled(false);
+    o.SetActive(false);
+  }
+}

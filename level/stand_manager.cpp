@@ -1,0 +1,68 @@
+#include "level/stand_manager.h"
+
+#include <string>
+
+#include "flow/audio_manager.h"
+#include "flow/game_manager.h"
+#include "platform/camera.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "player/player_controller.h"
+
+void StandManager::Display(std::uint16_t v, platform::Transform* heldItem) {
+  def = v;
+  item = heldItem;
+  if (disp) disp->SetText(std::to_string(v));
+  // The held item cannot be picked up inside the stand: its pickup collider waits for the drop.
+  if (item)
+    if (auto* pickup = item->gameObject().GetComponent<platform::SphereCollider>()) pickup->SetEnabled(false);
+}
+
+void StandManager::OnSceneStart() {
+  if (platform::GameObject* gc = scene().FindWithTag("GameController")) gameManager_ = gc->GetComponent<GameManager>();
+  if (platform::GameObject* p = scene().FindWithTag("Player")) playerController_ = p->GetComponent<PlayerController>();
+  if (platform::Transform* child = transform().GetChild(0))
+    if (auto* canvas = child->gameObject().GetComponent<platform::Canvas>()) canvas->worldCamera = scene().mainCamera();
+}
+
+void StandManager::OnEnabled() {
+  if (shakeTween_.IsActive()) shakeTween_.Complete();
+  if (auto* collider = GetComponent<platform::Collider>(); collider && !collider->enabled()) collider->SetEnabled(true);
+}
+
+void StandManager::OnContact(platform::Collider& other) {
+  platform::GameObject& o = other.gameObject();
+  auto* collider = GetComponent<platform::Collider>();
+  if (o.activeInHierarchy() && o.CompareTag("FireBall")) {
+    gameManager_->AM->PlaySE02(5);
+    gameManager_->ExplosionFireBall(o.transform().position());
+    o.SetActive(false);
+    if (shakeTween_.IsActive()) shakeTween_.Complete();
+    shakeTween_ = world().tweens().ShakeScale(transform(), 0.1f, 0.5f, 10, 90, true);
+    def = static_cast<std::uint16_t>(def - 1);  // a count of 0 wraps to 65535
+    if (disp) disp->SetText(std::to_string(def));
+    if (def == 0) {
+      gameManager_->VanishStand(transform().position());
+      platform::Transform* dropped = item;
+      if (dropped) dropped->SetParent(transform().parent(), true);
+      gameObject().SetActive(false);
+      if (shakeTween_.IsActive()) shakeTween_.Complete();
+      if (dropped) {
+        if (auto* sphere = dropped->gameObject().GetComponent<platform::SphereCollider>()) sphere->SetEnabled(true);
+        world().tweens().MoveY(*dropped, 0.0f, 0.3f).SetEase(platform::Ease::InQuad);
+      }
+    }
+  } else if (o.CompareTag("Player")) {
+    if (playerController_->isGoal) {
+      gameManager_->LevelComplete();
+    } else {
+      if (collider) collider->SetEnabled(false);
+      playerController_->LevelDown();
+    }
+  } else if (o.CompareTag("Assist")) {
+    gameManager_->VanishAsist(o.transform().position());
+    if (collider) collider->SetEnabled(false);
+    o.SetActive(false);
+  }
+}
