@@ -1,5 +1,6 @@
 // One frame of 10,000 float tweens through a setter: ours beside the tweeny library, same run.
-// Reports ns per tween and allocations per frame once warmed up.
+// Reports ns per tween and allocations per frame once warmed up. Both write each value through
+// a callback, with the same out-quad ease and a 1/60 s frame.
 #include <benchmark/benchmark.h>
 #include <tweeny/tweeny.h>
 
@@ -81,4 +82,17 @@ BENCHMARK(BM_TweenyStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The two run interleaved in random order, six times each, so neither pays alone for a machine
+// that is busy or still warming up; flags given on the command line override these.
+int main(int argc, char** argv) {
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char repetitions[] = "--benchmark_repetitions=6";
+  static char aggregates[] = "--benchmark_report_aggregates_only=true";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + 1, {interleave, repetitions, aggregates});
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -99,14 +99,10 @@ inline float EaseAt(Ease ease, float t) {
 
 float Evaluate(Ease ease, float t) { return EaseAt(ease, t); }
 
-// A running tween reads only the first 64 bytes of its slot each frame (one cache line); the
-// rest is read when it begins, at loop ends, or by the kinds that need it.
+// A running tween reads only its Slot each frame: 64 bytes, one cache line, packed densely
+// with its neighbours. What is read when it begins, at loop ends, or by the kinds that need it
+// lives in the Cold record of the same index.
 struct alignas(64) Tweens::Slot {
-  struct Step {
-    std::uint32_t slot;  // kNoSlot: an interval
-    float start, length;
-  };
-
   std::function<void(float)> setter;
   std::uint32_t generation = 1;  // advanced each time the slot is freed; never 0
   bool live : 1 = false;
@@ -114,19 +110,27 @@ struct alignas(64) Tweens::Slot {
   bool started : 1 = false;
   bool unscaled : 1 = false;
   bool hasLink : 1 = false;
-  bool isStep : 1 = false;  // driven by the sequence in `parent`
+  bool isStep : 1 = false;   // driven by the sequence in `parent`
+  bool waiting : 1 = false;  // in its delay: Cold::delayLeft > 0
   Kind kind = kFloat;
   LoopType loopType = LoopType::Restart;
-  Ease ease = Ease::OutQuad;  // kCustomEase: `curve`
+  Ease ease = Ease::OutQuad;  // kCustomEase: Cold::curve
   int loop = 0;     // current loop (kept at 0 or 1 for endless tweens: only parity matters)
   float time = 0;   // seconds into the current loop
   float duration = 0;
   float fFrom = 0, fTo = 0;
-  float delayLeft = 0;
+  std::uint32_t index = 0;
+};
 
+struct Tweens::Cold {
+  struct Step {
+    std::uint32_t slot;  // kNoSlot: an interval
+    float start, length;
+  };
+
+  float delayLeft = 0;
   int loops = 1;  // -1: endless
   float (*curve)(float) = nullptr;
-  std::uint32_t index = 0;
   float delay = 0;
   int id = 0;
   std::uint32_t parent = kNoSlot;
@@ -201,7 +205,7 @@ Tween& Tween::SetEase(Ease ease) {
 
 Tween& Tween::SetEase(float (*curve)(float)) {
   if (auto* s = owner_ ? owner_->Live(slot_, generation_) : nullptr; s && curve) {
-    s->curve = curve;
+    owner_->C(*s).curve = curve;
     s->ease = kCustomEase;
   }
   return *this;
@@ -209,7 +213,7 @@ Tween& Tween::SetEase(float (*curve)(float)) {
 
 Tween& Tween::SetLoops(int loops, LoopType type) {
   if (auto* s = owner_ ? owner_->Live(slot_, generation_) : nullptr) {
-    s->loops = loops < 0 ? -1 : std::max(loops, 1);
+    owner_->C(*s).loops = loops < 0 ? -1 : std::max(loops, 1);
     s->loopType = type;
   }
   return *this;
@@ -217,14 +221,17 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
 
 Tween& Tween::SetDelay(float seconds) {
   if (auto* s = owner_ ? owner_->Live(slot_, generation_) : nullptr) {
-    s->delay = std::max(seconds, 0.0f);
-    if (!s->started) s->delayLeft = s->delay;
+    owner_->C(*s).delay = std::max(seconds, 0.0f);
+    if (!s->started) {
+      owner_->C(*s).delayLeft = owner_->C(*s).delay;
+      s->waiting = owner_->C(*s).delay > 0;
+    }
   }
   return *this;
 }
 
 Tween& Tween::SetId(int id) {
-  if (auto* s = owner_ ? owner_->Live(slot_, generation_) : nullptr) s->id = id;
+  if (auto* s = owner_ ? owner_->Live(slot_, generation_) : nullptr) owner_->C(*s).id = id;
   return *this;
 }
 
@@ -234,13 +241,13 @@ Tween& Tween::SetUpdate(bool unscaledTime) {
 }
 
 Tween& Tween::OnComplete(std::function<void()> action) {
-  if (auto* s = owner_ ? owner_->Live(slot_, generation_) : nullptr) s->onComplete = std::move(action);
+  if (auto* s = owner_ ? owner_->Live(slot_, generation_) : nullptr) owner_->C(*s).onComplete = std::move(action);
   return *this;
 }
 
 Tween& Tween::SetLink(GameObject& object) {
   if (auto* s = owner_ ? owner_->Live(slot_, generation_) : nullptr) {
-    s->link = ObjectHandle(&object);
+    owner_->C(*s).link = ObjectHandle(&object);
     s->hasLink = true;
   }
   return *this;
@@ -252,11 +259,11 @@ Sequence& Sequence::Append(Tween step) {
   Tweens::Slot* s = owner_->Live(step.slot_, step.generation_);
   if (!seq || !s || s == seq || s->isStep || seq->kind != kSequence) return *this;
   s->isStep = true;
-  s->parent = seq->index;
+  owner_->C(*s).parent = seq->index;
   s->paused = false;
   --owner_->activeCount_;
-  seq->steps.push_back({s->index, 0, 0});
-  if (seq->laidOut) owner_->Layout(*seq);  // appended while playing: the new step goes last
+  owner_->C(*seq).steps.push_back({s->index, 0, 0});
+  if (owner_->C(*seq).laidOut) owner_->Layout(*seq);  // appended while playing: the new step goes last
   return *this;
 }
 
@@ -264,8 +271,8 @@ Sequence& Sequence::AppendInterval(float seconds) {
   if (!owner_) return *this;
   Tweens::Slot* seq = owner_->Live(slot_, generation_);
   if (!seq || seq->kind != kSequence) return *this;
-  seq->steps.push_back({kNoSlot, 0, std::max(seconds, 0.0f)});
-  if (seq->laidOut) owner_->Layout(*seq);
+  owner_->C(*seq).steps.push_back({kNoSlot, 0, std::max(seconds, 0.0f)});
+  if (owner_->C(*seq).laidOut) owner_->Layout(*seq);
   return *this;
 }
 
@@ -277,6 +284,8 @@ Tweens::Tweens(World& world) : world_(&world) {
 }
 
 Tweens::~Tweens() = default;
+
+inline Tweens::Cold& Tweens::C(const Slot& s) const { return colds_[s.index / kChunkSize][s.index % kChunkSize]; }
 
 inline Tweens::Slot& Tweens::At(std::uint32_t slot) const { return chunks_[slot / kChunkSize][slot % kChunkSize]; }
 
@@ -292,6 +301,7 @@ Tweens::Slot& Tweens::Make(int kind, float d) {
   if (free_.empty()) {
     auto base = static_cast<std::uint32_t>(chunks_.size() * kChunkSize);
     chunks_.push_back(std::make_unique<Slot[]>(kChunkSize));
+    colds_.push_back(std::make_unique<Cold[]>(kChunkSize));
     for (std::uint32_t i = kChunkSize; i-- > 0;) {
       chunks_.back()[i].index = base + i;
       free_.push_back(base + i);
@@ -303,31 +313,32 @@ Tweens::Slot& Tweens::Make(int kind, float d) {
   s.live = true;
   s.kind = static_cast<Kind>(kind);
   s.duration = std::max(d, 0.0f);
-  s.delay = s.delayLeft = 0;
-  s.loops = 1;
+  C(s).delay = C(s).delayLeft = 0;
+  s.waiting = false;
+  C(s).loops = 1;
   s.loopType = LoopType::Restart;
   s.ease = Ease::OutQuad;
-  s.curve = nullptr;
-  s.id = 0;
+  C(s).curve = nullptr;
+  C(s).id = 0;
   s.unscaled = false;
   s.paused = false;
   s.started = false;
   s.isStep = false;
-  s.parent = kNoSlot;
+  C(s).parent = kNoSlot;
   s.loop = 0;
   s.time = 0;
-  s.object.reset();
-  s.component.reset();
-  s.link.reset();
+  C(s).object.reset();
+  C(s).component.reset();
+  C(s).link.reset();
   s.hasLink = false;
-  s.shownOnce = false;
-  s.keys.clear();
-  s.lengths.clear();
-  s.steps.clear();
-  s.seqLength = 0;
-  s.laidOut = false;
-  s.cursorLoop = 0;
-  s.cursor = 0;
+  C(s).shownOnce = false;
+  C(s).keys.clear();
+  C(s).lengths.clear();
+  C(s).steps.clear();
+  C(s).seqLength = 0;
+  C(s).laidOut = false;
+  C(s).cursorLoop = 0;
+  C(s).cursor = 0;
   pending_.push_back({s.index, s.generation});
   ++activeCount_;
   return s;
@@ -338,12 +349,12 @@ void Tweens::Free(Slot& s) {
   s.live = false;
   if (++s.generation == 0) s.generation = 1;
   if (!s.isStep) --activeCount_;
-  for (const Slot::Step& st : s.steps)
+  for (const Cold::Step& st : C(s).steps)
     if (st.slot != kNoSlot) Free(At(st.slot));
   if (busy_ > 0) {
     retired_.push_back(s.index);
   } else {
-    s.onComplete = nullptr;
+    C(s).onComplete = nullptr;
     s.setter = nullptr;
     free_.push_back(s.index);
   }
@@ -353,7 +364,7 @@ void Tweens::FlushRetired() {
   if (busy_ > 0) return;
   for (std::uint32_t i : retired_) {
     Slot& s = At(i);
-    s.onComplete = nullptr;
+    C(s).onComplete = nullptr;
     s.setter = nullptr;
     free_.push_back(i);
   }
@@ -364,8 +375,8 @@ void Tweens::FlushRetired() {
 
 Tween Tweens::MakeTransformTween(int kind, Transform& t, Vec3 to, float d) {
   Slot& s = Make(kind, d);
-  s.object = ObjectHandle(&t.gameObject());
-  s.to = to;
+  C(s).object = ObjectHandle(&t.gameObject());
+  C(s).to = to;
   return HandleOf(s);
 }
 
@@ -374,8 +385,8 @@ Tween Tweens::MoveLocal(Transform& t, Vec3 to, float d) { return MakeTransformTw
 
 Tween Tweens::MoveAxis(Transform& t, int axis, bool local, float to, float d) {
   Slot& s = Make(local ? kMoveLocalAxis : kMoveAxis, d);
-  s.object = ObjectHandle(&t.gameObject());
-  s.axis = axis;
+  C(s).object = ObjectHandle(&t.gameObject());
+  C(s).axis = axis;
   s.fTo = to;
   return HandleOf(s);
 }
@@ -389,19 +400,19 @@ Tween Tweens::MoveLocalZ(Transform& t, float to, float d) { return MoveAxis(t, 2
 
 Tween Tweens::Rotate(Transform& t, Vec3 euler, float d, RotateMode mode) {
   Tween h = MakeTransformTween(kRotate, t, euler, d);
-  At(h.slot_).mode = mode;
+  C(At(h.slot_)).mode = mode;
   return h;
 }
 
 Tween Tweens::RotateLocal(Transform& t, Vec3 euler, float d, RotateMode mode) {
   Tween h = MakeTransformTween(kRotateLocal, t, euler, d);
-  At(h.slot_).mode = mode;
+  C(At(h.slot_)).mode = mode;
   return h;
 }
 
 Tween Tweens::RotateLocalBy(Transform& t, Vec3 byEuler, float d, RotateMode mode) {
   Tween h = MakeTransformTween(kRotateLocalBy, t, byEuler, d);
-  At(h.slot_).mode = mode;
+  C(At(h.slot_)).mode = mode;
   return h;
 }
 
@@ -410,17 +421,17 @@ Tween Tweens::Scale(Transform& t, Vec3 to, float d) { return MakeTransformTween(
 Tween Tweens::MakePunch(int kind, Transform& t, Vec3 punch, float d, int vibrato, float elasticity) {
   Tween h = MakeTransformTween(kind, t, punch, d);
   Slot& s = At(h.slot_);
-  s.vibrato = vibrato;
-  s.elasticity = std::clamp(elasticity, 0.0f, 1.0f);
+  C(s).vibrato = vibrato;
+  C(s).elasticity = std::clamp(elasticity, 0.0f, 1.0f);
   // Keys: the start, then n extremes alternating forwards (full) and backwards (elasticity),
   // shrinking linearly, then the start again.
   int n = std::max(2, static_cast<int>(std::lround(vibrato * s.duration)));
-  s.keys.push_back(Vec3(0));
+  C(s).keys.push_back(Vec3(0));
   for (int j = 0; j < n; ++j) {
     float amp = 1.0f - static_cast<float>(j) / n;
-    s.keys.push_back(j % 2 == 0 ? punch * amp : -punch * (s.elasticity * amp));
+    C(s).keys.push_back(j % 2 == 0 ? punch * amp : -punch * (C(s).elasticity * amp));
   }
-  s.keys.push_back(Vec3(0));
+  C(s).keys.push_back(Vec3(0));
   return h;
 }
 
@@ -436,10 +447,10 @@ Tween Tweens::MakeShake(int kind, Transform& t, float d, float strength, int vib
                         bool fadeOut) {
   Tween h = MakeTransformTween(kind, t, Vec3(0), d);
   Slot& s = At(h.slot_);
-  s.strength = strength;
-  s.vibrato = vibrato;
-  s.randomness = randomness;
-  s.fadeOut = fadeOut;
+  C(s).strength = strength;
+  C(s).vibrato = vibrato;
+  C(s).randomness = randomness;
+  C(s).fadeOut = fadeOut;
   return h;
 }
 
@@ -454,27 +465,27 @@ Tween Tweens::ShakePosition(Transform& t, float d, float strength, int vibrato, 
 
 Tween Tweens::Jump(Transform& t, Vec3 end, float power, int jumps, float d) {
   Tween h = MakeTransformTween(kJump, t, end, d);
-  At(h.slot_).power = power;
-  At(h.slot_).jumps = std::max(jumps, 1);
+  C(At(h.slot_)).power = power;
+  C(At(h.slot_)).jumps = std::max(jumps, 1);
   return h;
 }
 
 Tween Tweens::JumpLocal(Transform& t, Vec3 end, float power, int jumps, float d) {
   Tween h = MakeTransformTween(kJumpLocal, t, end, d);
-  At(h.slot_).power = power;
-  At(h.slot_).jumps = std::max(jumps, 1);
+  C(At(h.slot_)).power = power;
+  C(At(h.slot_)).jumps = std::max(jumps, 1);
   return h;
 }
 
 Tween Tweens::MakePath(int kind, Transform& t, std::span<const Vec3> points, float d, int resolution) {
   Tween h = MakeTransformTween(kind, t, Vec3(0), d);
   Slot& s = At(h.slot_);
-  s.resolution = std::max(resolution, 1);
+  C(s).resolution = std::max(resolution, 1);
   // Room for the start and the two mirrored ends, so beginning the path allocates nothing.
-  s.keys.reserve(points.size() + 3);
-  s.keys.push_back(Vec3(0));
-  s.keys.insert(s.keys.end(), points.begin(), points.end());
-  s.lengths.reserve(points.size() * s.resolution + 1);
+  C(s).keys.reserve(points.size() + 3);
+  C(s).keys.push_back(Vec3(0));
+  C(s).keys.insert(C(s).keys.end(), points.begin(), points.end());
+  C(s).lengths.reserve(points.size() * C(s).resolution + 1);
   return h;
 }
 
@@ -488,28 +499,28 @@ Tween Tweens::PathLocal(Transform& t, std::span<const Vec3> points, float d, int
 
 Tween Tweens::AnchorX(UiRect& rect, float x, float d) {
   Slot& s = Make(kAnchorX, d);
-  s.component = Handle<Component>(static_cast<Component*>(&rect));
+  C(s).component = Handle<Component>(static_cast<Component*>(&rect));
   s.fTo = x;
   return HandleOf(s);
 }
 
 Tween Tweens::AnchorPos(UiRect& rect, Vec2 p, float d) {
   Slot& s = Make(kAnchorPos, d);
-  s.component = Handle<Component>(static_cast<Component*>(&rect));
-  s.to = Vec3(p, 0);
+  C(s).component = Handle<Component>(static_cast<Component*>(&rect));
+  C(s).to = Vec3(p, 0);
   return HandleOf(s);
 }
 
 Tween Tweens::Fade(FadingGroup& group, float to, float d) {
   Slot& s = Make(kFade, d);
-  s.component = Handle<Component>(static_cast<Component*>(&group));
+  C(s).component = Handle<Component>(static_cast<Component*>(&group));
   s.fTo = to;
   return HandleOf(s);
 }
 
 Tween Tweens::Counter(Text& label, int from, int to, float d) {
   Slot& s = Make(kCounter, d);
-  s.component = Handle<Component>(static_cast<Component*>(&label));
+  C(s).component = Handle<Component>(static_cast<Component*>(&label));
   s.fFrom = static_cast<float>(from);
   s.fTo = static_cast<float>(to);
   return HandleOf(s);
@@ -525,7 +536,7 @@ Tween Tweens::Float(float from, float to, float d, std::function<void(float)> se
 
 Tween Tweens::DelayedCall(float s, std::function<void()> f, bool unscaledTime) {
   Slot& slot = Make(kCall, s);
-  slot.onComplete = std::move(f);
+  C(slot).onComplete = std::move(f);
   slot.unscaled = unscaledTime;
   slot.ease = Ease::Linear;
   return HandleOf(slot);
@@ -539,62 +550,62 @@ Sequence Tweens::MakeSequence() {
 // ---- playing ------------------------------------------------------------------------------
 
 inline bool Tweens::TargetAlive(const Slot& s) const {
-  if (s.hasLink && !s.link) return false;
-  if (IsTransformKind(s.kind)) return static_cast<bool>(s.object);
-  if (s.kind >= kAnchorX && s.kind <= kCounter) return static_cast<bool>(s.component);
+  if (s.hasLink && !C(s).link) return false;
+  if (IsTransformKind(s.kind)) return static_cast<bool>(C(s).object);
+  if (s.kind >= kAnchorX && s.kind <= kCounter) return static_cast<bool>(C(s).component);
   return true;
 }
 
 float Tweens::LengthOf(Slot& s) {
   if (s.kind == kSequence) Layout(s);
-  float body = s.kind == kSequence ? s.seqLength : s.duration;
-  return s.delay + body * static_cast<float>(std::max(s.loops, 1));
+  float body = s.kind == kSequence ? C(s).seqLength : s.duration;
+  return C(s).delay + body * static_cast<float>(std::max(C(s).loops, 1));
 }
 
 void Tweens::Layout(Slot& seq) {
   float at = 0;
-  for (Slot::Step& st : seq.steps) {
+  for (Cold::Step& st : C(seq).steps) {
     st.start = at;
     if (st.slot != kNoSlot) st.length = LengthOf(At(st.slot));
     at += st.length;
   }
-  seq.seqLength = at;
-  seq.laidOut = true;
+  C(seq).seqLength = at;
+  C(seq).laidOut = true;
 }
 
 bool Tweens::Begin(Slot& s) {
   if (!TargetAlive(s)) return false;
   s.started = true;
-  Transform* tr = IsTransformKind(s.kind) ? &s.object->transform() : nullptr;
+  Transform* tr = IsTransformKind(s.kind) ? &C(s).object->transform() : nullptr;
   switch (s.kind) {
-    case kMove: s.from = tr->position(); break;
-    case kMoveLocal: s.from = tr->localPosition(); break;
-    case kMoveAxis: s.fFrom = tr->position()[s.axis]; break;
-    case kMoveLocalAxis: s.fFrom = tr->localPosition()[s.axis]; break;
+    case kMove: C(s).from = tr->position(); break;
+    case kMoveLocal: C(s).from = tr->localPosition(); break;
+    case kMoveAxis: s.fFrom = tr->position()[C(s).axis]; break;
+    case kMoveLocalAxis: s.fFrom = tr->localPosition()[C(s).axis]; break;
     case kRotate:
     case kRotateLocal: {
       Quat q = s.kind == kRotate ? tr->rotation() : tr->localRotation();
-      s.qFrom = q;
-      s.qTo = QuatFromEuler(s.to);
-      s.from = EulerFromQuat(q);
+      C(s).qFrom = q;
+      C(s).qTo = QuatFromEuler(C(s).to);
+      C(s).from = EulerFromQuat(q);
       break;
     }
     case kRotateLocalBy: {
-      s.qFrom = tr->localRotation();
-      s.from = EulerFromQuat(s.qFrom);
-      s.to = s.from + s.to;  // `to` held the amount
-      s.qTo = QuatFromEuler(s.to);
+      C(s).qFrom = tr->localRotation();
+      C(s).from = EulerFromQuat(C(s).qFrom);
+      C(s).to = C(s).from + C(s).to;  // `to` held the amount
+      C(s).qTo = QuatFromEuler(C(s).to);
       break;
     }
     case kScale:
-    case kPunchScale: s.from = tr->localScale(); break;
-    case kPunchPosition: s.from = tr->localPosition(); break;
+    case kPunchScale: C(s).from = tr->localScale(); break;
+    case kPunchPosition: C(s).from = tr->localPosition(); break;
     case kShakeScale:
     case kShakePosition: {
-      s.from = s.kind == kShakeScale ? tr->localScale() : tr->localPosition();
+      C(s).from = s.kind == kShakeScale ? tr->localScale() : tr->localPosition();
       Random& random = world_->random();
-      int n = std::max(2, static_cast<int>(std::lround(s.vibrato * s.duration)));
-      s.keys.push_back(Vec3(0));
+      int n = std::max(2, static_cast<int>(std::lround(C(s).vibrato * s.duration)));
+      C(s).keys.push_back(Vec3(0));
       Vec3 dir = RandomDirection(random, Vec3(1, 0, 0));
       for (int i = 0; i < n; ++i) {
         if (i > 0) {
@@ -603,45 +614,45 @@ bool Tweens::Begin(Slot& s) {
           Vec3 side = glm::cross(back, RandomDirection(random, Vec3(0, 1, 0)));
           if (glm::length(side) < 1e-4f) side = glm::cross(back, std::abs(back.x) < 0.9f ? Vec3(1, 0, 0) : Vec3(0, 1, 0));
           side = glm::normalize(side);
-          float angle = glm::radians(random.Range(0.0f, s.randomness));
+          float angle = glm::radians(random.Range(0.0f, C(s).randomness));
           dir = glm::normalize(back * std::cos(angle) + side * std::sin(angle));
         }
-        float fade = s.fadeOut ? 1.0f - static_cast<float>(i) / n : 1.0f;
-        s.keys.push_back(dir * (s.strength * fade));
+        float fade = C(s).fadeOut ? 1.0f - static_cast<float>(i) / n : 1.0f;
+        C(s).keys.push_back(dir * (C(s).strength * fade));
       }
-      s.keys.push_back(Vec3(0));
+      C(s).keys.push_back(Vec3(0));
       break;
     }
-    case kJump: s.from = tr->position(); break;
-    case kJumpLocal: s.from = tr->localPosition(); break;
+    case kJump: C(s).from = tr->position(); break;
+    case kJumpLocal: C(s).from = tr->localPosition(); break;
     case kPath:
     case kPathLocal: {
-      s.keys[0] = s.kind == kPath ? tr->position() : tr->localPosition();
-      std::size_t m = s.keys.size();  // knots: the start and the given points
+      C(s).keys[0] = s.kind == kPath ? tr->position() : tr->localPosition();
+      std::size_t m = C(s).keys.size();  // knots: the start and the given points
       if (m < 2) break;
-      Vec3 head = 2.0f * s.keys[0] - s.keys[1];
-      Vec3 tail = 2.0f * s.keys[m - 1] - s.keys[m - 2];
-      s.keys.insert(s.keys.begin(), head);
-      s.keys.push_back(tail);
+      Vec3 head = 2.0f * C(s).keys[0] - C(s).keys[1];
+      Vec3 tail = 2.0f * C(s).keys[m - 1] - C(s).keys[m - 2];
+      C(s).keys.insert(C(s).keys.begin(), head);
+      C(s).keys.push_back(tail);
       // Cumulative lengths at `resolution` samples per segment.
-      s.lengths.push_back(0);
-      Vec3 prev = s.keys[1];
+      C(s).lengths.push_back(0);
+      Vec3 prev = C(s).keys[1];
       float total = 0;
       for (std::size_t seg = 0; seg + 1 < m; ++seg) {
-        for (int k = 1; k <= s.resolution; ++k) {
-          Vec3 p = CatmullRom(s.keys[seg], s.keys[seg + 1], s.keys[seg + 2], s.keys[seg + 3],
-                              static_cast<float>(k) / s.resolution);
+        for (int k = 1; k <= C(s).resolution; ++k) {
+          Vec3 p = CatmullRom(C(s).keys[seg], C(s).keys[seg + 1], C(s).keys[seg + 2], C(s).keys[seg + 3],
+                              static_cast<float>(k) / C(s).resolution);
           total += glm::length(p - prev);
-          s.lengths.push_back(total);
+          C(s).lengths.push_back(total);
           prev = p;
         }
       }
       break;
     }
-    case kAnchorX: s.fFrom = static_cast<UiRect*>(s.component.get())->anchoredPosition.x; break;
-    case kAnchorPos: s.from = Vec3(static_cast<UiRect*>(s.component.get())->anchoredPosition, 0); break;
-    case kFade: s.fFrom = static_cast<FadingGroup*>(s.component.get())->alpha; break;
-    case kSequence: if (!s.laidOut) Layout(s); break;
+    case kAnchorX: s.fFrom = static_cast<UiRect*>(C(s).component.get())->anchoredPosition.x; break;
+    case kAnchorPos: C(s).from = Vec3(static_cast<UiRect*>(C(s).component.get())->anchoredPosition, 0); break;
+    case kFade: s.fFrom = static_cast<FadingGroup*>(C(s).component.get())->alpha; break;
+    case kSequence: if (!C(s).laidOut) Layout(s); break;
     case kCounter:
     case kFloat:
     case kCall: break;
@@ -650,23 +661,23 @@ bool Tweens::Begin(Slot& s) {
 }
 
 Vec3 Tweens::PathPoint(const Slot& s, float progress) const {
-  std::size_t m = s.keys.size();
-  if (m < 4 || s.lengths.empty()) return s.keys.empty() ? Vec3(0) : s.keys.back();
-  float total = s.lengths.back();
-  if (total <= 0) return s.keys[m - 2];
+  std::size_t m = C(s).keys.size();
+  if (m < 4 || C(s).lengths.empty()) return C(s).keys.empty() ? Vec3(0) : C(s).keys.back();
+  float total = C(s).lengths.back();
+  if (total <= 0) return C(s).keys[m - 2];
   float goal = std::clamp(progress, 0.0f, 1.0f) * total;
   // The sample interval holding the goal length, then the parameter inside it.
-  auto it = std::upper_bound(s.lengths.begin(), s.lengths.end(), goal);
-  std::size_t j = it == s.lengths.begin() ? 0 : static_cast<std::size_t>(it - s.lengths.begin()) - 1;
-  std::size_t last = s.lengths.size() - 1;
+  auto it = std::upper_bound(C(s).lengths.begin(), C(s).lengths.end(), goal);
+  std::size_t j = it == C(s).lengths.begin() ? 0 : static_cast<std::size_t>(it - C(s).lengths.begin()) - 1;
+  std::size_t last = C(s).lengths.size() - 1;
   if (j >= last) j = last - 1;
-  float span = s.lengths[j + 1] - s.lengths[j];
-  float frac = span > 0 ? (goal - s.lengths[j]) / span : 0;
-  float u = (static_cast<float>(j) + frac) / s.resolution;  // in segments
+  float span = C(s).lengths[j + 1] - C(s).lengths[j];
+  float frac = span > 0 ? (goal - C(s).lengths[j]) / span : 0;
+  float u = (static_cast<float>(j) + frac) / C(s).resolution;  // in segments
   std::size_t segs = m - 3;
   std::size_t seg = std::min(static_cast<std::size_t>(u), segs - 1);
   float t = u - static_cast<float>(seg);
-  return CatmullRom(s.keys[seg], s.keys[seg + 1], s.keys[seg + 2], s.keys[seg + 3], t);
+  return CatmullRom(C(s).keys[seg], C(s).keys[seg + 1], C(s).keys[seg + 2], C(s).keys[seg + 3], t);
 }
 
 // Piecewise between evenly timed keys: smooth half-waves (punch) or straight lines (shake).
@@ -682,20 +693,20 @@ static Vec3 KeyOffset(const std::vector<Vec3>& keys, float progress, bool smooth
 
 bool Tweens::Apply(Slot& s, float p) {
   if (!TargetAlive(s)) return false;
-  float e = s.ease == kCustomEase ? s.curve(p) : EaseAt(s.ease, p);
-  Transform* tr = IsTransformKind(s.kind) ? &s.object->transform() : nullptr;
+  float e = s.ease == kCustomEase ? C(s).curve(p) : EaseAt(s.ease, p);
+  Transform* tr = IsTransformKind(s.kind) ? &C(s).object->transform() : nullptr;
   switch (s.kind) {
-    case kMove: tr->SetPosition(Lerp(s.from, s.to, e)); break;
-    case kMoveLocal: tr->SetLocalPosition(Lerp(s.from, s.to, e)); break;
+    case kMove: tr->SetPosition(Lerp(C(s).from, C(s).to, e)); break;
+    case kMoveLocal: tr->SetLocalPosition(Lerp(C(s).from, C(s).to, e)); break;
     case kMoveAxis: {
       Vec3 v = tr->position();
-      v[s.axis] = Lerp(s.fFrom, s.fTo, e);
+      v[C(s).axis] = Lerp(s.fFrom, s.fTo, e);
       tr->SetPosition(v);
       break;
     }
     case kMoveLocalAxis: {
       Vec3 v = tr->localPosition();
-      v[s.axis] = Lerp(s.fFrom, s.fTo, e);
+      v[C(s).axis] = Lerp(s.fFrom, s.fTo, e);
       tr->SetLocalPosition(v);
       break;
     }
@@ -703,46 +714,46 @@ bool Tweens::Apply(Slot& s, float p) {
     case kRotateLocal:
     case kRotateLocalBy: {
       bool world = s.kind == kRotate;
-      if (s.mode == RotateMode::FastBeyond360) {
-        Quat q = QuatFromEuler(Lerp(s.from, s.to, e));
+      if (C(s).mode == RotateMode::FastBeyond360) {
+        Quat q = QuatFromEuler(Lerp(C(s).from, C(s).to, e));
         world ? tr->SetRotation(q) : tr->SetLocalRotation(q);
       } else {
-        Quat q = p >= 1 && e >= 1 ? s.qTo : glm::slerp(s.qFrom, s.qTo, e);
+        Quat q = p >= 1 && e >= 1 ? C(s).qTo : glm::slerp(C(s).qFrom, C(s).qTo, e);
         world ? tr->SetRotation(q) : tr->SetLocalRotation(q);
       }
       break;
     }
-    case kScale: tr->SetLocalScale(Lerp(s.from, s.to, e)); break;
-    case kPunchScale: tr->SetLocalScale(s.from + KeyOffset(s.keys, e, true)); break;
-    case kPunchPosition: tr->SetLocalPosition(s.from + KeyOffset(s.keys, e, true)); break;
-    case kShakeScale: tr->SetLocalScale(s.from + KeyOffset(s.keys, e, false)); break;
-    case kShakePosition: tr->SetLocalPosition(s.from + KeyOffset(s.keys, e, false)); break;
+    case kScale: tr->SetLocalScale(Lerp(C(s).from, C(s).to, e)); break;
+    case kPunchScale: tr->SetLocalScale(C(s).from + KeyOffset(C(s).keys, e, true)); break;
+    case kPunchPosition: tr->SetLocalPosition(C(s).from + KeyOffset(C(s).keys, e, true)); break;
+    case kShakeScale: tr->SetLocalScale(C(s).from + KeyOffset(C(s).keys, e, false)); break;
+    case kShakePosition: tr->SetLocalPosition(C(s).from + KeyOffset(C(s).keys, e, false)); break;
     case kJump:
     case kJumpLocal: {
       // The hops are even in time; the way from start to end follows the ease.
-      float u = std::clamp(p, 0.0f, 1.0f) * static_cast<float>(s.jumps);
+      float u = std::clamp(p, 0.0f, 1.0f) * static_cast<float>(C(s).jumps);
       float f = u - std::floor(u);
-      float rise = p >= 1 ? 0 : s.power * 4 * f * (1 - f);
-      Vec3 v = Lerp(s.from, s.to, e) + Vec3(0, rise, 0);
+      float rise = p >= 1 ? 0 : C(s).power * 4 * f * (1 - f);
+      Vec3 v = Lerp(C(s).from, C(s).to, e) + Vec3(0, rise, 0);
       s.kind == kJump ? tr->SetPosition(v) : tr->SetLocalPosition(v);
       break;
     }
     case kPath: tr->SetPosition(PathPoint(s, e)); break;
     case kPathLocal: tr->SetLocalPosition(PathPoint(s, e)); break;
-    case kAnchorX: static_cast<UiRect*>(s.component.get())->anchoredPosition.x = Lerp(s.fFrom, s.fTo, e); break;
+    case kAnchorX: static_cast<UiRect*>(C(s).component.get())->anchoredPosition.x = Lerp(s.fFrom, s.fTo, e); break;
     case kAnchorPos:
-      static_cast<UiRect*>(s.component.get())->anchoredPosition = Vec2(Lerp(s.from, s.to, e));
+      static_cast<UiRect*>(C(s).component.get())->anchoredPosition = Vec2(Lerp(C(s).from, C(s).to, e));
       break;
-    case kFade: static_cast<FadingGroup*>(s.component.get())->alpha = Lerp(s.fFrom, s.fTo, e); break;
+    case kFade: static_cast<FadingGroup*>(C(s).component.get())->alpha = Lerp(s.fFrom, s.fTo, e); break;
     case kCounter: {
       long v = std::lround(Lerp(s.fFrom, s.fTo, e));
-      if (!s.shownOnce || v != s.lastShown) {
+      if (!C(s).shownOnce || v != C(s).lastShown) {
         char buf[24];
         auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
         (void)ec;
-        static_cast<Text*>(s.component.get())->SetText(std::string(buf, end));
-        s.lastShown = v;
-        s.shownOnce = true;
+        static_cast<Text*>(C(s).component.get())->SetText(std::string(buf, end));
+        C(s).lastShown = v;
+        C(s).shownOnce = true;
       }
       break;
     }
@@ -763,21 +774,21 @@ static float ProgressAt(int loopType, int loop, float time, float duration) {
 
 bool Tweens::SeekSequence(Slot& q, int loop, float t) {
   const std::uint32_t gen = q.generation;
-  float L = q.seqLength;
+  float L = C(q).seqLength;
   bool yoyo = q.loopType == LoopType::Yoyo;
   auto eff = [&](int lp, float tt) { return yoyo && (lp & 1) ? L - tt : tt; };
   auto move = [&](float to) {
-    bool ok = MoveSequence(q, q.cursor, to);
-    if (q.live && q.generation == gen) q.cursor = to;
+    bool ok = MoveSequence(q, C(q).cursor, to);
+    if (q.live && q.generation == gen) C(q).cursor = to;
     return ok && q.live && q.generation == gen;
   };
-  while (q.cursorLoop < loop) {
-    if (!move(eff(q.cursorLoop, L)) || !move(eff(q.cursorLoop + 1, 0))) return false;
-    ++q.cursorLoop;
+  while (C(q).cursorLoop < loop) {
+    if (!move(eff(C(q).cursorLoop, L)) || !move(eff(C(q).cursorLoop + 1, 0))) return false;
+    ++C(q).cursorLoop;
   }
-  while (q.cursorLoop > loop) {
-    if (!move(eff(q.cursorLoop, 0)) || !move(eff(q.cursorLoop - 1, L))) return false;
-    --q.cursorLoop;
+  while (C(q).cursorLoop > loop) {
+    if (!move(eff(C(q).cursorLoop, 0)) || !move(eff(C(q).cursorLoop - 1, L))) return false;
+    --C(q).cursorLoop;
   }
   return move(eff(loop, t));
 }
@@ -785,23 +796,23 @@ bool Tweens::SeekSequence(Slot& q, int loop, float t) {
 bool Tweens::MoveSequence(Slot& q, float a, float b) {
   const std::uint32_t gen = q.generation;
   auto alive = [&] { return q.live && q.generation == gen; };
-  const std::size_t n = q.steps.size();
+  const std::size_t n = C(q).steps.size();
   if (b >= a) {
     for (std::size_t i = 0; i < n; ++i) {
-      const Slot::Step st = q.steps[i];
+      const Cold::Step st = C(q).steps[i];
       float end = st.start + st.length;
       if (st.slot == kNoSlot || end < a || st.start > b) continue;
       Slot& step = At(st.slot);
       if (!ApplyStep(step, std::min(b - st.start, st.length))) return false;
       if (!alive()) return false;
-      if (a < end && b >= end && step.onComplete) {
-        step.onComplete();  // a step's own end action, each time it finishes playing forwards
+      if (a < end && b >= end && C(step).onComplete) {
+        C(step).onComplete();  // a step's own end action, each time it finishes playing forwards
         if (!alive()) return false;
       }
     }
   } else {
     for (std::size_t i = n; i-- > 0;) {
-      const Slot::Step st = q.steps[i];
+      const Cold::Step st = C(q).steps[i];
       float end = st.start + st.length;
       if (st.slot == kNoSlot || st.start > a || end < b) continue;
       Slot& step = At(st.slot);
@@ -814,14 +825,14 @@ bool Tweens::MoveSequence(Slot& q, float a, float b) {
 }
 
 bool Tweens::ApplyStep(Slot& s, float local) {
-  if (local < s.delay) {
+  if (local < C(s).delay) {
     if (!s.started) return true;
-    local = s.delay;  // inside its delay: back at its start
+    local = C(s).delay;  // inside its delay: back at its start
   }
   if (!s.started && !Begin(s)) return false;
-  float p = local - s.delay;
-  int loops = std::max(s.loops, 1);
-  float body = s.kind == kSequence ? s.seqLength : s.duration;
+  float p = local - C(s).delay;
+  int loops = std::max(C(s).loops, 1);
+  float body = s.kind == kSequence ? C(s).seqLength : s.duration;
   int loop = body > 0 ? std::min(static_cast<int>(p / body), loops - 1) : loops - 1;
   float t = body > 0 ? std::min(p - static_cast<float>(loop) * body, body) : 0;
   if (s.kind == kSequence) return SeekSequence(s, loop, body > 0 ? t : 0);
@@ -831,11 +842,13 @@ bool Tweens::ApplyStep(Slot& s, float local) {
 bool Tweens::StepTop(Slot& s, float dt) {
   const std::uint32_t gen = s.generation;
   auto alive = [&] { return s.live && s.generation == gen; };
-  if (s.delayLeft > 0) {
-    s.delayLeft -= dt;
-    if (s.delayLeft > 0) return true;
-    dt = -s.delayLeft;
-    s.delayLeft = 0;
+  if (s.waiting) {
+    float& left = C(s).delayLeft;
+    left -= dt;
+    if (left > 0) return TargetAlive(s);  // a target gone during the delay ends it too
+    dt = -left;
+    left = 0;
+    s.waiting = false;
   }
   if (!s.started && !Begin(s)) return false;
   const int type = static_cast<int>(s.loopType);
@@ -844,10 +857,10 @@ bool Tweens::StepTop(Slot& s, float dt) {
     s.time += dt;
     return Apply(s, ProgressAt(type, s.loop, s.time, s.duration)) || !alive();
   }
-  const bool endless = s.loops < 0;
-  const int loops = std::max(s.loops, 1);
+  const bool endless = C(s).loops < 0;
+  const int loops = std::max(C(s).loops, 1);
   if (s.kind == kSequence) {
-    float L = s.seqLength;
+    float L = C(s).seqLength;
     if (L <= 0) {
       if (!endless) Finish(s, true);
       return true;
@@ -863,9 +876,9 @@ bool Tweens::StepTop(Slot& s, float dt) {
       ++s.loop;
     }
     if (!SeekSequence(s, s.loop, s.time)) return alive() ? false : true;
-    if (endless && s.loop >= 2 && s.cursorLoop == s.loop) {
+    if (endless && s.loop >= 2 && C(s).cursorLoop == s.loop) {
       s.loop -= 2;  // only the parity of an endless loop count matters
-      s.cursorLoop -= 2;
+      C(s).cursorLoop -= 2;
     }
     return true;
   }
@@ -890,8 +903,8 @@ bool Tweens::StepTop(Slot& s, float dt) {
 
 void Tweens::Finish(Slot& s, bool runAction) {
   bool quiet = !TargetAlive(s);
-  std::function<void()> action = std::move(s.onComplete);
-  s.onComplete = nullptr;
+  std::function<void()> action = std::move(C(s).onComplete);
+  C(s).onComplete = nullptr;
   Free(s);
   if (runAction && !quiet && action) action();
 }
@@ -918,16 +931,17 @@ void Tweens::Advance(float dt, float unscaledDt) {
 }
 
 void Tweens::CompleteTop(Slot& s) {
-  if (s.loops < 0) return;  // an endless tween has no end to jump to
+  if (C(s).loops < 0) return;  // an endless tween has no end to jump to
   ++busy_;
   const std::uint32_t gen = s.generation;
   auto alive = [&] { return s.live && s.generation == gen; };
   bool ok = s.started || Begin(s);
   if (ok) {
-    s.delayLeft = 0;
-    int last = std::max(s.loops, 1) - 1;
+    C(s).delayLeft = 0;
+    s.waiting = false;
+    int last = std::max(C(s).loops, 1) - 1;
     if (s.kind == kSequence)
-      ok = SeekSequence(s, last, s.seqLength);
+      ok = SeekSequence(s, last, C(s).seqLength);
     else if (s.kind != kCall)
       ok = Apply(s, ProgressAt(static_cast<int>(s.loopType), last, 1, 0));
   }
@@ -954,7 +968,8 @@ void Tweens::RestartTop(Slot& s) {
     } else {
       s.loop = 0;
       s.time = 0;
-      s.delayLeft = s.delay;
+      C(s).delayLeft = C(s).delay;
+      s.waiting = C(s).delay > 0;
     }
   }
   --busy_;
@@ -969,9 +984,9 @@ int Tweens::KillById(int id, bool complete) {
   for (std::size_t k = 0; k < na + np; ++k) {
     const Entry e = k < na ? active_[k] : pending_[k - na];
     Slot* s = Live(e.slot, e.generation);
-    if (!s || s->isStep || s->id != id) continue;
+    if (!s || s->isStep || C(*s).id != id) continue;
     ++count;
-    if (complete && s->loops >= 0)
+    if (complete && C(*s).loops >= 0)
       CompleteTop(*s);
     else
       Free(*s);

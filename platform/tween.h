@@ -199,12 +199,14 @@ class Tweens {
  private:
   friend class Tween;
   friend class Sequence;
-  struct Slot;
+  struct Slot;  // what a running tween reads each frame
+  struct Cold;  // the rest, at the same index
   struct Entry {
     std::uint32_t slot, generation;
   };
   Slot* Live(std::uint32_t slot, std::uint32_t generation) const;
   Slot& At(std::uint32_t slot) const;
+  Cold& C(const Slot& s) const;
   Slot& Make(int kind, float d);
   Tween HandleOf(const Slot& s);
   Tween MakeTransformTween(int kind, Transform& t, Vec3 to, float d);
@@ -234,6 +236,7 @@ class Tweens {
   World* world_;
   // Chunks keep slots in place while callbacks run and new tweens are made.
   std::vector<std::unique_ptr<Slot[]>> chunks_;
+  std::vector<std::unique_ptr<Cold[]>> colds_;
   std::vector<std::uint32_t> free_;
   std::vector<std::uint32_t> retired_;  // freed while busy_; recycled when it drops to 0
   std::vector<Entry> active_;   // advanced each frame, in creation order

@@ -529,6 +529,7 @@ TEST_F(TweenTest, DestroyedTargetEndsQuietly) {
   Tween move = tweens().Move(o.transform(), Vec3(1, 2, 3), 1).OnComplete([&] { ++ends; });
   Tween anchor = tweens().AnchorX(rect, 5, 1).OnComplete([&] { ++ends; });
   Tween linked = tweens().DelayedCall(1, [&] { ++ends; }).SetLink(o);
+  Tween waiting = tweens().MoveX(o.transform(), 1, 1).SetDelay(5);
   Play(0.25f);
   scene().Destroy(o);  // carried out at the end of the next frame
   scene().Destroy(rect.gameObject());
@@ -537,6 +538,7 @@ TEST_F(TweenTest, DestroyedTargetEndsQuietly) {
   EXPECT_FALSE(move.IsActive());
   EXPECT_FALSE(anchor.IsActive());
   EXPECT_FALSE(linked.IsActive());
+  EXPECT_FALSE(waiting.IsActive());  // still in its delay when its target went
   EXPECT_EQ(tweens().activeCount(), 0);
 }
 
