@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,18 @@
 using namespace platform;
 
 namespace {
+
+// True when `text` matches `shape`, where 'd' stands for a digit, 'x' for a lower-case hex digit
+// and any other character for itself.
+bool HasShape(const std::string& text, const std::string& shape) {
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool digit = c >= '0' && c <= '9';
+    if (shape[i] == 'd' ? !digit : shape[i] == 'x' ? !(digit || (c >= 'a' && c <= 'f')) : c != shape[i]) return false;
+  }
+  return true;
+}
 
 std::vector<nlohmann::json> ReadEvents(const std::string& path) {
   std::vector<nlohmann::json> out;
@@ -45,10 +56,10 @@ TEST(AnalyticsTest, EachEventIsOneJsonLineWithTimeSessionStatusAndName) {
     EXPECT_EQ(e.value("status", ""), statuses[i]);
     EXPECT_EQ(e.value("name", ""), names[i]);
     EXPECT_EQ(e.value("session", ""), analytics.sessionId());
-    EXPECT_TRUE(std::regex_match(e.value("time", ""), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
+    EXPECT_TRUE(HasShape(e.value("time", ""), "dddd-dd-ddTdd:dd:dd.dddZ"))
         << e.value("time", "");
   }
-  EXPECT_TRUE(std::regex_match(analytics.sessionId(), std::regex("[0-9a-f]{32}")));
+  EXPECT_TRUE(HasShape(analytics.sessionId(), std::string(32, 'x'))) << analytics.sessionId();
   EXPECT_EQ(analytics.delivered(), 3);
   EXPECT_EQ(analytics.failures(), 0);
 }
