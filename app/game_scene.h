@@ -52,7 +52,7 @@ struct GameScene {
   platform::Button* restartOnComplete = nullptr;
   platform::Button* restartOnFail = nullptr;
   platform::Button* skipButton = nullptr;
-  platform::Button* acceptTerms = nullptr;
+  platform::Handle<platform::Button> acceptTerms;  // the terms panel is destroyed once accepted
   platform::GameObject* completePanel = nullptr;
   platform::GameObject* failPanel = nullptr;
   platform::GameObject* gateContainer = nullptr;

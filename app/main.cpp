@@ -1,13 +1,42 @@
-// blazerun: until the scene exists, runs the headless frame loop on an empty scene.
+// blazerun: the game. In a window where there is a display; headless autoplay where there is
+// none (or with --headless).
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
 
-#include "platform/world.h"
+#include "app/headless_run.h"
+#include "app/options.h"
+#include "level/level_data.h"
 
-int main() {
-  platform::World world;
-  world.Load();
-  world.Run(600);
-  std::printf("blazerun: the game scene is not assembled yet; ran %llu headless frames on an empty scene\n",
-              static_cast<unsigned long long>(world.frameCount()));
-  return 0;
+namespace {
+bool HasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto options = app::ParseOptions(args, error);
+  if (!options) {
+    std::fprintf(stderr, "blazerun: %s\n%s", error.c_str(), app::UsageText());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(app::UsageText(), stdout);
+    return 0;
+  }
+  if (!options->checkLevels.empty()) return RunCheckLevels(options->checkLevels);
+  if (!options->headless && !HasDisplay()) {
+    std::fprintf(stderr, "blazerun: no display found; playing headless with the autoplay player\n");
+    options->headless = true;
+  }
+  if (!options->headless) {
+    std::fprintf(stderr, "blazerun: the window is not available in this build yet; playing headless\n");
+  }
+  return app::RunHeadless(*options, std::cout, std::cerr);
 }

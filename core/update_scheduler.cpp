@@ -46,7 +46,7 @@ State& Use() {
   State& s = *gState;
   if (!s.preHook || !s.postHook) {
     platform::World* w = platform::World::Current();
-    if (w) {
+    if (w && !w->scene().tearingDown()) {
       platform::GameObject& o = w->scene().CreateObject("OrderedUpdate");
       s.preHook = &o.AddComponent<OrderedUpdatePreCallback>();
       s.postHook = &o.AddComponent<OrderedUpdatePostCallback>();

@@ -67,6 +67,7 @@ Scene::Scene(World& world) : world_(&world) { slots_.reserve(1024); }
 
 Scene::~Scene() {
   loaded_ = false;
+  tearingDown_ = true;
   while (!roots_.empty()) DestroyNow(*roots_.back());
 }
 

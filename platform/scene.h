@@ -195,6 +195,8 @@ class Scene {
   // Runs the three load waves over the objects active in the hierarchy.
   void Load();
   bool loaded() const { return loaded_; }
+  // True while the scene destroys everything at its end: nothing new may be made then.
+  bool tearingDown() const { return tearingDown_; }
   // Destroys every object not marked persistent (a scene change); the next Load starts anew.
   void Unload();
 
@@ -246,6 +248,7 @@ class Scene {
   Handle<Camera> mainCamera_;
   int building_ = 0;  // > 0 while a template builds: notifications wait until it is placed
   bool loaded_ = false;
+  bool tearingDown_ = false;
 };
 
 // ---- templates ---------------------------------------------------------------------------

@@ -46,8 +46,9 @@ World::World(const WorldOptions& options)
 }
 
 World::~World() {
-  scene_.reset();
+  // Nothing may find this world while its scene is torn down.
   if (gCurrent == this) gCurrent = nullptr;
+  scene_.reset();
 }
 
 void World::AddFrameHook(FrameHook* hook, const Component* owner, int priority) {

@@ -1,0 +1,183 @@
+#include "app/autoplay_bot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "combat/boss_manager.h"
+#include "core/pool.h"
+#include "flow/game_manager.h"
+#include "level/enemy_manager.h"
+#include "level/fuel_manager.h"
+#include "level/gate_manager.h"
+#include "level/obstacle_manager.h"
+#include "level/stand_manager.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "player/player_controller.h"
+
+namespace app {
+
+namespace {
+
+constexpr float kLanes[] = {-1.5f, -1.1f, -0.8f, -0.4f, 0.0f, 0.4f, 0.8f, 1.1f, 1.5f};
+constexpr float kLookAhead = 9.0f;  // world z the bot plans over
+
+// How much a prop ahead is worth to run through, and how wide it is.
+struct Worth {
+  float value = 0;
+  float halfWidth = 0.5f;
+};
+
+Worth WorthOf(const platform::GameObject& o, const PlayerController& player) {
+  if (auto* g = o.GetComponent<GateManager>()) {
+    switch (g->type) {
+      case 0: return {g->value > 0 ? 3.0f + g->value * 0.1f : -3.0f, 0.8f};
+      case 1: return {g->value > 0 ? (player.fireDis < 10 ? 3.0f : 0.5f) : -3.0f, 0.8f};
+      case 2: case 3: return {g->value > 0 ? -4.0f : 2.0f, 0.8f};
+      case 4: {
+        const bool room = player.assist && (!player.assist->GetChild(0)->gameObject().activeSelf() ||
+                                            !player.assist->GetChild(1)->gameObject().activeSelf());
+        return {room ? 6.0f : 0.0f, 0.8f};
+      }
+      case 5: return {player.isTriple ? 0.0f : 6.0f, 0.8f};
+      case 6: return {9.0f, 0.8f};
+      case 7: return {-9.0f, 0.8f};
+      default: return {0, 0.8f};
+    }
+  }
+  if (auto* f = o.GetComponent<FuelManager>()) return {2.0f + f->value * 0.2f, 0.45f};
+  if (o.CompareTag("Coin")) return {1.0f, 0.45f};
+  if (auto* s = o.GetComponent<StandManager>()) {
+    // Worth shooting down when the volleys can break it before the character arrives.
+    const float z = o.transform().position().z;
+    const float volleys = std::max(0.0f, (std::min(z, player.fireDis) - 1.0f) / 3.0f / player.fireRate);
+    return {float(s->def) <= volleys * 0.8f ? 0.5f : -10.0f, 0.6f};
+  }
+  if (o.GetComponent<EnemyManager>()) return {-2.0f, 0.5f};
+  if (o.GetComponent<ObstacleManager>()) return {-12.0f, 0.7f};
+  return {};
+}
+
+}  // namespace
+
+AutoplayBot::AutoplayBot(platform::World& world, const GameScene& scene, BotOptions options)
+    : world_(world), scene_(scene), options_(options) {
+  pointer_ = platform::Vec2(world.input().screenWidth() * 0.5f, world.input().screenHeight() * 0.2f);
+}
+
+platform::Vec2 AutoplayBot::CentreOf(const platform::Button& button) const {
+  const auto* rect = button.GetComponent<platform::UiRect>();
+  if (!rect) return pointer_;
+  const auto r = world_.ui().ScreenRectOf(*rect);
+  return platform::Vec2(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
+}
+
+void AutoplayBot::Tap(platform::InputFrame& out, platform::Vec2 at) {
+  // Down for two frames, then up where it was: a press and a release inside the control.
+  pointer_ = at;
+  out.pointer = at;
+  out.pointerDown = tapPhase_ < 2;
+  if (++tapPhase_ >= 2) {
+    tapPhase_ = 0;
+    waitFrames_ = 20;
+  }
+}
+
+float AutoplayBot::ChooseLane() const {
+  const PlayerController& player = *scene_.player;
+  float best = lane_;
+  float bestScore = -1e9f;
+  for (float lane : kLanes) {
+    float score = -std::abs(lane - player.transform().position().x) * 0.3f;  // prefer staying put
+    for (platform::GameObject* container : {scene_.gateContainer, scene_.itemContainer, scene_.obstacleContainer}) {
+      if (!container) continue;
+      for (Pool* pool : container->GetComponents<Pool>()) {
+        for (const auto& h : pool->pooledObjectList) {
+          const platform::GameObject* o = h.get();
+          if (!o || !o->activeInHierarchy()) continue;
+          const platform::Vec3 p = o->transform().position();
+          if (p.z < -0.5f || p.z > kLookAhead) continue;
+          const Worth w = WorthOf(*o, player);
+          const float reach = w.halfWidth + 0.35f;  // the character's own half width
+          if (std::abs(p.x - lane) > reach) continue;
+          score += w.value / (1.0f + std::max(0.0f, p.z) * 0.25f);
+        }
+      }
+    }
+    if (scene_.gateTriple && scene_.gateTriple->gameObject().activeInHierarchy()) {
+      const platform::Vec3 p = scene_.gateTriple->position();
+      if (p.z > -0.5f && p.z < kLookAhead && std::abs(p.x - lane) < 1.15f)
+        score += (player.isTriple ? 0.0f : 6.0f) / (1.0f + std::max(0.0f, p.z) * 0.25f);
+    }
+    if (score > bestScore) {
+      bestScore = score;
+      best = lane;
+    }
+  }
+  return best;
+}
+
+void AutoplayBot::Sample(std::uint64_t, platform::InputFrame& out) {
+  out.keysDown.clear();
+  out.pointerDown = false;
+  out.pointer = pointer_;
+  const float dt = world_.deltaTime() > 0 ? world_.deltaTime() : platform::World::kDefaultFrameTime;
+  if (waitFrames_ > 0) {
+    --waitFrames_;
+    down_ = false;
+    return;
+  }
+  const PlayerController& player = *scene_.player;
+
+  // Result panel shown: press its button when the runner wants the next level.
+  for (auto [panel, button] : {std::pair{scene_.completePanel, scene_.restartOnComplete},
+                               std::pair{scene_.failPanel, scene_.restartOnFail}}) {
+    if (panel && panel->activeInHierarchy() && button) {
+      if (continueAfterResult) Tap(out, CentreOf(*button));
+      down_ = false;
+      return;
+    }
+  }
+  // Terms panel first, then the title.
+  if (platform::Button* accept = scene_.acceptTerms.get(); accept && accept->gameObject().activeInHierarchy()) {
+    Tap(out, CentreOf(*accept));
+    return;
+  }
+  if (scene_.title && scene_.title->enabled() && scene_.tapToStart) {
+    Tap(out, CentreOf(*scene_.tapToStart));
+    lane_ = 0;
+    // The run starts from the middle of the screen, with room to steer both ways.
+    if (tapPhase_ == 0) pointer_ = platform::Vec2(world_.input().screenWidth() * 0.5f, world_.input().screenHeight() * 0.3f);
+    return;
+  }
+  if (!player.isControl) {
+    down_ = false;
+    return;
+  }
+  if (player.isRush) {
+    // Boss phase: press, hold a couple of frames, release, at the configured rate.
+    if (options_.tapsPerSecond <= 0) return;
+    tapClock_ += dt;
+    const double period = 1.0 / options_.tapsPerSecond;
+    if (tapClock_ >= period) {
+      tapClock_ -= period;
+      tapPhase_ = 0;
+    }
+    out.pointerDown = tapPhase_ < 2;
+    ++tapPhase_;
+    return;
+  }
+  // Run: hold, and steer by moving the pointer sideways.
+  lane_ = ChooseLane();
+  const float x = player.transform().position().x;
+  const float maxStep = options_.steerSpeed * dt;
+  const float step = std::clamp(lane_ - x, -maxStep, maxStep);
+  const float width = float(world_.input().screenWidth());
+  // The controller turns a pointer step of d pixels into d / width * 200 * dt world units.
+  if (down_) pointer_.x += step * width / (PlayerController::kSteeringGain * dt);
+  out.pointer = pointer_;
+  out.pointerDown = true;
+  down_ = true;
+}
+
+}  // namespace app

@@ -1,0 +1,129 @@
+#include "app/headless_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+
+#include "app/autoplay_bot.h"
+#include "app/game_scene.h"
+#include "combat/boss_manager.h"
+#include "flow/game_manager.h"
+#include "flow/player_setting.h"
+#include "platform/save_store.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+#include "player/player_controller.h"
+
+namespace app {
+
+namespace {
+// A level that has not ended after this long is stuck (the longest run is about a minute).
+constexpr double kLevelTimeLimit = 240.0;
+}  // namespace
+
+int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
+  platform::WorldOptions wo;
+  wo.seed = options.seed;
+  wo.saveFolder = options.saveDir;
+  wo.silentAudio = true;
+  platform::World world(wo);
+
+  std::unique_ptr<GameScene> scene;
+  try {
+    scene = BuildGameScene(world);
+  } catch (const std::exception& e) {
+    err << "blazerun: " << e.what() << "\n";
+    return 2;
+  }
+
+  std::unique_ptr<platform::ScriptedInput> script;
+  std::unique_ptr<AutoplayBot> bot;
+  if (!options.script.empty()) {
+    std::ifstream in(options.script);
+    if (!in) {
+      err << "blazerun: cannot read the pointer script " << options.script << "\n";
+      return 2;
+    }
+    try {
+      script = std::make_unique<platform::ScriptedInput>(platform::ScriptedInput::Parse(in, options.script));
+    } catch (const std::exception& e) {
+      err << "blazerun: " << e.what() << "\n";
+      return 2;
+    }
+    world.input().SetSource(script.get());
+  } else {
+    BotOptions bo;
+    bo.tapsPerSecond = options.tapsPerSecond;
+    bot = std::make_unique<AutoplayBot>(world, *scene, bo);
+    world.input().SetSource(bot.get());
+  }
+
+  try {
+    world.Load();
+  } catch (const std::exception& e) {
+    err << "blazerun: " << e.what() << "\n";
+    return 2;
+  }
+  for (const std::string& m : world.saveStore().messages()) err << "blazerun: " << m << "\n";
+
+  PlayerController& player = *scene->player;
+  int played = 0, completed = 0, failed = 0;
+  bool wasRunning = false, wasGoal = false, wasResult = false;
+  int levelShown = scene->playerSetting->levelNum;
+  int powerAtGoal = 0;
+  double startTime = world.time();
+  double levelClock = 0;
+  const std::uint64_t scriptFrames = script ? script->length() + 600 : 0;
+
+  // BLAZE_TRACE=1 prints the run's state once a second (a development aid).
+  const char* traceEnv = std::getenv("BLAZE_TRACE");
+  const bool trace = traceEnv && *traceEnv == '1';
+  while (played < options.levels) {
+    if (trace && world.frameCount() % 60 == 0) {
+      err << "t=" << world.time() << " terms=" << bool(scene->acceptTerms) << " title=" << scene->title->enabled() << " control=" << player.isControl
+          << " rush=" << player.isRush << " goal=" << player.isGoal << " x=" << player.transform().position().x
+          << " stage.z=" << scene->stage->position().z << " lv=" << player.powerLevel << " form=" << int(player.type)
+          << " rate=" << player.fireRate << " boss.hp=" << scene->boss->hp
+          << " pointer=" << world.input().pointerPosition().x << "," << world.input().pointerHeld() << "\n";
+    }
+    if (script && world.frameCount() >= scriptFrames) break;
+    world.Step(options.frameTime);
+    levelClock += options.frameTime;
+    const bool running = player.isControl && !player.isRush;
+    if (running && !wasRunning && !player.isGoal) {
+      levelShown = scene->playerSetting->levelNum;
+      startTime = world.time();
+    }
+    wasRunning = running;
+    if (player.isGoal && !wasGoal) powerAtGoal = player.powerLevel;
+    wasGoal = player.isGoal;
+    const bool complete = scene->completePanel->activeSelf();
+    const bool fail = scene->failPanel->activeSelf();
+    const bool result = complete || fail;
+    if (result && !wasResult) {
+      ++played;
+      (complete ? completed : failed) += 1;
+      std::ostringstream line;
+      line << "level " << levelShown << ": " << (complete ? "complete" : "fail") << ", power " << powerAtGoal
+           << " at the goal, boss hp " << scene->boss->hp << ", " << std::fixed << std::setprecision(1)
+           << (world.time() - startTime) << " s";
+      out << line.str() << "\n" << std::flush;
+      levelClock = 0;
+      if (bot) bot->continueAfterResult = played < options.levels;
+    }
+    wasResult = result;
+    if (!script && levelClock > kLevelTimeLimit) {
+      err << "blazerun: level " << scene->playerSetting->levelNum << " did not end within "
+          << kLevelTimeLimit << " s of play\n";
+      return 3;
+    }
+  }
+  out << "summary: " << played << " levels played, " << completed << " complete, " << failed
+      << " fail; empty pool hand-outs: " << scene->EmptyHandOuts() << "\n";
+  return 0;
+}
+
+}  // namespace app

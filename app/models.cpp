@@ -1,0 +1,437 @@
+#include "app/models.h"
+
+#include <cmath>
+#include <memory>
+
+#include "combat/assist_manager.h"
+#include "combat/ball_manager.h"
+#include "combat/boss_manager.h"
+#include "level/enemy_manager.h"
+#include "level/fuel_manager.h"
+#include "level/gate_manager.h"
+#include "level/obstacle_manager.h"
+#include "level/stand_manager.h"
+#include "platform/animation.h"
+#include "platform/effects.h"
+#include "platform/mesh.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+
+namespace app {
+
+using platform::AnimatorController;
+using platform::GameObject;
+using platform::Shape;
+using platform::Vec2;
+using platform::Vec3;
+
+namespace {
+
+GameObject& Part(platform::Scene& s, GameObject& parent, const char* name, Shape shape, Vec3 color, Vec3 size,
+                 Vec3 pos, float glow = 0) {
+  GameObject& o = s.CreateObject(name, &parent.transform());
+  o.transform().SetLocalPosition(pos);
+  o.AddComponent<platform::MeshRenderer>(shape, color, size, glow);
+  return o;
+}
+
+platform::Text& Label(platform::Scene& s, GameObject& owner, Vec3 pos, const std::string& text, float fontSize,
+                      Vec3 color = Vec3(1)) {
+  GameObject& canvas = s.CreateObject("Label Canvas", &owner.transform());
+  canvas.transform().SetLocalPosition(pos);
+  canvas.transform().SetLocalScale(Vec3(0.01f));
+  canvas.AddComponent<platform::Canvas>();
+  canvas.AddComponent<platform::UiRect>().size = Vec2(240, 110);
+  GameObject& label = s.CreateObject("Label", &canvas.transform());
+  label.AddComponent<platform::UiRect>().size = Vec2(240, 110);
+  auto& t = label.AddComponent<platform::Text>();
+  t.SetText(text);
+  t.fontSize = fontSize;
+  t.color = color;
+  return t;
+}
+
+platform::ParticleEffect& Flame(GameObject& o, Vec3 color, float rate, float size) {
+  auto& e = o.AddComponent<platform::ParticleEffect>();
+  e.looping = true;
+  e.duration = 1;
+  e.emissionRate = rate;
+  e.startSpeed = 0.6f;
+  e.startLifetime = 0.45f;
+  e.startSize = size;
+  e.gravity = -1.5f;  // flames rise
+  e.color = color;
+  e.playOnEnable = true;
+  return e;
+}
+
+using Transition = AnimatorController::Transition;
+
+std::shared_ptr<const AnimatorController> CharacterController() {
+  static const auto controller = [] {
+    auto c = std::make_shared<AnimatorController>();
+    c->states = {{"Idle", 1.2f, true}, {"Run", 0.5f, true},    {"Spin", 0.3f, false}, {"RushL", 0.35f, false},
+                 {"RushR", 0.35f, false}, {"Win", 1.0f, true}, {"Death", 1.0f, false}};
+    c->triggers = {"isRun", "isRushL", "isRushR", "isWin", "isDeath", "isIdle"};
+    c->flags = {"isIdle"};
+    c->transitions = {
+        Transition{"", "Death", "isDeath", {}, false},  Transition{"", "Win", "isWin", {}, false},
+        Transition{"", "RushL", "isRushL", {}, false},  Transition{"", "RushR", "isRushR", {}, false},
+        Transition{"Idle", "Run", "isRun", {}, false},  Transition{"Spin", "Run", "isRun", {}, false},
+        Transition{"Run", "Idle", "", {{"isIdle", true}}, false},
+        Transition{"Spin", "Idle", "", {}, true},       Transition{"RushL", "Idle", "", {}, true},
+        Transition{"RushR", "Idle", "", {}, true},
+    };
+    return c;
+  }();
+  return controller;
+}
+
+std::shared_ptr<const AnimatorController> AssistantController() {
+  static const auto controller = [] {
+    auto c = std::make_shared<AnimatorController>();
+    c->states = {{"Idle", 1.2f, true}, {"Run", 0.5f, true}, {"Rush", 0.6f, true}};
+    c->triggers = {"isIdle", "isRun", "isRush"};
+    c->transitions = {Transition{"", "Idle", "isIdle", {}, false}, Transition{"", "Run", "isRun", {}, false},
+                      Transition{"", "Rush", "isRush", {}, false}};
+    return c;
+  }();
+  return controller;
+}
+
+std::shared_ptr<const AnimatorController> BossController() {
+  static const auto controller = [] {
+    auto c = std::make_shared<AnimatorController>();
+    c->states = {{"Idle", 1.5f, true}, {"Jump", 1.0f, true}, {"Crush", 0.6f, false}};
+    c->triggers = {"isJump", "isCrush"};
+    c->transitions = {Transition{"", "Jump", "isJump", {}, false}, Transition{"", "Crush", "isCrush", {}, false}};
+    return c;
+  }();
+  return controller;
+}
+
+std::shared_ptr<const AnimatorController> EnemyController() {
+  static const auto controller = [] {
+    auto c = std::make_shared<AnimatorController>();
+    c->states = {{"Idle", 0.8f, true}, {"Hit", 0.6f, true}};
+    c->triggers = {"isHit"};
+    c->transitions = {Transition{"", "Hit", "isHit", {}, false}};
+    return c;
+  }();
+  return controller;
+}
+
+// A figure's procedural pose: body bob and hand swing by state.
+void PoseFigure(platform::Animator& a, const std::string& state, float t) {
+  platform::Transform& root = a.transform();
+  platform::Transform* body = root.GetChild(0);
+  platform::Transform* hands = root.GetChild(2);
+  if (!body || !hands) return;
+  const float phase = t * 6.2831853f;
+  float bob = 0, swing = 0, lean = 0;
+  if (state == "Run" || state == "Rush") {
+    bob = 0.06f * std::abs(std::sin(phase));
+    swing = 0.25f * std::sin(phase);
+    lean = 10;
+  } else if (state == "RushL" || state == "RushR") {
+    swing = (state == "RushL" ? 1.0f : -1.0f) * 0.35f * std::sin(t * 3.14159f);
+    lean = 15 * std::sin(t * 3.14159f);
+  } else if (state == "Win") {
+    bob = 0.25f * std::abs(std::sin(phase));
+  } else if (state == "Death") {
+    lean = -80 * std::min(1.0f, t * 2);
+  } else {
+    bob = 0.02f * std::sin(phase);
+  }
+  const Vec3 base = body->localPosition();
+  body->SetLocalPosition(Vec3(base.x, 0.55f + bob, base.z));
+  body->SetLocalEulerAngles(Vec3(lean, 0, 0));
+  if (hands->childCount() >= 2) {
+    hands->GetChild(0)->SetLocalPosition(Vec3(-0.38f, 0.85f + bob, 0.1f + swing));
+    hands->GetChild(1)->SetLocalPosition(Vec3(0.38f, 0.85f + bob, 0.1f - swing));
+  }
+}
+
+platform::Collider& Trigger(GameObject& o, Shape shape, Vec3 size, Vec3 center) {
+  platform::Collider* c = nullptr;
+  if (shape == Shape::Sphere) {
+    auto& s = o.AddComponent<platform::SphereCollider>();
+    s.radius = size.x * 0.5f;
+    c = &s;
+  } else if (shape == Shape::Capsule) {
+    auto& s = o.AddComponent<platform::CapsuleCollider>();
+    s.radius = size.x * 0.5f;
+    s.height = size.y;
+    c = &s;
+  } else {
+    auto& s = o.AddComponent<platform::BoxCollider>();
+    s.size = size;
+    c = &s;
+  }
+  c->isTrigger = true;
+  c->center = center;
+  return *c;
+}
+
+const Vec3 kFormColor[5] = {{1.0f, 0.55f, 0.2f}, {1.0f, 0.38f, 0.12f}, {1.0f, 0.3f, 0.55f},
+                            {0.65f, 0.45f, 1.0f}, {1.0f, 0.95f, 0.6f}};
+
+}  // namespace
+
+GameObject& MakeCharacter(platform::Scene& s, int form) {
+  GameObject& root = s.CreateObject("Form " + std::to_string(form));
+  const float scale = 1.0f + 0.12f * float(form);
+  root.transform().SetLocalScale(Vec3(scale));
+  const Vec3 color = kFormColor[form];
+  const float glow = 0.1f + 0.12f * float(form);
+  auto& body = Part(s, root, "Body", Shape::Capsule, color, Vec3(0.55f, 1.1f, 0.45f), Vec3(0, 0.55f, 0), glow);
+  body.GetComponent<platform::MeshRenderer>()->castsShadow = true;
+  Part(s, root, "Head", Shape::Sphere, color * 1.1f, Vec3(0.42f), Vec3(0, 1.3f, 0), glow);
+  GameObject& hands = s.CreateObject("Hands", &root.transform());
+  GameObject& handL = Part(s, hands, "Hand L", Shape::Sphere, Vec3(1, 0.8f, 0.5f), Vec3(0.18f), Vec3(-0.38f, 0.85f, 0.1f), 0.3f);
+  GameObject& handR = Part(s, hands, "Hand R", Shape::Sphere, Vec3(1, 0.8f, 0.5f), Vec3(0.18f), Vec3(0.38f, 0.85f, 0.1f), 0.3f);
+  handL.SetTag("Hand");
+  handR.SetTag("Hand");
+  GameObject& flame = s.CreateObject("Flame", &root.transform());
+  flame.transform().SetLocalPosition(Vec3(0, 1.55f, 0));
+  Flame(flame, Vec3(1.0f, 0.5f + 0.1f * float(form), 0.15f), 20, 0.12f + 0.03f * float(form));
+  GameObject& sparks = s.CreateObject("Sparks", &flame.transform());
+  Flame(sparks, Vec3(1.0f, 0.9f, 0.4f), 8, 0.06f);
+  GameObject& shot = s.CreateObject("Shot Point", &root.transform());
+  shot.transform().SetLocalPosition(Vec3(0, 0.9f, 0.5f));
+  auto& animator = root.AddComponent<platform::Animator>();
+  animator.controller = *CharacterController();
+  animator.pose = PoseFigure;
+  return root;
+}
+
+GameObject& MakeAssistant(platform::Scene& s, int slot) {
+  GameObject& root = s.CreateObject("Assistant " + std::to_string(slot));
+  root.SetTag("Assist");
+  root.transform().SetLocalScale(Vec3(0.75f));
+  const Vec3 color = slot == 0 ? Vec3(0.3f, 0.8f, 1.0f) : Vec3(0.5f, 1.0f, 0.5f);
+  auto& body = Part(s, root, "Body", Shape::Capsule, color, Vec3(0.5f, 1.0f, 0.4f), Vec3(0, 0.55f, 0), 0.15f);
+  body.GetComponent<platform::MeshRenderer>()->castsShadow = true;
+  Part(s, root, "Head", Shape::Sphere, color, Vec3(0.38f), Vec3(0, 1.25f, 0), 0.15f);
+  GameObject& launch = s.CreateObject("Launch Point", &root.transform());
+  launch.transform().SetLocalPosition(Vec3(0, 0.9f, 0.45f));
+  auto& manager = root.AddComponent<AssistManager>();
+  for (int i = 0; i < 2; ++i) {
+    GameObject& f = s.CreateObject("Fire", &root.transform());
+    f.transform().SetLocalPosition(Vec3(i == 0 ? -0.3f : 0.3f, 0.9f, 0.1f));
+    auto& e = f.AddComponent<platform::ParticleEffect>();
+    e.color = Vec3(0.6f, 0.9f, 1.0f);
+    e.startLifetime = 0.6f;
+    e.startSize = 0.25f;
+    manager.fire.push_back(&e);
+  }
+  Trigger(root, Shape::Capsule, Vec3(0.6f, 1.4f, 0.6f), Vec3(0, 0.7f, 0));
+  auto& animator = root.AddComponent<platform::Animator>();
+  animator.controller = *AssistantController();
+  animator.pose = [](platform::Animator& a, const std::string& state, float t) {
+    platform::Transform* body = a.transform().GetChild(0);
+    if (!body) return;
+    const float bob = (state == "Idle" ? 0.02f : 0.06f) * std::abs(std::sin(t * 6.2831853f));
+    body->SetLocalPosition(Vec3(0, 0.55f + bob, 0));
+  };
+  return root;
+}
+
+GameObject& MakeBoss(platform::Scene& s, BossParts&) {
+  GameObject& root = s.CreateObject("Boss");
+  root.SetTag("Boss");
+  const Vec3 skin{0.45f, 0.3f, 0.55f};
+  const Vec3 armour{0.55f, 0.58f, 0.65f};
+  auto& body = Part(s, root, "Body", Shape::Box, skin, Vec3(2.2f, 2.6f, 1.4f), Vec3(0, 1.6f, 0));
+  body.GetComponent<platform::MeshRenderer>()->castsShadow = true;
+  Part(s, root, "Head", Shape::Sphere, skin, Vec3(1.2f), Vec3(0, 3.4f, 0));
+  Part(s, root, "Eye L", Shape::Sphere, Vec3(1, 0.9f, 0.2f), Vec3(0.22f), Vec3(-0.25f, 3.5f, -0.55f), 1.0f);
+  Part(s, root, "Eye R", Shape::Sphere, Vec3(1, 0.9f, 0.2f), Vec3(0.22f), Vec3(0.25f, 3.5f, -0.55f), 1.0f);
+  auto& manager = root.AddComponent<BossManager>();
+  const struct {
+    const char* name;
+    Shape shape;
+    Vec3 size, pos;
+  } armourParts[] = {
+      {"Helmet", Shape::Box, {1.3f, 0.5f, 1.3f}, {0, 4.0f, 0}},
+      {"Shoulder L", Shape::Sphere, {0.9f, 0.9f, 0.9f}, {-1.4f, 2.8f, 0}},
+      {"Shoulder R", Shape::Sphere, {0.9f, 0.9f, 0.9f}, {1.4f, 2.8f, 0}},
+      {"Chest Plate", Shape::Box, {1.8f, 1.0f, 0.3f}, {0, 2.2f, -0.75f}},
+      {"Belly Plate", Shape::Box, {1.6f, 0.8f, 0.3f}, {0, 1.1f, -0.75f}},
+      {"Gauntlet L", Shape::Box, {0.6f, 0.9f, 0.6f}, {-1.5f, 1.4f, -0.2f}},
+      {"Gauntlet R", Shape::Box, {0.6f, 0.9f, 0.6f}, {1.5f, 1.4f, -0.2f}},
+      {"Knee L", Shape::Box, {0.7f, 0.5f, 0.5f}, {-0.6f, 0.4f, -0.6f}},
+      {"Knee R", Shape::Box, {0.7f, 0.5f, 0.5f}, {0.6f, 0.4f, -0.6f}},
+  };
+  for (const auto& p : armourParts) manager.parts.push_back(&Part(s, root, p.name, p.shape, armour, p.size, p.pos));
+  // Aim points on the front of the boss, from the head down; the table of broken parts picks one.
+  const Vec3 aims[14] = {{0, 3.4f, -0.7f},  {0, 2.4f, -0.8f},   {-1.2f, 2.8f, -0.5f}, {1.2f, 2.8f, -0.5f},
+                         {0, 1.2f, -0.8f},  {-0.6f, 2.0f, -0.8f}, {0.6f, 2.0f, -0.8f}, {-1.4f, 1.4f, -0.6f},
+                         {0, 1.8f, -0.8f},  {1.4f, 1.4f, -0.6f}, {-0.6f, 0.5f, -0.7f}, {0.6f, 0.5f, -0.7f},
+                         {0, 3.9f, -0.5f},  {0, 0.9f, -0.8f}};
+  for (int i = 0; i < 14; ++i) {
+    GameObject& aim = s.CreateObject("Aim " + std::to_string(i), &root.transform());
+    aim.transform().SetLocalPosition(aims[i]);
+    manager.targets.push_back(&aim.transform());
+  }
+  manager.target = manager.targets[0];
+  Trigger(root, Shape::Box, Vec3(3.2f, 4.4f, 2.0f), Vec3(0, 2.2f, 0));
+  auto& animator = root.AddComponent<platform::Animator>();
+  animator.controller = *BossController();
+  animator.pose = [](platform::Animator& a, const std::string& state, float t) {
+    platform::Transform* body = a.transform().GetChild(0);
+    if (!body) return;
+    const float squash = state == "Crush" ? 0.2f * std::sin(t * 3.14159f) : 0.03f * std::sin(t * 6.2831853f);
+    body->SetLocalScale(Vec3(1 + squash, 1 - squash, 1 + squash));
+  };
+  return root;
+}
+
+GameObject& MakeGate(platform::Scene& s, const std::string& name, std::uint8_t type, Vec3 color, float width,
+                     const std::string& label) {
+  GameObject& root = s.CreateObject(name);
+  root.SetTag("Gate");
+  // Child 0 carries the label's canvas, its child 0 the text.
+  Label(s, root, Vec3(0, 1.2f, -0.08f), label, 80);
+  Part(s, root, "Panel", Shape::Box, color, Vec3(width, 1.8f, 0.06f), Vec3(0, 0.9f, 0), 0.35f);
+  Part(s, root, "Post L", Shape::Box, color * 0.6f, Vec3(0.1f, 2.0f, 0.1f), Vec3(-width * 0.5f, 1.0f, 0));
+  Part(s, root, "Post R", Shape::Box, color * 0.6f, Vec3(0.1f, 2.0f, 0.1f), Vec3(width * 0.5f, 1.0f, 0));
+  root.AddComponent<GateManager>().type = type;
+  Trigger(root, Shape::Box, Vec3(width, 2.0f, 0.2f), Vec3(0, 1.0f, 0));
+  return root;
+}
+
+GameObject& MakeStand(platform::Scene& s) {
+  GameObject& root = s.CreateObject("Stand");
+  auto& text = Label(s, root, Vec3(0, 1.25f, -0.35f), "0", 90);
+  Part(s, root, "Pedestal", Shape::Box, Vec3(0.55f, 0.4f, 0.3f), Vec3(1.0f, 0.5f, 0.6f), Vec3(0, 0.25f, 0))
+      .GetComponent<platform::MeshRenderer>()->castsShadow = true;
+  Part(s, root, "Cage", Shape::Box, Vec3(0.75f, 0.6f, 0.4f), Vec3(0.9f, 0.06f, 0.5f), Vec3(0, 1.0f, 0));
+  root.AddComponent<StandManager>().disp = &text;
+  Trigger(root, Shape::Box, Vec3(1.0f, 1.2f, 0.6f), Vec3(0, 0.6f, 0));
+  return root;
+}
+
+GameObject& MakeFuel(platform::Scene& s) {
+  GameObject& root = s.CreateObject("Fuel");
+  root.SetTag("Fuel");
+  auto& text = Label(s, root, Vec3(0, 0.95f, -0.2f), "Lv0", 70, Vec3(1, 0.95f, 0.5f));
+  Part(s, root, "Canister", Shape::Cylinder, Vec3(1.0f, 0.45f, 0.1f), Vec3(0.4f, 0.6f, 0.4f), Vec3(0, 0.35f, 0), 0.6f)
+      .GetComponent<platform::MeshRenderer>()->castsShadow = true;
+  root.AddComponent<FuelManager>().disp = &text;
+  Trigger(root, Shape::Sphere, Vec3(0.9f), Vec3(0, 0.4f, 0));
+  return root;
+}
+
+GameObject& MakeCoins(platform::Scene& s, int coins) {
+  GameObject& root = s.CreateObject("Coins " + std::to_string(coins));
+  root.SetTag("Coin");
+  // Only coins are children: the pickup counts its children.
+  for (int i = 0; i < coins; ++i) {
+    const float x = (float(i) - float(coins - 1) * 0.5f) * 0.22f;
+    GameObject& coin = Part(s, root, "Coin", Shape::Cylinder, Vec3(1.0f, 0.82f, 0.2f), Vec3(0.3f, 0.05f, 0.3f),
+                            Vec3(x, 0.4f + 0.05f * float(i % 2), 0), 0.4f);
+    coin.transform().SetLocalEulerAngles(Vec3(90, 0, 0));
+  }
+  Trigger(root, Shape::Sphere, Vec3(1.0f), Vec3(0, 0.4f, 0));
+  return root;
+}
+
+GameObject& MakeSpike(platform::Scene& s) {
+  GameObject& root = s.CreateObject("Spike");
+  Part(s, root, "Base", Shape::Cylinder, Vec3(0.5f, 0.5f, 0.55f), Vec3(0.7f, 0.2f, 0.7f), Vec3(0, 0.1f, 0))
+      .GetComponent<platform::MeshRenderer>()->castsShadow = true;
+  for (int i = 0; i < 4; ++i) {
+    const float a = float(i) * 1.5707963f;
+    Part(s, root, "Spike", Shape::Box, Vec3(0.85f, 0.85f, 0.9f), Vec3(0.12f, 0.8f, 0.12f),
+         Vec3(0.22f * std::cos(a), 0.5f, 0.22f * std::sin(a)));
+  }
+  root.AddComponent<ObstacleManager>();
+  Trigger(root, Shape::Capsule, Vec3(0.7f, 1.0f, 0.7f), Vec3(0, 0.5f, 0));
+  return root;
+}
+
+GameObject& MakeSaw(platform::Scene& s) {
+  GameObject& root = s.CreateObject("Saw");
+  GameObject& disc = Part(s, root, "Disc", Shape::Cylinder, Vec3(0.75f, 0.75f, 0.8f), Vec3(1.0f, 0.08f, 1.0f), Vec3(0, 0.5f, 0));
+  disc.transform().SetLocalEulerAngles(Vec3(90, 0, 0));  // the blade stands in the x-y plane
+  Part(s, root, "Tooth", Shape::Box, Vec3(0.9f, 0.2f, 0.2f), Vec3(0.14f, 0.14f, 0.1f), Vec3(0, 1.0f, 0));
+  Part(s, root, "Tooth", Shape::Box, Vec3(0.9f, 0.2f, 0.2f), Vec3(0.14f, 0.14f, 0.1f), Vec3(0, 0.0f, 0));
+  root.AddComponent<ObstacleManager>();
+  Trigger(root, Shape::Sphere, Vec3(1.0f), Vec3(0, 0.5f, 0));
+  return root;
+}
+
+GameObject& MakeFan(platform::Scene& s) {
+  GameObject& root = s.CreateObject("Fan");
+  Part(s, root, "Hub", Shape::Sphere, Vec3(0.3f, 0.3f, 0.35f), Vec3(0.3f), Vec3(0, 0.9f, 0));
+  Part(s, root, "Blade A", Shape::Box, Vec3(0.9f, 0.4f, 0.1f), Vec3(1.8f, 0.22f, 0.06f), Vec3(0, 0.9f, 0));
+  Part(s, root, "Blade B", Shape::Box, Vec3(0.9f, 0.4f, 0.1f), Vec3(0.22f, 1.8f, 0.06f), Vec3(0, 0.9f, 0));
+  root.AddComponent<ObstacleManager>();
+  Trigger(root, Shape::Sphere, Vec3(1.7f), Vec3(0, 0.9f, 0));
+  return root;
+}
+
+GameObject& MakeEnemy(platform::Scene& s) {
+  GameObject& root = s.CreateObject("Enemy");
+  auto& body = Part(s, root, "Body", Shape::Capsule, Vec3(0.85f, 0.2f, 0.25f), Vec3(0.6f, 1.0f, 0.5f), Vec3(0, 0.55f, 0), 0.1f);
+  body.GetComponent<platform::MeshRenderer>()->castsShadow = true;
+  Part(s, root, "Head", Shape::Sphere, Vec3(0.9f, 0.3f, 0.3f), Vec3(0.4f), Vec3(0, 1.25f, 0));
+  GameObject& hands = s.CreateObject("Hands", &root.transform());
+  Part(s, hands, "Hand L", Shape::Sphere, Vec3(0.6f, 0.15f, 0.15f), Vec3(0.16f), Vec3(-0.35f, 0.8f, 0.1f));
+  Part(s, hands, "Hand R", Shape::Sphere, Vec3(0.6f, 0.15f, 0.15f), Vec3(0.16f), Vec3(0.35f, 0.8f, 0.1f));
+  root.AddComponent<EnemyManager>();
+  Trigger(root, Shape::Capsule, Vec3(0.7f, 1.4f, 0.7f), Vec3(0, 0.7f, 0));
+  auto& rb = root.AddComponent<platform::Rigidbody>();
+  rb.mass = 1.0f;
+  rb.SetKinematic(true);
+  rb.SetUseGravity(true);
+  auto& animator = root.AddComponent<platform::Animator>();
+  animator.controller = *EnemyController();
+  animator.pose = PoseFigure;
+  return root;
+}
+
+GameObject& MakeWall(platform::Scene& s) {
+  GameObject& root = s.CreateObject("Wall");
+  Part(s, root, "Block", Shape::Box, Vec3(0.55f, 0.5f, 0.45f), Vec3(1.0f, 1.0f, 0.4f), Vec3(0, 0.5f, 0))
+      .GetComponent<platform::MeshRenderer>()->castsShadow = true;
+  root.AddComponent<ObstacleManager>();
+  Trigger(root, Shape::Box, Vec3(1.0f, 1.0f, 0.4f), Vec3(0, 0.5f, 0));
+  return root;
+}
+
+GameObject& MakeFireBall(platform::Scene& s, std::uint8_t angle, Vec3 color, bool trail) {
+  GameObject& root = s.CreateObject("FireBall");
+  root.SetTag("FireBall");
+  root.AddComponent<platform::MeshRenderer>(Shape::Sphere, color, Vec3(0.5f), 1.0f);
+  auto& ball = root.AddComponent<BallManager>();
+  ball.angle = angle;
+  ball.isNoTrail = !trail;
+  if (trail) {
+    auto& t = root.AddComponent<platform::Trail>();
+    t.startWidth = 0.15f;
+    t.time = 0.25f;
+  }
+  Trigger(root, Shape::Sphere, Vec3(0.5f), Vec3(0));
+  return root;
+}
+
+namespace {
+class ShowOnEnable : public platform::Component {
+ public:
+  explicit ShowOnEnable(platform::GameObject& companion) : companion_(&companion) {}
+
+ protected:
+  void OnEnabled() override { companion_->SetActive(true); }
+
+ private:
+  platform::GameObject* companion_;
+};
+}  // namespace
+
+void ShowWithPanel(platform::GameObject& panel, platform::GameObject& companion) {
+  panel.AddComponent<ShowOnEnable>(companion);
+}
+
+}  // namespace app

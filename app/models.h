@@ -1,0 +1,37 @@
+// The game's models, built from simple shapes, with their colliders, components and animator
+// controllers. Every prop model keeps the child layout its component expects (a gate's label on
+// child 0 of child 0, a character's flame on child 3 and launch point on child 4, an assistant's
+// launch point on child 2).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/scene.h"
+
+namespace app {
+
+// One form of the character (0 to 4): children 0 body, 1 head, 2 hands (tagged "Hand"),
+// 3 flame (its child 0 a second effect), 4 launch point.
+platform::GameObject& MakeCharacter(platform::Scene& scene, int form);
+// An assistant slot: children 0 body, 1 head, 2 launch point, then its two flames.
+platform::GameObject& MakeAssistant(platform::Scene& scene, int slot);
+struct BossParts {};
+platform::GameObject& MakeBoss(platform::Scene& scene, BossParts& parts);
+
+platform::GameObject& MakeGate(platform::Scene& scene, const std::string& name, std::uint8_t type,
+                               platform::Vec3 color, float width, const std::string& label);
+platform::GameObject& MakeStand(platform::Scene& scene);
+platform::GameObject& MakeFuel(platform::Scene& scene);
+platform::GameObject& MakeCoins(platform::Scene& scene, int coins);
+platform::GameObject& MakeSpike(platform::Scene& scene);
+platform::GameObject& MakeSaw(platform::Scene& scene);
+platform::GameObject& MakeFan(platform::Scene& scene);
+platform::GameObject& MakeEnemy(platform::Scene& scene);
+platform::GameObject& MakeWall(platform::Scene& scene);
+platform::GameObject& MakeFireBall(platform::Scene& scene, std::uint8_t angle, platform::Vec3 color, bool trail);
+
+// Shows `companion` whenever `panel` becomes active (the skip control comes with the fail panel).
+void ShowWithPanel(platform::GameObject& panel, platform::GameObject& companion);
+
+}  // namespace app
