@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/save_store.h"
-#include "support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
