@@ -20,7 +20,7 @@
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
-#include "support/flow_fixture.h"
+#include "flow_fixture.h"
 
 namespace flow_test {
 
