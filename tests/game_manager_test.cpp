@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "app/game_scene.h"
+#include "platform/ui.h"
+#include "player/player_controller.h"
 #include "support/flow_scene.h"
 
 namespace {
 
 using flow_test::FlowScene;
+using flow_test::OptionsFor;
+using flow_test::ReadProgression;
 using flow_test::TempSaveFolder;
 
 enum class Result { Complete, Fail };
@@ -235,6 +240,34 @@ TEST(GameManagerTest, ResultSoundsCompleteRingsAndFailStaysQuiet) {
   EXPECT_FALSE(s.se02->IsPlaying());
   s.gm->LevelComplete();
   EXPECT_TRUE(s.se01->IsPlaying());
+}
+
+// The same flow through the game's own scene: the real player reset and level builder.
+TEST(GameManagerSceneTest, CompletingALevelInTheGameSceneRebuildsTheNextOne) {
+  TempSaveFolder folder;
+  {
+    platform::World world(OptionsFor(folder));
+    auto game = app::BuildGameScene(world);
+    world.Load();
+    world.Run(2);
+    GameManager& gm = *game->gameManager;
+    gm.TapToStart();
+    EXPECT_TRUE(game->player->isControl);
+    EXPECT_FALSE(game->title->enabled());
+    world.Run(10);
+    gm.LevelComplete();
+    EXPECT_TRUE(game->completePanel->activeSelf());
+    gm.LevelRestart();
+    world.Run(2);
+    EXPECT_FALSE(game->player->isControl) << "the reset leaves the player waiting for a tap";
+    EXPECT_TRUE(game->title->enabled());
+    EXPECT_FALSE(game->completePanel->activeSelf());
+    EXPECT_TRUE(game->gateContainer->activeSelf());
+    EXPECT_EQ(game->playerSetting->levelNum, 1);
+    using Events = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ReadProgression(folder.path()), (Events{{"start", "0"}, {"complete", "0"}, {"start", "1"}}));
+  }
+  UpdateScheduler::Shutdown();
 }
 
 }  // namespace
