@@ -72,6 +72,10 @@ class Renderer {
   // Statistics of the last Draw.
   const RenderStats& stats() const { return stats_; }
 
+  // Where a world point lands through the main camera on a w x h frame: screen pixels, origin at
+  // the bottom left (as the pointer's); z is the depth in [0, 1], above 1 behind the far plane.
+  static Vec3 WorldToScreen(const World& world, Vec3 point, int width, int height);
+
   // The bound framebuffer's pixels, RGBA, rows from the top (as an image file stores them).
   static std::vector<std::uint8_t> ReadPixels(int width, int height);
 

@@ -1,0 +1,872 @@
+#include "platform/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/camera.h"
+#include "platform/effects.h"
+#include "platform/font.h"
+#include "platform/mesh.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kShapeCount = 5;
+constexpr float kPi = 3.14159265358979f;
+
+// ---- shaders: the common subset of GLSL 330 and GLSL ES 300 -------------------------------
+
+const char* kMeshVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aM0;
+layout(location = 3) in vec4 aM1;
+layout(location = 4) in vec4 aM2;
+layout(location = 5) in vec4 aM3;
+layout(location = 6) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec4 vColor;
+void main() {
+  mat4 m = mat4(aM0, aM1, aM2, aM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = transpose(inverse(mat3(m))) * aNormal;
+  vColor = aColor;
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFs = R"(
+in vec3 vNormal;
+in vec3 vWorld;
+in vec4 vColor;
+uniform vec3 uLightDir;
+uniform vec3 uEye;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  vec3 v = normalize(uEye - vWorld);
+  // Seen from behind (the far side of a quad): light the side that faces the eye.
+  if (dot(n, v) < 0.0) n = -n;
+  vec3 l = -uLightDir;
+  float diffuse = max(dot(n, l), 0.0);
+  float sky = 0.5 + 0.5 * n.y;
+  float spec = pow(max(dot(reflect(-l, n), v), 0.0), 24.0) * 0.25;
+  vec3 lit = vColor.rgb * (0.38 + 0.22 * sky + 0.6 * diffuse) + vec3(spec);
+  vec3 glow = vColor.rgb * 1.15 + vec3(0.08);
+  vec3 c = mix(lit, glow, clamp(vColor.a, 0.0, 1.0));
+  float d = length(uEye - vWorld);
+  float fog = clamp((d - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+  fragColor = vec4(mix(c, uFogColor, fog * 0.85), 1.0);
+}
+)";
+
+// Blob shadows: a unit quad on the floor, scaled per instance.
+const char* kShadowVs = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aDisc;
+layout(location = 2) in float aAlpha;
+uniform mat4 uViewProj;
+uniform float uFloorY;
+out vec2 vCorner;
+out float vAlpha;
+void main() {
+  vCorner = aCorner;
+  vAlpha = aAlpha;
+  gl_Position = uViewProj * vec4(aDisc.x + aCorner.x * aDisc.z, uFloorY, aDisc.y + aCorner.y * aDisc.w, 1.0);
+}
+)";
+
+const char* kShadowFs = R"(
+in vec2 vCorner;
+in float vAlpha;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  float r = length(vCorner);
+  float a = vAlpha * (1.0 - smoothstep(0.45, 1.0, r));
+  fragColor = vec4(0.0, 0.0, 0.0, a);
+}
+)";
+
+// Particles: camera-facing quads.
+const char* kParticleVs = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aCentre;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+  vCorner = aCorner;
+  vColor = aColor;
+  vec3 p = aCentre.xyz + (uRight * aCorner.x + uUp * aCorner.y) * (0.5 * aCentre.w);
+  gl_Position = uViewProj * vec4(p, 1.0);
+}
+)";
+
+const char* kParticleFs = R"(
+in vec2 vCorner;
+in vec4 vColor;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  float r = length(vCorner);
+  float a = vColor.a * (1.0 - smoothstep(0.35, 1.0, r));
+  fragColor = vec4(vColor.rgb * (1.0 + 0.6 * (1.0 - r)), a);
+}
+)";
+
+// Trails: a triangle list built on the CPU, already camera-facing.
+const char* kTrailVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec4 vColor;
+void main() {
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* kTrailFs = R"(
+in vec4 vColor;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
+// UI and labels: glyphs sample the atlas; plates sample its solid texel and may be rounded.
+const char* kSpriteVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;
+layout(location = 4) in float aRadius;
+uniform mat4 uView;
+uniform mat4 uProj;
+uniform float uDepthPull;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vShape;
+out float vRadius;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vShape = aShape;
+  vRadius = aRadius;
+  vec4 v = uView * vec4(aPos, 1.0);
+  v.z -= uDepthPull;
+  gl_Position = uProj * v;
+}
+)";
+
+const char* kSpriteFs = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vShape;
+in float vRadius;
+uniform sampler2D uAtlas;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  float a = texture(uAtlas, vUv).r;
+  if (vRadius > 0.0) {
+    vec2 q = abs(vShape.xy) - vShape.zw;
+    float d = length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - vRadius;
+    a *= clamp(0.5 - d, 0.0, 1.0);
+  }
+  fragColor = vec4(vColor.rgb, vColor.a * a);
+}
+)";
+
+GLuint Compile(GLenum type, const char* body, bool gles, const char* name) {
+  const std::string src = std::string(gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n") + body;
+  GLuint s = glCreateShader(type);
+  const char* p = src.c_str();
+  glShaderSource(s, 1, &p, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    glDeleteShader(s);
+    throw std::runtime_error(std::string("renderer: the ") + name + (type == GL_VERTEX_SHADER ? " vertex" : " fragment") +
+                             " shader does not compile: " + log);
+  }
+  return s;
+}
+
+GLuint Link(const char* vs, const char* fs, bool gles, const char* name) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, gles, name);
+  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, gles, name);
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    glDeleteProgram(p);
+    throw std::runtime_error(std::string("renderer: the ") + name + " program does not link: " + log);
+  }
+  return p;
+}
+
+// ---- shape geometry ------------------------------------------------------------------------
+
+struct Vertex {
+  Vec3 pos;
+  Vec3 normal;
+};
+
+struct Geometry {
+  std::vector<Vertex> vertices;
+  std::vector<std::uint16_t> indices;
+  void Quad(Vertex a, Vertex b, Vertex c, Vertex d) {
+    const auto base = std::uint16_t(vertices.size());
+    vertices.insert(vertices.end(), {a, b, c, d});
+    indices.insert(indices.end(), {base, std::uint16_t(base + 1), std::uint16_t(base + 2), base, std::uint16_t(base + 2),
+                                   std::uint16_t(base + 3)});
+  }
+};
+
+Geometry MakeBox() {
+  Geometry g;
+  for (int axis = 0; axis < 3; ++axis)
+    for (int sign = -1; sign <= 1; sign += 2) {
+      Vec3 n(0);
+      n[axis] = float(sign);
+      Vec3 u(0), v(0);
+      u[(axis + 1) % 3] = 0.5f;
+      v[(axis + 2) % 3] = 0.5f;
+      const Vec3 c = n * 0.5f;
+      g.Quad({c - u - v, n}, {c + u - v, n}, {c + u + v, n}, {c - u + v, n});
+    }
+  return g;
+}
+
+// A surface of revolution about y from a profile of (radius, y, normal radial, normal y).
+Geometry Revolve(const std::vector<glm::vec4>& profile, int segments) {
+  Geometry g;
+  const int rings = int(profile.size());
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s <= segments; ++s) {
+      const float a = 2.0f * kPi * float(s) / float(segments);
+      const float ca = std::cos(a), sa = std::sin(a);
+      const glm::vec4 p = profile[r];
+      g.vertices.push_back({Vec3(p.x * ca, p.y, p.x * sa), glm::normalize(Vec3(p.z * ca, p.w, p.z * sa) + Vec3(1e-6f))});
+    }
+  for (int r = 0; r + 1 < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      const auto i0 = std::uint16_t(r * (segments + 1) + s), i1 = std::uint16_t(i0 + 1);
+      const auto j0 = std::uint16_t(i0 + segments + 1), j1 = std::uint16_t(j0 + 1);
+      g.indices.insert(g.indices.end(), {i0, j0, i1, i1, j0, j1});
+    }
+  return g;
+}
+
+Geometry MakeSphere() {
+  std::vector<glm::vec4> prof;
+  const int rings = 14;
+  for (int i = 0; i <= rings; ++i) {
+    const float t = -kPi / 2 + kPi * float(i) / float(rings);
+    prof.push_back({0.5f * std::cos(t), 0.5f * std::sin(t), std::cos(t), std::sin(t)});
+  }
+  return Revolve(prof, 20);
+}
+
+Geometry MakeCylinder() {
+  return Revolve({{0, -0.5f, 0, -1}, {0.5f, -0.5f, 0, -1}, {0.5f, -0.5f, 1, 0}, {0.5f, 0.5f, 1, 0},
+                  {0.5f, 0.5f, 0, 1}, {0, 0.5f, 0, 1}},
+                 24);
+}
+
+// Height 1 with its caps, diameter 1: a body of half height 0.25 and caps of 0.25 in y.
+Geometry MakeCapsule() {
+  std::vector<glm::vec4> prof;
+  const int cap = 7;
+  for (int i = 0; i <= cap; ++i) {
+    const float t = -kPi / 2 + (kPi / 2) * float(i) / float(cap);
+    prof.push_back({0.5f * std::cos(t), -0.25f + 0.25f * std::sin(t), std::cos(t), std::sin(t) * 2.0f});
+  }
+  for (int i = 0; i <= cap; ++i) {
+    const float t = (kPi / 2) * float(i) / float(cap);
+    prof.push_back({0.5f * std::cos(t), 0.25f + 0.25f * std::sin(t), std::cos(t), std::sin(t) * 2.0f});
+  }
+  return Revolve(prof, 20);
+}
+
+Geometry MakeQuad() {
+  Geometry g;
+  const Vec3 n(0, 0, -1);
+  g.Quad({{-0.5f, -0.5f, 0}, n}, {{0.5f, -0.5f, 0}, n}, {{0.5f, 0.5f, 0}, n}, {{-0.5f, 0.5f, 0}, n});
+  return g;
+}
+
+struct MeshInstance {
+  glm::mat4 model;
+  glm::vec4 color;  // rgb, emissive
+};
+
+struct ShadowInstance {
+  glm::vec4 disc;  // x, z, half extent x, half extent z
+  float alpha;
+};
+
+struct ParticleInstance {
+  glm::vec4 centre;  // xyz, size
+  glm::vec4 color;
+};
+
+struct ColorVertex {
+  Vec3 pos;
+  glm::vec4 color;
+};
+
+struct SpriteVertex {
+  Vec3 pos;
+  Vec2 uv;
+  glm::vec4 color;
+  glm::vec4 shape;  // offset from the plate's centre, inner half size (pixels)
+  float radius;     // corner radius; <= 0 for glyphs
+};
+
+void InstanceAttrib(GLuint index, int components, GLsizei stride, std::size_t offset) {
+  glEnableVertexAttribArray(index);
+  glVertexAttribPointer(index, components, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+  glVertexAttribDivisor(index, 1);
+}
+
+void VertexAttrib(GLuint index, int components, GLsizei stride, std::size_t offset) {
+  glEnableVertexAttribArray(index);
+  glVertexAttribPointer(index, components, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+}
+
+template <class T>
+void Upload(GLuint buffer, const std::vector<T>& data) {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(T)), data.empty() ? nullptr : data.data(), GL_STREAM_DRAW);
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+  bool gles = false;
+  std::shared_ptr<const Font> font;
+  GLuint meshProg = 0, shadowProg = 0, particleProg = 0, trailProg = 0, spriteProg = 0;
+  GLuint shapeVao[kShapeCount] = {}, shapeVbo[kShapeCount] = {}, shapeIbo[kShapeCount] = {};
+  GLsizei shapeIndexCount[kShapeCount] = {};
+  GLuint meshInstances = 0;
+  GLuint cornerVbo = 0;  // a unit quad's corners in [-1, 1], shared by shadows and particles
+  GLuint shadowVao = 0, shadowInstances = 0;
+  GLuint particleVao = 0, particleInstances = 0;
+  GLuint trailVao = 0, trailVbo = 0;
+  GLuint spriteVao = 0, spriteVbo = 0;
+  GLuint atlas = 0;
+  int drawCalls = 0;
+
+  // Per-frame scratch, reused from frame to frame.
+  std::vector<MeshInstance> meshes[kShapeCount];
+  std::vector<MeshInstance> allMeshes;
+  std::vector<ShadowInstance> shadows;
+  std::vector<ParticleInstance> particles;
+  std::vector<ColorVertex> trail;
+  std::vector<SpriteVertex> labels, screen;
+  std::vector<Font::Quad> glyphs;
+
+  void Init();
+  void Release();
+  void Collect(World& world, const glm::mat4& view, RenderStats& stats);
+  void AddPlate(std::vector<SpriteVertex>& out, const Transform* space, Ui::ScreenRect r, glm::vec4 color,
+                UiImage::Style style, float pixel);
+  void AddText(std::vector<SpriteVertex>& out, const Transform* space, Ui::ScreenRect r, const Text& text,
+               float scale, float alpha);
+  void DrawCall() { ++drawCalls; }
+};
+
+void Renderer::Impl::Init() {
+  meshProg = Link(kMeshVs, kMeshFs, gles, "mesh");
+  shadowProg = Link(kShadowVs, kShadowFs, gles, "shadow");
+  particleProg = Link(kParticleVs, kParticleFs, gles, "particle");
+  trailProg = Link(kTrailVs, kTrailFs, gles, "trail");
+  spriteProg = Link(kSpriteVs, kSpriteFs, gles, "sprite");
+
+  glGenBuffers(1, &meshInstances);
+  const Geometry shapes[kShapeCount] = {MakeBox(), MakeSphere(), MakeCylinder(), MakeCapsule(), MakeQuad()};
+  for (int i = 0; i < kShapeCount; ++i) {
+    glGenVertexArrays(1, &shapeVao[i]);
+    glBindVertexArray(shapeVao[i]);
+    glGenBuffers(1, &shapeVbo[i]);
+    glBindBuffer(GL_ARRAY_BUFFER, shapeVbo[i]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(shapes[i].vertices.size() * sizeof(Vertex)), shapes[i].vertices.data(), GL_STATIC_DRAW);
+    VertexAttrib(0, 3, sizeof(Vertex), offsetof(Vertex, pos));
+    VertexAttrib(1, 3, sizeof(Vertex), offsetof(Vertex, normal));
+    glGenBuffers(1, &shapeIbo[i]);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shapeIbo[i]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(shapes[i].indices.size() * 2), shapes[i].indices.data(), GL_STATIC_DRAW);
+    shapeIndexCount[i] = GLsizei(shapes[i].indices.size());
+  }
+
+  const float corners[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+  glGenBuffers(1, &cornerVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+
+  glGenVertexArrays(1, &shadowVao);
+  glBindVertexArray(shadowVao);
+  glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
+  VertexAttrib(0, 2, 8, 0);
+  glGenBuffers(1, &shadowInstances);
+  glBindBuffer(GL_ARRAY_BUFFER, shadowInstances);
+  InstanceAttrib(1, 4, sizeof(ShadowInstance), offsetof(ShadowInstance, disc));
+  InstanceAttrib(2, 1, sizeof(ShadowInstance), offsetof(ShadowInstance, alpha));
+
+  glGenVertexArrays(1, &particleVao);
+  glBindVertexArray(particleVao);
+  glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
+  VertexAttrib(0, 2, 8, 0);
+  glGenBuffers(1, &particleInstances);
+  glBindBuffer(GL_ARRAY_BUFFER, particleInstances);
+  InstanceAttrib(1, 4, sizeof(ParticleInstance), offsetof(ParticleInstance, centre));
+  InstanceAttrib(2, 4, sizeof(ParticleInstance), offsetof(ParticleInstance, color));
+
+  glGenVertexArrays(1, &trailVao);
+  glBindVertexArray(trailVao);
+  glGenBuffers(1, &trailVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, trailVbo);
+  VertexAttrib(0, 3, sizeof(ColorVertex), offsetof(ColorVertex, pos));
+  VertexAttrib(1, 4, sizeof(ColorVertex), offsetof(ColorVertex, color));
+
+  glGenVertexArrays(1, &spriteVao);
+  glBindVertexArray(spriteVao);
+  glGenBuffers(1, &spriteVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
+  VertexAttrib(0, 3, sizeof(SpriteVertex), offsetof(SpriteVertex, pos));
+  VertexAttrib(1, 2, sizeof(SpriteVertex), offsetof(SpriteVertex, uv));
+  VertexAttrib(2, 4, sizeof(SpriteVertex), offsetof(SpriteVertex, color));
+  VertexAttrib(3, 4, sizeof(SpriteVertex), offsetof(SpriteVertex, shape));
+  VertexAttrib(4, 1, sizeof(SpriteVertex), offsetof(SpriteVertex, radius));
+  glBindVertexArray(0);
+
+  glGenTextures(1, &atlas);
+  glBindTexture(GL_TEXTURE_2D, atlas);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->atlasWidth(), font->atlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
+               font->atlas().data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenerateMipmap(GL_TEXTURE_2D);
+
+  for (auto& m : meshes) m.reserve(1024);
+  allMeshes.reserve(4096);
+  shadows.reserve(256);
+  particles.reserve(4096);
+  trail.reserve(4096);
+  labels.reserve(4096);
+  screen.reserve(8192);
+  glyphs.reserve(256);
+}
+
+void Renderer::Impl::Release() {
+  for (int i = 0; i < kShapeCount; ++i) {
+    glDeleteVertexArrays(1, &shapeVao[i]);
+    glDeleteBuffers(1, &shapeVbo[i]);
+    glDeleteBuffers(1, &shapeIbo[i]);
+  }
+  const GLuint buffers[] = {meshInstances, cornerVbo, shadowInstances, particleInstances, trailVbo, spriteVbo};
+  glDeleteBuffers(GLsizei(std::size(buffers)), buffers);
+  const GLuint vaos[] = {shadowVao, particleVao, trailVao, spriteVao};
+  glDeleteVertexArrays(GLsizei(std::size(vaos)), vaos);
+  glDeleteTextures(1, &atlas);
+  for (GLuint p : {meshProg, shadowProg, particleProg, trailProg, spriteProg}) glDeleteProgram(p);
+}
+
+// A plate: two triangles of the rectangle `r` in the space's x-y plane (screen pixels when
+// `space` is null). `pixel` is the size of one output pixel in r's units, for the edge's smoothing.
+void Renderer::Impl::AddPlate(std::vector<SpriteVertex>& out, const Transform* space, Ui::ScreenRect r, glm::vec4 color,
+                              UiImage::Style style, float pixel) {
+  const float hw = r.w * 0.5f, hh = r.h * 0.5f;
+  float radius = 0;
+  if (style == UiImage::Style::Circle) radius = std::min(hw, hh);
+  if (style == UiImage::Style::Rounded) radius = std::min({hw, hh, std::max(hw, hh) * 0.18f, 40.0f * pixel});
+  // The shader works in output pixels, so the shape is given in them.
+  const float k = 1.0f / std::max(pixel, 1e-6f);
+  const float u = font->solidU(), v = font->solidV();
+  const Vec2 c{r.x + hw, r.y + hh};
+  auto vert = [&](float dx, float dy) {
+    const Vec3 local{c.x + dx, c.y + dy, 0};
+    const Vec3 p = space ? space->TransformPoint(local) : local;
+    return SpriteVertex{p, {u, v}, color, {dx * k, dy * k, (hw - radius) * k, (hh - radius) * k},
+                        radius > 0 ? radius * k : -1.0f};
+  };
+  const SpriteVertex a = vert(-hw, -hh), b = vert(hw, -hh), cc = vert(hw, hh), d = vert(-hw, hh);
+  out.insert(out.end(), {a, b, cc, a, cc, d});
+}
+
+// A line of text centred in `r`; `scale` turns the text's font size into r's units.
+void Renderer::Impl::AddText(std::vector<SpriteVertex>& out, const Transform* space, Ui::ScreenRect r, const Text& text,
+                             float scale, float alpha) {
+  if (text.text().empty()) return;
+  glyphs.clear();
+  const float width = font->Layout(text.text(), glyphs);
+  const float s = text.fontSize * scale / font->pixelHeight();
+  const float x0 = r.x + r.w * 0.5f - width * s * 0.5f;
+  const float y0 = r.y + r.h * 0.5f - (font->ascent() + font->descent()) * s * 0.5f;
+  const glm::vec4 color{text.color, alpha};
+  const glm::vec4 none{0, 0, 0, 0};
+  for (const Font::Quad& q : glyphs) {
+    auto vert = [&](float x, float y, float uu, float vv) {
+      const Vec3 local{x0 + x * s, y0 + y * s, 0};
+      return SpriteVertex{space ? space->TransformPoint(local) : local, {uu, vv}, color, none, -1.0f};
+    };
+    const SpriteVertex a = vert(q.x0, q.y0, q.u0, q.v0), b = vert(q.x1, q.y0, q.u1, q.v0);
+    const SpriteVertex c = vert(q.x1, q.y1, q.u1, q.v1), d = vert(q.x0, q.y1, q.u0, q.v1);
+    out.insert(out.end(), {a, b, c, a, c, d});
+  }
+}
+
+namespace {
+
+// The rectangle of a UI rect inside a world-space canvas, in canvas units (see renderer.h).
+Ui::ScreenRect WorldLayout(const UiRect& rect) {
+  UiRect* parent = nullptr;
+  for (Transform* t = rect.transform().parent(); t && !parent; t = t->parent()) {
+    parent = t->gameObject().GetComponent<UiRect>();
+    if (t->gameObject().GetComponent<Canvas>()) break;
+  }
+  const bool isRoot = rect.gameObject().GetComponent<Canvas>() != nullptr || parent == nullptr;
+  if (isRoot) return {-rect.pivot.x * rect.size.x, -rect.pivot.y * rect.size.y, rect.size.x, rect.size.y};
+  const Ui::ScreenRect p = WorldLayout(*parent);
+  const Vec2 pMin{p.x, p.y}, pSize{p.w, p.h};
+  const Vec2 aMin = pMin + rect.anchorMin * pSize, aMax = pMin + rect.anchorMax * pSize;
+  const Vec2 size = (aMax - aMin) + rect.size;
+  const Vec2 lo = aMin + (aMax - aMin) * rect.pivot + rect.anchoredPosition - rect.pivot * size;
+  return {lo.x, lo.y, size.x, size.y};
+}
+
+const Vec3 kTrailFallback{1.0f, 0.55f, 0.15f};
+const Vec3 kButtonPlate{0.98f, 0.62f, 0.12f};
+
+}  // namespace
+
+void Renderer::Impl::Collect(World& world, const glm::mat4& view, RenderStats& stats) {
+  for (auto& m : meshes) m.clear();
+  shadows.clear();
+  particles.clear();
+  trail.clear();
+  labels.clear();
+  screen.clear();
+
+  const Input& in = world.input();
+  const float uiScale = world.ui().scaleFactor(in.screenWidth(), in.screenHeight());
+  const Vec3 eye = glm::vec3(glm::inverse(view)[3]);
+  Ui& ui = world.ui();
+
+  struct Ctx {
+    Impl* self;
+    Ui* ui;
+    float uiScale;
+    Vec3 eye;
+    RenderStats* stats;
+    const Input* input;
+  } ctx{this, &ui, uiScale, eye, &stats, &in};
+
+  world.scene().ForEachObject([c = &ctx](GameObject& o) {
+    if (!o.activeInHierarchy()) return;
+    Impl& self = *c->self;
+    const Text* text = nullptr;
+    const UiImage* image = nullptr;
+    const Button* button = nullptr;
+    const UiRect* rect = nullptr;
+    for (const auto& comp : o.components()) {
+      Component* raw = comp.get();
+      if (!raw->enabled()) continue;
+      if (auto* m = dynamic_cast<MeshRenderer*>(raw)) {
+        const int shape = std::clamp(int(m->shape), 0, kShapeCount - 1);
+        const glm::mat4 model = glm::scale(o.transform().localToWorld(), m->size);
+        self.meshes[shape].push_back({model, glm::vec4(m->color, m->emissive)});
+        if (m->castsShadow) {
+          const Vec3 p = o.transform().position();
+          const Vec3 s = glm::abs(o.transform().lossyScale() * m->size);
+          const float fade = std::clamp(1.0f - p.y / 6.0f, 0.15f, 1.0f);
+          self.shadows.push_back({glm::vec4(p.x, p.z, std::max(s.x, 0.2f) * 0.8f, std::max(s.z, 0.2f) * 0.8f), 0.5f * fade});
+        }
+      } else if (auto* e = dynamic_cast<ParticleEffect*>(raw)) {
+        const Particle* ps = e->particles();
+        for (int i = 0; i < e->particleCount(); ++i) {
+          const float life = ps[i].lifetime > 0 ? std::clamp(ps[i].age / ps[i].lifetime, 0.0f, 1.0f) : 1.0f;
+          self.particles.push_back({glm::vec4(ps[i].position, ps[i].size * (1.0f - 0.4f * life)),
+                                    glm::vec4(e->color, 1.0f - life * life)});
+        }
+      } else if (auto* t = dynamic_cast<Trail*>(raw)) {
+        const auto* mr = o.GetComponent<MeshRenderer>();
+        const Vec3 col = mr ? mr->color : kTrailFallback;
+        for (int i = 0; i + 1 < t->pointCount(); ++i) {
+          const TrailPoint& a = t->point(i);
+          const TrailPoint& b = t->point(i + 1);
+          const Vec3 dir = b.position - a.position;
+          auto side = [&](const TrailPoint& p) {
+            Vec3 s = glm::cross(dir, c->eye - p.position);
+            const float len = glm::length(s);
+            return len > 1e-6f ? s * (0.5f * t->WidthAt(p.age) / len) : Vec3(0);
+          };
+          const Vec3 sa = side(a), sb = side(b);
+          const float fa = t->time > 0 ? std::clamp(1.0f - a.age / t->time, 0.0f, 1.0f) : 0.0f;
+          const float fb = t->time > 0 ? std::clamp(1.0f - b.age / t->time, 0.0f, 1.0f) : 0.0f;
+          const glm::vec4 ca{col, 0.8f * fa}, cb{col, 0.8f * fb};
+          const ColorVertex v0{a.position - sa, ca}, v1{a.position + sa, ca}, v2{b.position + sb, cb}, v3{b.position - sb, cb};
+          self.trail.insert(self.trail.end(), {v0, v1, v2, v0, v2, v3});
+        }
+      } else if (auto* tx = dynamic_cast<Text*>(raw)) {
+        text = tx;
+      } else if (auto* im = dynamic_cast<UiImage*>(raw)) {
+        image = im;
+      } else if (auto* b = dynamic_cast<Button*>(raw)) {
+        button = b;
+      } else if (auto* r = dynamic_cast<UiRect*>(raw)) {
+        rect = r;
+      }
+    }
+    if (!text && !image && !button) return;
+    const Canvas* canvas = Ui::CanvasOf(o);
+    if (!canvas || !canvas->isActiveAndEnabled()) return;
+    const float alpha = Ui::OpacityOf(o);
+    if (alpha <= 0.0f) return;
+
+    if (canvas->worldCamera) {
+      const Transform& space = canvas->transform();
+      const Ui::ScreenRect r = rect ? WorldLayout(*rect) : Ui::ScreenRect{0, 0, 0, 0};
+      const float pixel = 0.02f / std::max(space.lossyScale().x, 1e-6f);
+      if (image) self.AddPlate(self.labels, &space, r, glm::vec4(image->color, image->alpha * alpha), image->style, pixel);
+      if (text) {
+        self.AddText(self.labels, &space, r, *text, 1.0f, alpha);
+        ++c->stats->labels;
+      }
+      return;
+    }
+    if (!rect) return;
+    const Ui::ScreenRect r = c->ui->ScreenRectOf(*rect);
+    const Input& in = *c->input;
+    if (image) {
+      self.AddPlate(self.screen, nullptr, r, glm::vec4(image->color, image->alpha * alpha), image->style, 1.0f);
+    } else if (button && r.w * r.h < 0.5f * float(in.screenWidth()) * float(in.screenHeight())) {
+      // A control with no plate of its own gets the default one (full-screen tap areas stay clear).
+      self.AddPlate(self.screen, nullptr, r, glm::vec4(kButtonPlate, alpha), UiImage::Style::Rounded, 1.0f);
+    }
+    if (text) self.AddText(self.screen, nullptr, r, *text, c->uiScale, alpha);
+  });
+
+  allMeshes.clear();
+  for (const auto& m : meshes) {
+    stats.meshInstances += int(m.size());
+    allMeshes.insert(allMeshes.end(), m.begin(), m.end());
+  }
+  stats.shadows = int(shadows.size());
+  stats.particles = int(particles.size());
+  stats.uiQuads = int(screen.size() / 6);
+}
+
+namespace {
+
+struct CameraSetup {
+  glm::mat4 view{1.0f}, proj{1.0f};
+  Vec3 background{0.55f, 0.75f, 0.95f};
+};
+
+// The main camera's view (left-handed: z forward) and the matching left-handed projection.
+CameraSetup SetUpCamera(const World& world, int width, int height) {
+  CameraSetup s;
+  const Camera* camera = const_cast<World&>(world).scene().mainCamera();
+  float fov = 60.0f, nearClip = 0.1f, farClip = 200.0f;
+  if (camera && camera->gameObject().activeInHierarchy()) {
+    const Transform& t = camera->transform();
+    s.view = glm::inverse(glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation()));
+    fov = camera->fieldOfView;
+    nearClip = camera->nearClip;
+    farClip = camera->farClip;
+    s.background = camera->background;
+  } else {
+    const Vec3 eye(0, 4, -4);
+    s.view = glm::lookAtLH(eye, eye + QuatFromEuler(Vec3(30, 0, 0)) * Vec3(0, 0, 1), Vec3(0, 1, 0));
+  }
+  s.proj = glm::perspectiveLH_NO(glm::radians(std::clamp(fov, 1.0f, 179.0f)),
+                                 float(std::max(width, 1)) / float(std::max(height, 1)), nearClip, farClip);
+  return s;
+}
+
+}  // namespace
+
+Vec3 Renderer::WorldToScreen(const World& world, Vec3 point, int width, int height) {
+  const CameraSetup cam = SetUpCamera(world, width, height);
+  const glm::vec4 clip = cam.proj * cam.view * glm::vec4(point, 1.0f);
+  const Vec3 ndc = Vec3(clip) / clip.w;
+  return {(ndc.x * 0.5f + 0.5f) * float(width), (ndc.y * 0.5f + 0.5f) * float(height), ndc.z * 0.5f + 0.5f};
+}
+
+Renderer::Renderer(bool gles, std::shared_ptr<const Font> font) : impl_(std::make_unique<Impl>()) {
+  if (!font) throw std::runtime_error("renderer: no font");
+  impl_->gles = gles;
+  impl_->font = std::move(font);
+  impl_->Init();
+}
+
+Renderer::~Renderer() { impl_->Release(); }
+
+void Renderer::Draw(World& world, int width, int height) {
+  Impl& d = *impl_;
+  stats_ = RenderStats{};
+  d.drawCalls = 0;
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+
+  const CameraSetup cam = SetUpCamera(world, width, height);
+  const glm::mat4& view = cam.view;
+  const glm::mat4& proj = cam.proj;
+  const Vec3 background = cam.background;
+  const glm::mat4 viewProj = proj * view;
+  const glm::mat4 invView = glm::inverse(view);
+  const Vec3 eye = Vec3(invView[3]);
+
+  d.Collect(world, view, stats_);
+
+  glViewport(0, 0, width, height);
+  glClearColor(background.x, background.y, background.z, 1.0f);
+  glClearDepthf(1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+
+  // Meshes, one instanced draw per shape in use.
+  if (!d.allMeshes.empty()) {
+    glUseProgram(d.meshProg);
+    glUniformMatrix4fv(glGetUniformLocation(d.meshProg, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    const Vec3 light = glm::normalize(Vec3(-0.35f, -1.0f, 0.55f));
+    glUniform3fv(glGetUniformLocation(d.meshProg, "uLightDir"), 1, glm::value_ptr(light));
+    glUniform3fv(glGetUniformLocation(d.meshProg, "uEye"), 1, glm::value_ptr(eye));
+    glUniform3fv(glGetUniformLocation(d.meshProg, "uFogColor"), 1, glm::value_ptr(background));
+    glUniform2f(glGetUniformLocation(d.meshProg, "uFog"), 25.0f, 80.0f);
+    Upload(d.meshInstances, d.allMeshes);
+    std::size_t base = 0;
+    for (int s = 0; s < kShapeCount; ++s) {
+      const std::size_t n = d.meshes[s].size();
+      if (n == 0) continue;
+      glBindVertexArray(d.shapeVao[s]);
+      glBindBuffer(GL_ARRAY_BUFFER, d.meshInstances);
+      const std::size_t off = base * sizeof(MeshInstance);
+      for (int col = 0; col < 4; ++col) InstanceAttrib(GLuint(2 + col), 4, sizeof(MeshInstance), off + sizeof(glm::vec4) * col);
+      InstanceAttrib(6, 4, sizeof(MeshInstance), off + offsetof(MeshInstance, color));
+      glDrawElementsInstanced(GL_TRIANGLES, d.shapeIndexCount[s], GL_UNSIGNED_SHORT, nullptr, GLsizei(n));
+      d.DrawCall();
+      base += n;
+    }
+  }
+
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+
+  if (!d.shadows.empty()) {
+    glUseProgram(d.shadowProg);
+    glUniformMatrix4fv(glGetUniformLocation(d.shadowProg, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform1f(glGetUniformLocation(d.shadowProg, "uFloorY"), 0.02f);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -4.0f);
+    glBindVertexArray(d.shadowVao);
+    Upload(d.shadowInstances, d.shadows);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(d.shadows.size()));
+    d.DrawCall();
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+
+  if (!d.trail.empty()) {
+    glUseProgram(d.trailProg);
+    glUniformMatrix4fv(glGetUniformLocation(d.trailProg, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    glBindVertexArray(d.trailVao);
+    Upload(d.trailVbo, d.trail);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(d.trail.size()));
+    d.DrawCall();
+  }
+
+  if (!d.particles.empty()) {
+    glUseProgram(d.particleProg);
+    glUniformMatrix4fv(glGetUniformLocation(d.particleProg, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    const Vec3 right = Vec3(invView[0]), up = Vec3(invView[1]);
+    glUniform3fv(glGetUniformLocation(d.particleProg, "uRight"), 1, glm::value_ptr(right));
+    glUniform3fv(glGetUniformLocation(d.particleProg, "uUp"), 1, glm::value_ptr(up));
+    glBindVertexArray(d.particleVao);
+    Upload(d.particleInstances, d.particles);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(d.particles.size()));
+    d.DrawCall();
+  }
+
+  glUseProgram(d.spriteProg);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, d.atlas);
+  glUniform1i(glGetUniformLocation(d.spriteProg, "uAtlas"), 0);
+  glBindVertexArray(d.spriteVao);
+  if (!d.labels.empty()) {
+    // Labels sit on or in their props: pulled towards the camera so the prop does not hide them,
+    // while a figure standing in front still does.
+    glUniformMatrix4fv(glGetUniformLocation(d.spriteProg, "uView"), 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(glGetUniformLocation(d.spriteProg, "uProj"), 1, GL_FALSE, glm::value_ptr(proj));
+    glUniform1f(glGetUniformLocation(d.spriteProg, "uDepthPull"), 0.35f);
+    Upload(d.spriteVbo, d.labels);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(d.labels.size()));
+    d.DrawCall();
+  }
+  if (!d.screen.empty()) {
+    glDisable(GL_DEPTH_TEST);
+    // UI rects are in the world's screen pixels; they map onto the whole frame.
+    const Input& in = world.input();
+    const glm::mat4 ortho = glm::ortho(0.0f, float(std::max(in.screenWidth(), 1)), 0.0f,
+                                       float(std::max(in.screenHeight(), 1)), -1.0f, 1.0f);
+    const glm::mat4 identity(1.0f);
+    glUniformMatrix4fv(glGetUniformLocation(d.spriteProg, "uView"), 1, GL_FALSE, glm::value_ptr(identity));
+    glUniformMatrix4fv(glGetUniformLocation(d.spriteProg, "uProj"), 1, GL_FALSE, glm::value_ptr(ortho));
+    glUniform1f(glGetUniformLocation(d.spriteProg, "uDepthPull"), 0.0f);
+    Upload(d.spriteVbo, d.screen);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(d.screen.size()));
+    d.DrawCall();
+  }
+
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  stats_.drawCalls = d.drawCalls;
+}
+
+std::vector<std::uint8_t> Renderer::ReadPixels(int width, int height) {
+  std::vector<std::uint8_t> px(std::size_t(width) * std::size_t(height) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  // GL gives rows from the bottom; images store them from the top.
+  const std::size_t row = std::size_t(width) * 4;
+  for (int y = 0; y < height / 2; ++y)
+    std::swap_ranges(px.begin() + std::ptrdiff_t(y * row), px.begin() + std::ptrdiff_t((y + 1) * row),
+                     px.begin() + std::ptrdiff_t((height - 1 - y) * row));
+  return px;
+}
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// Reading a rendered frame in tests: pixels near a screen point, in the pointer's coordinates
+// (origin at the bottom left), from RGBA rows stored from the top.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace test_support {
+
+struct Rgb {
+  int r, g, b;
+};
+
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+
+  Rgb At(int x, int y) const {
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+    const std::size_t i = (std::size_t(height - 1 - y) * std::size_t(width) + std::size_t(x)) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+  float Luma(float x, float y) const {
+    const Rgb c = At(int(x), int(y));
+    return 0.299f * float(c.r) + 0.587f * float(c.g) + 0.114f * float(c.b);
+  }
+  // Pixels within `radius` of (x, y) whose every channel is within `tolerance` of `want`.
+  int CountNear(float x, float y, int radius, Rgb want, int tolerance) const {
+    int n = 0;
+    for (int dy = -radius; dy <= radius; ++dy)
+      for (int dx = -radius; dx <= radius; ++dx) {
+        const int px = int(x) + dx, py = int(y) + dy;
+        if (px < 0 || py < 0 || px >= width || py >= height) continue;
+        const Rgb c = At(px, py);
+        if (std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance && std::abs(c.b - want.b) <= tolerance) ++n;
+      }
+    return n;
+  }
+  bool AnyNear(float x, float y, int radius, Rgb want, int tolerance) const {
+    return CountNear(x, y, radius, want, tolerance) > 0;
+  }
+};
+
+}  // namespace test_support
