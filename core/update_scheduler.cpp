@@ -189,7 +189,14 @@ void Chain::Dispatch() {
 }
 
 void OrderedUpdateHook::OnCreated() { world().AddFrameHook(this, this, priority_); }
-void OrderedUpdateHook::OnDestroyed() { world().RemoveFrameHook(this); }
+void OrderedUpdateHook::OnDestroyed() {
+  world().RemoveFrameHook(this);
+  // The handles must not outlive the scene that held the hooks (tests make a world each).
+  if (gState) {
+    if (gState->preHook.get() == this) gState->preHook.reset();
+    if (gState->postHook.get() == this) gState->postHook.reset();
+  }
+}
 
 void UpdateScheduler::AddOrderedUpdate(UpdateCallback c, std::int32_t order) { Register(kUpdate, c, order); }
 void UpdateScheduler::RemoveOrderedUpdate(UpdateCallback c, std::int32_t order) { Unregister(kUpdate, c, order); }

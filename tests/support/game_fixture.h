@@ -1,0 +1,59 @@
+// The whole game scene in a headless world, with its own save folder and, when a test gives one,
+// its own level file (the same level repeated 30 times).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/game_scene.h"
+#include "core/update_scheduler.h"
+#include "platform/input.h"
+#include "platform/resources.h"
+#include "platform/world.h"
+#include "support/temp_folder.h"
+
+class GameTest : public ::testing::Test {
+ protected:
+  ~GameTest() override {
+    world_.reset();
+    scene_.reset();
+    platform::SetAssetDirectory("");
+    UpdateScheduler::Shutdown();
+  }
+
+  // levelJson: one level record, e.g. {"distance": 60, "goal": 30, "propList": [...]}; empty: the
+  // shipped levels.
+  void Start(const std::string& levelJson = "", std::uint64_t seed = 7) {
+    Start(std::vector<std::string>{levelJson}, seed);
+  }
+  // Levels given in turn: level i is levels[i % size].
+  void Start(const std::vector<std::string>& levels, std::uint64_t seed = 7) {
+    if (!levels.empty() && !levels[0].empty()) {
+      std::string file = "{\"levelList\": [";
+      for (std::size_t i = 0; i < 30; ++i) file += (i ? "," : "") + levels[i % levels.size()];
+      file += "]}";
+      std::filesystem::create_directories(assets_.path() / "LevelData");
+      TempFolder::Write(assets_.path() / "LevelData" / "LevelDataA.json", file);
+      platform::SetAssetDirectory(assets_.str());
+    }
+    platform::WorldOptions options;
+    options.seed = seed;
+    options.saveFolder = saves_.str();
+    world_ = std::make_unique<platform::World>(options);
+    scene_ = app::BuildGameScene(*world_);
+    world_->input().SetSource(&script_);
+    world_->Load();
+  }
+
+  platform::World& world() { return *world_; }
+  app::GameScene& gs() { return *scene_; }
+  platform::ScriptedInput& script() { return script_; }
+
+  TempFolder saves_, assets_;
+  platform::ScriptedInput script_;
+  std::unique_ptr<platform::World> world_;
+  std::unique_ptr<app::GameScene> scene_;
+};
