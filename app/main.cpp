@@ -8,6 +8,8 @@
 
 #include "app/headless_run.h"
 #include "app/options.h"
+#include "app/screenshot_run.h"
+#include "app/windowed_run.h"
 #include "level/level_data.h"
 
 namespace {
@@ -31,12 +33,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options->checkLevels.empty()) return RunCheckLevels(options->checkLevels);
+  if (!options->screenshot.empty()) return app::RunScreenshot(*options, std::cout, std::cerr);
   if (!options->headless && !HasDisplay()) {
     std::fprintf(stderr, "blazerun: no display found; playing headless with the autoplay player\n");
     options->headless = true;
   }
-  if (!options->headless) {
-    std::fprintf(stderr, "blazerun: the window is not available in this build yet; playing headless\n");
-  }
+  if (!options->headless) return app::RunWindowed(*options, std::cout, std::cerr);
   return app::RunHeadless(*options, std::cout, std::cerr);
 }

@@ -70,7 +70,7 @@ void main() {
   vec3 c = mix(lit, glow, clamp(vColor.a, 0.0, 1.0));
   float d = length(uEye - vWorld);
   float fog = clamp((d - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-  fragColor = vec4(mix(c, uFogColor, fog * 0.85), 1.0);
+  fragColor = vec4(mix(c, uFogColor, fog * 0.7), 1.0);
 }
 )";
 
@@ -766,7 +766,7 @@ void Renderer::Draw(World& world, int width, int height) {
     glUniform3fv(glGetUniformLocation(d.meshProg, "uLightDir"), 1, glm::value_ptr(light));
     glUniform3fv(glGetUniformLocation(d.meshProg, "uEye"), 1, glm::value_ptr(eye));
     glUniform3fv(glGetUniformLocation(d.meshProg, "uFogColor"), 1, glm::value_ptr(background));
-    glUniform2f(glGetUniformLocation(d.meshProg, "uFog"), 25.0f, 80.0f);
+    glUniform2f(glGetUniformLocation(d.meshProg, "uFog"), 45.0f, 140.0f);
     Upload(d.meshInstances, d.allMeshes);
     std::size_t base = 0;
     for (int s = 0; s < kShapeCount; ++s) {

@@ -32,6 +32,9 @@ class DeviceInput : public InputSource {
   void PointerMove(Vec2 p);
   void PointerUp(Vec2 p);
   void KeyDown(int key);
+  // Takes `key` out of the keys waiting for the next Sample; true when it was there (the
+  // debugging pause watches for its key while the game does not sample).
+  bool ConsumeKey(int key);
   // Drops a held pointer (focus lost: no release would come).
   void ReleaseAll();
 

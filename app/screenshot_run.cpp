@@ -1,0 +1,94 @@
+#include "app/screenshot_run.h"
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <ostream>
+
+#include "app/autoplay_bot.h"
+#include "app/game_scene.h"
+#include "platform/font.h"
+#include "platform/gl_context.h"
+#include "platform/png.h"
+#include "platform/renderer.h"
+#include "platform/save_store.h"
+#include "platform/world.h"
+
+namespace app {
+
+int RunScreenshot(const Options& options, std::ostream& out, std::ostream& err) {
+  const int w = kScreenshotWidth, h = kScreenshotHeight;
+  std::string why;
+  auto context = platform::OffscreenContext::Create(w, h, why);
+  if (!context) {
+    err << "blazerun: cannot render offscreen: " << why << "\n";
+    return 2;
+  }
+  std::unique_ptr<platform::Renderer> renderer;
+  try {
+    renderer = std::make_unique<platform::Renderer>(context->gles(), platform::Font::Load(platform::Font::Locate()));
+  } catch (const std::exception& e) {
+    err << "blazerun: " << e.what() << "\n";
+    return 2;
+  }
+
+  platform::WorldOptions wo;
+  wo.seed = options.seed;
+  wo.saveFolder = options.saveDir;
+  wo.silentAudio = true;
+  // The camera fit and the UI layout read the screen's shape at start: the frame's own.
+  wo.screenWidth = w;
+  wo.screenHeight = h;
+  platform::World world(wo);
+
+  std::unique_ptr<GameScene> scene;
+  std::unique_ptr<platform::ScriptedInput> script;
+  std::unique_ptr<AutoplayBot> bot;
+  try {
+    scene = BuildGameScene(world);
+    if (!options.script.empty()) {
+      std::ifstream in(options.script);
+      if (!in) {
+        err << "blazerun: cannot read the pointer script " << options.script << "\n";
+        return 2;
+      }
+      script = std::make_unique<platform::ScriptedInput>(platform::ScriptedInput::Parse(in, options.script));
+      world.input().SetSource(script.get());
+    } else {
+      BotOptions bo;
+      bo.tapsPerSecond = options.tapsPerSecond;
+      bot = std::make_unique<AutoplayBot>(world, *scene, bo);
+      world.input().SetSource(bot.get());
+    }
+    world.Load();
+  } catch (const std::exception& e) {
+    err << "blazerun: " << e.what() << "\n";
+    return 2;
+  }
+  for (const std::string& m : world.saveStore().messages()) err << "blazerun: " << m << "\n";
+
+  // Only the last frame is drawn: the frames before it run exactly as a headless run's.
+  const int frames = std::max(options.frames, 1);
+  world.Run(frames - 1, options.frameTime);
+  world.draw = [&](platform::World& wd) {
+    context->Bind();
+    renderer->Draw(wd, w, h);
+  };
+  world.Step(options.frameTime);
+  world.draw = nullptr;
+
+  try {
+    platform::WritePng(options.screenshot, w, h, platform::Renderer::ReadPixels(w, h));
+  } catch (const std::exception& e) {
+    err << "blazerun: " << e.what() << "\n";
+    return 2;
+  }
+  const platform::RenderStats& s = renderer->stats();
+  out << "screenshot: " << options.screenshot << " (" << w << " x " << h << ", frame " << world.frameCount() << ", "
+      << context->version() << ")\n"
+      << "draw calls: " << s.drawCalls << " (" << s.meshInstances << " mesh instances, " << s.shadows << " shadows, "
+      << s.particles << " particles, " << s.labels << " labels, " << s.uiQuads << " UI quads)\n";
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,100 @@
+#include "app/windowed_run.h"
+
+#include <memory>
+#include <ostream>
+
+#include "app/game_scene.h"
+#include "platform/font.h"
+#include "platform/host.h"
+#include "platform/renderer.h"
+#include "platform/save_store.h"
+#include "platform/window.h"
+#include "platform/world.h"
+
+namespace app {
+
+namespace {
+
+// The desktop's host: links open in the desktop's opener; the debugging pause freezes the loop.
+class DesktopHost : public platform::Host {
+ public:
+  explicit DesktopHost(bool& paused) : paused_(paused) { launchOpener = true; }
+  void RequestDebugPause() override {
+    Host::RequestDebugPause();
+    paused_ = true;
+  }
+
+ private:
+  bool& paused_;
+};
+
+constexpr int kDebugPauseKey = 'a';
+
+}  // namespace
+
+int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
+  std::unique_ptr<platform::Window> window;
+  std::unique_ptr<platform::Renderer> renderer;
+  try {
+    window = std::make_unique<platform::Window>();
+    renderer = std::make_unique<platform::Renderer>(false, platform::Font::Load(platform::Font::Locate()));
+  } catch (const std::exception& e) {
+    err << "blazerun: " << e.what() << "\n";
+    return 2;
+  }
+  out << "blazerun: window " << window->drawableWidth() << " x " << window->drawableHeight() << ", OpenGL "
+      << window->glVersion() << "\n";
+
+  platform::WorldOptions wo;
+  wo.seed = options.seed;
+  wo.saveFolder = options.saveDir;
+  wo.silentAudio = false;
+  // The camera fit reads the window's shape once, at start.
+  wo.screenWidth = window->drawableWidth();
+  wo.screenHeight = window->drawableHeight();
+  platform::World world(wo);
+  bool debugPaused = false;
+  world.SetHost(std::make_unique<DesktopHost>(debugPaused));
+
+  platform::DeviceInput input;
+  world.input().SetSource(&input);
+  std::unique_ptr<GameScene> scene;
+  try {
+    scene = BuildGameScene(world);
+    world.Load();
+  } catch (const std::exception& e) {
+    err << "blazerun: " << e.what() << "\n";
+    return 2;
+  }
+  for (const std::string& m : world.saveStore().messages()) err << "blazerun: " << m << "\n";
+
+  platform::Window& win = *window;
+  platform::Renderer& draw = *renderer;
+  world.draw = [&win, &draw](platform::World& w) { draw.Draw(w, win.drawableWidth(), win.drawableHeight()); };
+
+  double last = win.Now();
+  while (win.PumpEvents(input)) {
+    // The UI follows the window's size; the camera's fit stays as it was at start.
+    world.input().SetScreenSize(win.drawableWidth(), win.drawableHeight());
+    if (!win.focused()) {
+      // Paused while the window has no focus: no time passes for the game.
+      if (!win.WaitEvents(input, 100)) break;
+      last = win.Now();
+      continue;
+    }
+    if (debugPaused) {
+      if (input.ConsumeKey(kDebugPauseKey)) debugPaused = false;
+      draw.Draw(world, win.drawableWidth(), win.drawableHeight());
+      win.SwapBuffers();
+      last = win.Now();
+      continue;
+    }
+    const double now = win.Now();
+    world.Step(float(now - last));  // the world clamps a long frame to 1/3 s
+    last = now;
+    win.SwapBuffers();
+  }
+  return 0;
+}
+
+}  // namespace app

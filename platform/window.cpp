@@ -1,0 +1,211 @@
+#include "platform/window.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+namespace platform {
+
+// ---- DeviceInput -------------------------------------------------------------------------
+
+void DeviceInput::Sample(std::uint64_t, InputFrame& out) {
+  // A press released within the same frame still shows as one frame down.
+  out.pointerDown = down_ || pressedSinceSample_;
+  out.pointer = pos_;
+  out.keysDown.assign(keys_.begin(), keys_.end());
+  keys_.clear();
+  pressedSinceSample_ = false;
+}
+
+void DeviceInput::PointerDown(Vec2 p) {
+  down_ = true;
+  pressedSinceSample_ = true;
+  pos_ = p;
+}
+
+void DeviceInput::PointerMove(Vec2 p) { pos_ = p; }
+
+void DeviceInput::PointerUp(Vec2 p) {
+  down_ = false;
+  pos_ = p;
+}
+
+void DeviceInput::KeyDown(int key) { keys_.push_back(key); }
+
+bool DeviceInput::ConsumeKey(int key) {
+  auto it = std::find(keys_.begin(), keys_.end(), key);
+  if (it == keys_.end()) return false;
+  keys_.erase(it);
+  return true;
+}
+
+void DeviceInput::ReleaseAll() {
+  down_ = false;
+  pressedSinceSample_ = false;
+}
+
+// ---- Window ------------------------------------------------------------------------------
+
+namespace {
+SDL_Window* Win(void* w) { return static_cast<SDL_Window*>(w); }
+}  // namespace
+
+Window::Window(const WindowOptions& options) {
+  // Touch is handled as fingers; SDL's mouse events made from touches would count twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string drv = driver ? driver : "";
+  if (drv == "offscreen" || drv == "dummy") {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw std::runtime_error("no display: SDL found only its '" + drv +
+                             "' video driver, so a window would be invisible; run under a desktop session (DISPLAY or "
+                             "WAYLAND_DISPLAY), or use --headless or --screenshot FILE");
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                             options.height, flags);
+  if (!window_) {
+    const std::string why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw std::runtime_error("cannot open the window: " + why);
+  }
+  context_ = SDL_GL_CreateContext(Win(window_));
+  if (!context_) {
+    const std::string why = SDL_GetError();
+    SDL_DestroyWindow(Win(window_));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw std::runtime_error("no OpenGL 3.3 core context for the window: " + why);
+  }
+  SDL_GL_MakeCurrent(Win(window_), context_);
+  GLint major = 0, minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  if (major < 3 || (major == 3 && minor < 3)) {
+    SDL_GL_DeleteContext(context_);
+    SDL_DestroyWindow(Win(window_));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw std::runtime_error("the window's OpenGL is " + std::to_string(major) + "." + std::to_string(minor) +
+                             "; OpenGL 3.3 core is needed");
+  }
+  glVersion_ = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  // Adaptive vsync where the driver has it, else plain vsync.
+  if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+  if (!options.vsync) SDL_GL_SetSwapInterval(0);
+  RefreshSize();
+}
+
+Window::~Window() {
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(Win(window_));
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Window::RefreshSize() { SDL_GL_GetDrawableSize(Win(window_), &drawW_, &drawH_); }
+
+double Window::Now() const {
+  return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+}
+
+void Window::SwapBuffers() { SDL_GL_SwapWindow(Win(window_)); }
+
+void Window::ToggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(Win(window_)) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(Win(window_), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  RefreshSize();
+}
+
+bool Window::Handle(const void* ev, DeviceInput& input) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(ev);
+  int winW = 1, winH = 1;
+  SDL_GetWindowSize(Win(window_), &winW, &winH);
+  // Window coordinates (top-left origin) to drawable pixels with the origin at the bottom left.
+  auto fromWindow = [&](int x, int y) {
+    const float sx = float(drawW_) / float(std::max(winW, 1)), sy = float(drawH_) / float(std::max(winH, 1));
+    return Vec2(float(x) * sx, float(drawH_) - float(y) * sy);
+  };
+  auto fromTouch = [&](float x, float y) { return Vec2(x * float(drawW_), (1.0f - y) * float(drawH_)); };
+  switch (e.type) {
+    case SDL_QUIT:
+      open_ = false;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        focused_ = false;
+        input.ReleaseAll();
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        focused_ = true;
+      } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
+        RefreshSize();
+      } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        open_ = false;
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+        input.PointerDown(fromWindow(e.button.x, e.button.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+        input.PointerUp(fromWindow(e.button.x, e.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID && fingerId_ < 0) input.PointerMove(fromWindow(e.motion.x, e.motion.y));
+      break;
+    case SDL_FINGERDOWN:
+      if (fingerId_ < 0) {
+        fingerId_ = e.tfinger.fingerId;
+        input.PointerDown(fromTouch(e.tfinger.x, e.tfinger.y));
+      }
+      break;
+    case SDL_FINGERMOTION:
+      if (e.tfinger.fingerId == fingerId_) input.PointerMove(fromTouch(e.tfinger.x, e.tfinger.y));
+      break;
+    case SDL_FINGERUP:
+      if (e.tfinger.fingerId == fingerId_) {
+        fingerId_ = -1;
+        input.PointerUp(fromTouch(e.tfinger.x, e.tfinger.y));
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (e.key.repeat) break;
+      if (e.key.keysym.sym == SDLK_F11) {
+        ToggleFullscreen();
+        input.KeyDown(kKeyF11);
+      } else if (e.key.keysym.sym >= SDLK_a && e.key.keysym.sym <= SDLK_z) {
+        input.KeyDown(int('a' + (e.key.keysym.sym - SDLK_a)));
+      } else if (e.key.keysym.sym == SDLK_ESCAPE &&
+                 (SDL_GetWindowFlags(Win(window_)) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        ToggleFullscreen();
+      }
+      break;
+    default:
+      break;
+  }
+  return open_;
+}
+
+bool Window::PumpEvents(DeviceInput& input) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) Handle(&e, input);
+  return open_;
+}
+
+bool Window::WaitEvents(DeviceInput& input, int ms) {
+  SDL_Event e;
+  if (SDL_WaitEventTimeout(&e, ms)) Handle(&e, input);
+  return PumpEvents(input);
+}
+
+}  // namespace platform
