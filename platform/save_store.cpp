@@ -249,7 +249,7 @@ struct CipherCtx {
 struct SaveStore::File {
   SaveSettings settings;
   std::map<std::string, Value> values;
-  bool mainGood = false;         // the file on disk holds `values`: keep it as the backup on replace
+  bool mainGood = false;         // the file on disk holds `values`
   bool blocked = false;          // a damaged copy could not be set aside: never write over it
   Bytes salt;                    // sealed files: kept for the run, so the key is derived once
   std::uint32_t iterations = kKdfIterations;
@@ -449,22 +449,6 @@ void SaveStore::Write(File& f, const std::string& file) {
     out.resize(kHeaderSize + kTagSize + static_cast<std::size_t>(len + fin));
   }
 
-  // The good file on disk becomes the backup: a hard link, so it costs no copy.
-  if (f.mainGood) {
-    const fs::path backupTemp = f.backup.string() + ".tmp";
-    ::unlink(backupTemp.c_str());
-    if (::link(f.main.c_str(), backupTemp.c_str()) == 0) {
-      if (::rename(backupTemp.c_str(), f.backup.c_str()) != 0) ::unlink(backupTemp.c_str());
-    } else {
-      Bytes old;
-      std::string reason;
-      if (ReadAll(f.main, old, reason) == ReadStatus::Ok) {
-        WriteSynced(backupTemp, old);
-        if (::rename(backupTemp.c_str(), f.backup.c_str()) != 0) ::unlink(backupTemp.c_str());
-      }
-    }
-  }
-
   WriteSynced(f.temp, out);
   if (crashBeforeRenameForTest) {
     crashBeforeRenameForTest = false;
@@ -473,6 +457,14 @@ void SaveStore::Write(File& f, const std::string& file) {
   if (::rename(f.temp.c_str(), f.main.c_str()) != 0)
     throw SaveStoreError("cannot replace " + Quote(f.main.string()) + ": " + ErrnoText(errno));
   f.mainGood = true;
+  // The new file, now whole and in place, is also written as the backup (its own copy, not a
+  // link: damage to one must not reach the other). A file damaged later on then falls back to
+  // exactly the last save, losing no progress.
+  {
+    const fs::path backupTemp = f.backup.string() + ".tmp";
+    WriteSynced(backupTemp, out);
+    if (::rename(backupTemp.c_str(), f.backup.c_str()) != 0) ::unlink(backupTemp.c_str());
+  }
   // The new file is complete and in place; if the folder cannot be synced only the rename's
   // durability is in doubt (a power cut would leave the old, whole file), so this is reported,
   // not thrown: memory already matches the file.

@@ -5,7 +5,7 @@
 //  - plain files (JSON with a type per value) and sealed files (AES-256-GCM under a key derived
 //    with PBKDF2-HMAC-SHA256 from the file's password and a random salt);
 //  - saves that are on disk when the call returns: temporary file, fsync, one rename, fsync of
-//    the folder; the previous good version is kept as "<file>.save.bak";
+//    the folder; each save is also written whole as "<file>.save.bak", the last good copy;
 //  - a file that cannot be read, fails its check or was sealed with another password is refused
 //    whole, moved aside to "<file>.save.damaged-<time>[-n]" (never overwritten), and the last good
 //    copy is used; each such event leaves a message naming the file.

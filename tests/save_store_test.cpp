@@ -143,14 +143,16 @@ TEST_F(SaveStoreTest, WrongPasswordIsRefusedAndTheFileKeptAside) {
   EXPECT_FALSE(store.KeyExists("level", "pass", other));
   EXPECT_THROW(store.Load<std::uint16_t>("level", "pass", other), SaveStoreError);
   EXPECT_TRUE(MentionsAll(store.messages(), {FilePath("pass").string(), "authenticity"}));
+  // The file and its backup copy are both set aside, each whole.
   const auto aside = SetAside();
-  ASSERT_EQ(aside.size(), 1u);
-  EXPECT_EQ(TempFolder::Read(aside[0]), original);
+  ASSERT_EQ(aside.size(), 2u);
+  for (const auto& p : aside) EXPECT_EQ(TempFolder::Read(p), original);
   // Within a run, another password for an open file is refused outright.
   EXPECT_THROW(store.KeyExists("level", "pass", SaveSettings::Aes("ThirdPassword0000003")), SaveStoreError);
 }
 
-// One flipped bit anywhere in a sealed file refuses the whole file.
+// One flipped bit anywhere in a sealed file refuses the whole file; the backup copy of the last
+// save takes its place.
 TEST_F(SaveStoreTest, AnyFlippedByteInASealedFileIsRefused) {
   {
     SaveStore store(dir.str());
@@ -165,7 +167,7 @@ TEST_F(SaveStoreTest, AnyFlippedByteInASealedFileIsRefused) {
     TempFolder::Write(FilePath("pass"), original);
     FlipByte(FilePath("pass"), at);
     SaveStore store(dir.str());
-    EXPECT_FALSE(store.KeyExists("level", "pass", sealed));
+    EXPECT_EQ(store.Load<std::uint16_t>("level", "pass", sealed), 9);
     EXPECT_TRUE(MentionsAll(store.messages(), {FilePath("pass").string(), "set aside"}));
     EXPECT_EQ(SetAside().size(), 1u);
   }
@@ -175,7 +177,7 @@ TEST_F(SaveStoreTest, DamagedSealedFileFallsBackToTheLastGoodCopy) {
   {
     SaveStore store(dir.str());
     store.Save("level", std::uint16_t{5}, "pass", sealed);
-    store.Save("coin", std::int32_t{10}, "pass", sealed);  // the previous version keeps level 5
+    store.Save("coin", std::int32_t{10}, "pass", sealed);  // the backup is this last save
   }
   FlipByte(FilePath("pass"), 60);
   const auto damaged = TempFolder::Read(FilePath("pass"));
@@ -183,7 +185,7 @@ TEST_F(SaveStoreTest, DamagedSealedFileFallsBackToTheLastGoodCopy) {
   {
     SaveStore store(dir.str());
     EXPECT_EQ(store.Load<std::uint16_t>("level", "pass", sealed), 5);
-    EXPECT_FALSE(store.KeyExists("coin", "pass", sealed));
+    EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", sealed), 10);
     EXPECT_TRUE(MentionsAll(store.messages(), {FilePath("pass").string(), "set aside"}));
     EXPECT_TRUE(MentionsAll(store.messages(), {"last good copy"}));
     store.Save("coin", std::int32_t{11}, "pass", sealed);
