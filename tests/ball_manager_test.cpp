@@ -148,6 +148,32 @@ TEST_F(PathFlightTest, PathStartsWhereTheThrowerPlacedIt) {
   EXPECT_GT(nearestToPool, 5.0f);
 }
 
+// Throws one fireball from inside the update phase, as the player and the assistants do.
+struct UpdatePhaseThrower {
+  Pool* pool = nullptr;
+  platform::Transform* target = nullptr;
+  Vec3 from{0, 0, 0};
+  BallManager* thrown = nullptr;
+  void FrameUpdate() {
+    if (thrown) return;
+    thrown = pool->GetInstance()->GetComponent<BallManager>();
+    thrown->transform().SetPosition(from);
+    thrown->target = target;
+  }
+};
+
+TEST_F(PathFlightTest, ThrownInTheUpdatePhaseItWaitsForTheNextFrame) {
+  UpdatePhaseThrower thrower{pool, farTarget, Vec3(1, 0, 2)};
+  const UpdateCallback throwOnce = UpdateCallback::Of<&UpdatePhaseThrower::FrameUpdate>(&thrower);
+  UpdateScheduler::AddUpdate(throwOnce);
+  world.Step();
+  UpdateScheduler::RemoveUpdate(throwOnce);
+  ASSERT_NE(thrower.thrown, nullptr);
+  EXPECT_EQ(thrower.thrown->transform().position(), Vec3(1, 0, 2)) << "no path in the frame of the throw";
+  world.Step();
+  EXPECT_NE(thrower.thrown->transform().position(), Vec3(1, 0, 2));
+}
+
 TEST_F(PathFlightTest, FollowsTheCurveThenHomesAtEightUnitsPerSecond) {
   BallManager& ball = Throw(Vec3(0, 0, 0), *farTarget);
   world.Step();
