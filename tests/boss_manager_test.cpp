@@ -201,6 +201,22 @@ TEST_F(BossTest, BrokenPartReAimsTheFireballsInFlight) {
   EXPECT_EQ(inFlight->target, boss->targets[1]);
 }
 
+TEST_F(BossTest, TappedFireballsFlyIntoTheBossAndCostItHitPoints) {
+  auto& trigger = bossObject->AddComponent<platform::BoxCollider>();
+  trigger.isTrigger = true;
+  trigger.size = Vec3(2, 3, 2);
+  trigger.center = Vec3(0, 1.5f, 0);
+  Start();
+  player->StartPlayer();
+  ReachBossPhase();
+  Press();
+  Release();
+  ASSERT_EQ(ActiveBalls(3).size(), 1u);
+  Wait(5);
+  EXPECT_EQ(boss->hp, 2000 - 3);
+  EXPECT_TRUE(ActiveBalls(3).empty()) << "the hit used the fireball up";
+}
+
 // ---- the jump -----------------------------------------------------------------------------
 
 TEST_F(BossTest, JumpWaitsOneSecondThenLandsOnTheCharacterAfterTwelve) {
