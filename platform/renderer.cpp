@@ -531,16 +531,21 @@ void Renderer::Impl::AddText(std::vector<SpriteVertex>& out, const Transform* sp
   const float s = text.fontSize * scale / font->pixelHeight();
   const float x0 = r.x + r.w * 0.5f - width * s * 0.5f;
   const float y0 = r.y + r.h * 0.5f - (font->ascent() + font->descent()) * s * 0.5f;
-  const glm::vec4 color{text.color, alpha};
   const glm::vec4 none{0, 0, 0, 0};
-  for (const Font::Quad& q : glyphs) {
-    auto vert = [&](float x, float y, float uu, float vv) {
-      const Vec3 local{x0 + x * s, y0 + y * s, 0};
-      return SpriteVertex{space ? space->TransformPoint(local) : local, {uu, vv}, color, none, -1.0f};
-    };
-    const SpriteVertex a = vert(q.x0, q.y0, q.u0, q.v0), b = vert(q.x1, q.y0, q.u1, q.v0);
-    const SpriteVertex c = vert(q.x1, q.y1, q.u1, q.v1), d = vert(q.x0, q.y1, q.u0, q.v1);
-    out.insert(out.end(), {a, b, c, a, c, d});
+  // A soft dark copy under the text keeps it readable over the bright scene.
+  const float off = text.fontSize * scale * 0.045f;
+  for (int pass = 0; pass < 2; ++pass) {
+    const glm::vec4 color = pass == 0 ? glm::vec4(0, 0, 0, 0.45f * alpha) : glm::vec4(text.color, alpha);
+    const float dx = pass == 0 ? off : 0.0f, dy = pass == 0 ? -off : 0.0f;
+    for (const Font::Quad& q : glyphs) {
+      auto vert = [&](float x, float y, float uu, float vv) {
+        const Vec3 local{x0 + x * s + dx, y0 + y * s + dy, 0};
+        return SpriteVertex{space ? space->TransformPoint(local) : local, {uu, vv}, color, none, -1.0f};
+      };
+      const SpriteVertex a = vert(q.x0, q.y0, q.u0, q.v0), b = vert(q.x1, q.y0, q.u1, q.v0);
+      const SpriteVertex c = vert(q.x1, q.y1, q.u1, q.v1), d = vert(q.x0, q.y1, q.u0, q.v1);
+      out.insert(out.end(), {a, b, c, a, c, d});
+    }
   }
 }
 
@@ -720,6 +725,13 @@ Vec3 Renderer::WorldToScreen(const World& world, Vec3 point, int width, int heig
   const glm::vec4 clip = cam.proj * cam.view * glm::vec4(point, 1.0f);
   const Vec3 ndc = Vec3(clip) / clip.w;
   return {(ndc.x * 0.5f + 0.5f) * float(width), (ndc.y * 0.5f + 0.5f) * float(height), ndc.z * 0.5f + 0.5f};
+}
+
+Vec3 Renderer::WorldRectCentre(const UiRect& rect) {
+  const Canvas* canvas = Ui::CanvasOf(rect.gameObject());
+  if (!canvas) return rect.transform().position();
+  const Ui::ScreenRect r = WorldLayout(rect);
+  return canvas->transform().TransformPoint(Vec3(r.x + r.w * 0.5f, r.y + r.h * 0.5f, 0));
 }
 
 Renderer::Renderer(bool gles, std::shared_ptr<const Font> font) : impl_(std::make_unique<Impl>()) {

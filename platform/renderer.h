@@ -36,6 +36,7 @@
 namespace platform {
 class World;
 class Font;
+class UiRect;
 
 // A filled plate behind a UI rectangle (panels, buttons, the hint hand, the level-loss mark).
 class UiImage : public Component {
@@ -75,6 +76,10 @@ class Renderer {
   // Where a world point lands through the main camera on a w x h frame: screen pixels, origin at
   // the bottom left (as the pointer's); z is the depth in [0, 1], above 1 behind the far plane.
   static Vec3 WorldToScreen(const World& world, Vec3 point, int width, int height);
+
+  // The world point at the centre of a rectangle on a world-space canvas, as the labels are
+  // laid out (the canvas object's origin when the rect is on no world-space canvas).
+  static Vec3 WorldRectCentre(const UiRect& rect);
 
   // The bound framebuffer's pixels, RGBA, rows from the top (as an image file stores them).
   static std::vector<std::uint8_t> ReadPixels(int width, int height);

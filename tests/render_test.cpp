@@ -3,11 +3,16 @@
 // draws stay batched however many objects there are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/autoplay_bot.h"
+#include "app/game_scene.h"
 #include "core/update_scheduler.h"
+#include "level/gate_manager.h"
 #include "platform/camera.h"
 #include "platform/effects.h"
 #include "platform/font.h"
@@ -17,7 +22,9 @@
 #include "platform/renderer.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "player/player_controller.h"
 #include "support/render_probe.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -203,6 +210,132 @@ TEST_F(RenderTest, GlesContextDrawsTheSameScene) {
   EXPECT_TRUE(f.AnyNear(gateAt.x, gateAt.y, 40, {26, 89, 255}, 70));
   const auto r = world.ui().ScreenRectOf(*b.buttonRect);
   EXPECT_GT(f.CountNear(r.x + r.w * 0.5f, r.y + r.h * 0.5f, 60, {255, 255, 255}, 40), 100);
+}
+
+// The real game scene, as CI renders it: the title screen and a frame in the middle of a run.
+class GameSceneRenderTest : public RenderTest {
+ protected:
+  void Build(TempFolder& save) {
+    platform::WorldOptions o = Options();
+    o.saveFolder = save.str();
+    world_ = std::make_unique<platform::World>(o);
+    scene_ = app::BuildGameScene(*world_);
+  }
+
+  // The screen point of a scene point, or nothing when it is off the frame.
+  std::optional<Vec3> OnScreen(Vec3 p) const {
+    const Vec3 s = platform::Renderer::WorldToScreen(*world_, p, kW, kH);
+    if (s.z <= 0 || s.z >= 1 || s.x < 0 || s.y < 0 || s.x >= kW || s.y >= kH) return std::nullopt;
+    return s;
+  }
+
+  // The nearest gates ahead (the row least likely hidden by others) are drawn in their own
+  // colours; returns how many were checked.
+  int CheckGates(const Frame& f) {
+    struct Seen {
+      const platform::MeshRenderer* panel;
+      Vec3 at;
+      float z;
+    };
+    std::vector<Seen> seen;
+    const float playerZ = scene_->player->transform().position().z;
+    for (GateManager* gate : world_->scene().FindComponents<GateManager>())
+      for (platform::Transform* child : gate->transform().children()) {
+        auto* panel = child->gameObject().GetComponent<platform::MeshRenderer>();
+        if (!panel || child->gameObject().name() != "Panel" || !panel->isActiveAndEnabled()) continue;
+        const Vec3 p = child->position();
+        const auto at = OnScreen(p + Vec3(0, -0.5f, 0));
+        if (at && p.z > playerZ + 1.0f) seen.push_back({panel, *at, p.z});
+      }
+    if (seen.empty()) return 0;
+    float nearest = seen[0].z;
+    for (const Seen& s : seen) nearest = std::min(nearest, s.z);
+    int checked = 0;
+    for (const Seen& s : seen) {
+      if (s.z > nearest + 1.0f) continue;
+      ++checked;
+      const Vec3 c = s.panel->color;
+      EXPECT_GT(f.CountHue(s.at.x, s.at.y, 3, c.x, c.y, c.z), 5)
+          << "gate panel of colour (" << c.x << ", " << c.y << ", " << c.z << ") not seen at " << s.at.x << ", " << s.at.y;
+    }
+    return checked;
+  }
+
+  // The "Lv." label above the character shows white glyphs.
+  void CheckLevelLabel(const Frame& f) {
+    PlayerController& player = *scene_->player;
+    ASSERT_TRUE(player.lvNum);
+    EXPECT_EQ(player.lvNum->text().rfind("Lv.", 0), 0u) << player.lvNum->text();
+    const auto at = OnScreen(platform::Renderer::WorldRectCentre(*player.lvNum->GetComponent<platform::UiRect>()));
+    ASSERT_TRUE(at) << "the level label is off the frame";
+    EXPECT_GT(f.CountNear(at->x, at->y, 40, {255, 255, 255}, 35), 60) << "no level label at " << at->x << ", " << at->y;
+  }
+
+  TempFolder save_;
+  std::unique_ptr<platform::World> world_;
+  std::unique_ptr<app::GameScene> scene_;
+};
+
+TEST_F(GameSceneRenderTest, TitleScreenShowsTapTextGatesAndLevelLabel) {
+  Build(save_);
+  platform::ScriptedInput input;
+  world_->input().SetSource(&input);
+  world_->Load();
+  // First launch: accept the terms with a tap on their control, then wait on the title.
+  ASSERT_TRUE(scene_->acceptTerms);
+  const auto accept = world_->ui().ScreenRectOf(*scene_->acceptTerms->GetComponent<platform::UiRect>());
+  const Vec2 tap{accept.x + accept.w * 0.5f, accept.y + accept.h * 0.5f};
+  for (int i = 0; i < 3; ++i) input.AppendFrame(true, tap);
+  for (int i = 0; i < 60; ++i) input.AppendFrame(false, tap);
+  world_->Run(63);
+  ASSERT_FALSE(scene_->acceptTerms) << "the terms panel is still up";
+  ASSERT_TRUE(scene_->title->isActiveAndEnabled());
+  const Frame f = Render(*world_, "render_title.png");
+
+  platform::GameObject* tapText = world_->scene().Find("Tap Text");
+  ASSERT_TRUE(tapText);
+  const auto r = world_->ui().ScreenRectOf(*tapText->GetComponent<platform::UiRect>());
+  EXPECT_GT(f.CountNear(r.x + r.w * 0.5f, r.y + r.h * 0.5f, int(r.h * 0.5f), {255, 255, 255}, 35), 300)
+      << "no \"TAP TO START\" text in its region";
+  EXPECT_GE(CheckGates(f), 1) << "no gate on the title screen";
+  CheckLevelLabel(f);
+  EXPECT_LE(renderer_->stats().drawCalls, 60);
+}
+
+TEST_F(GameSceneRenderTest, MidRunFrameShowsGatesLevelLabelAndNoTitle) {
+  Build(save_);
+  app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
+  world_->input().SetSource(&bot);
+  world_->Load();
+  world_->Run(400);
+  ASSERT_TRUE(scene_->player->isControl) << "the bot did not start the run";
+  ASSERT_FALSE(scene_->title->isActiveAndEnabled());
+  const Frame f = Render(*world_, "render_run.png");
+  EXPECT_GE(CheckGates(f), 1) << "no gate ahead in the middle of the run";
+  CheckLevelLabel(f);
+  platform::GameObject* tapText = world_->scene().Find("Tap Text");
+  const auto r = world_->ui().ScreenRectOf(*tapText->GetComponent<platform::UiRect>());
+  EXPECT_LT(f.CountNear(r.x + r.w * 0.5f, r.y + r.h * 0.5f, 20, {255, 255, 255}, 10), 40) << "the title still shows";
+}
+
+TEST_F(GameSceneRenderTest, DrawCallsStayWithinBudgetThroughLevelZero) {
+  Build(save_);
+  app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
+  bot.continueAfterResult = false;
+  world_->input().SetSource(&bot);
+  world_->Load();
+  int most = 0, frames = 0;
+  while (frames < 5000 && !scene_->completePanel->activeSelf() && !scene_->failPanel->activeSelf()) {
+    world_->Step();
+    if (++frames % 6 == 0) {
+      ctx_->Bind();
+      renderer_->Draw(*world_, kW, kH);
+      most = std::max(most, renderer_->stats().drawCalls);
+    }
+  }
+  ASSERT_TRUE(scene_->completePanel->activeSelf() || scene_->failPanel->activeSelf()) << "level 0 did not end";
+  EXPECT_LE(most, 60);
+  RecordProperty("most_draw_calls", most);
 }
 
 TEST(FontTest, MissingConfiguredFontIsAClearError) {

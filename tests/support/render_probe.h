@@ -40,6 +40,22 @@ struct Frame {
       }
     return n;
   }
+  // Pixels within `radius` of (x, y) of the same hue as `want` (lighting and fog change a
+  // colour's brightness more than its direction): cosine of the colour angle >= minCos.
+  int CountHue(float x, float y, int radius, float wr, float wg, float wb, float minCos = 0.985f) const {
+    const float wl = std::sqrt(wr * wr + wg * wg + wb * wb);
+    int n = 0;
+    for (int dy = -radius; dy <= radius; ++dy)
+      for (int dx = -radius; dx <= radius; ++dx) {
+        const int px = int(x) + dx, py = int(y) + dy;
+        if (px < 0 || py < 0 || px >= width || py >= height) continue;
+        const Rgb c = At(px, py);
+        const float cl = std::sqrt(float(c.r * c.r + c.g * c.g + c.b * c.b));
+        if (cl < 60.0f) continue;
+        if ((float(c.r) * wr + float(c.g) * wg + float(c.b) * wb) / (cl * wl) >= minCos) ++n;
+      }
+    return n;
+  }
   bool AnyNear(float x, float y, int radius, Rgb want, int tolerance) const {
     return CountNear(x, y, radius, want, tolerance) > 0;
   }
