@@ -74,6 +74,8 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   bool wasRunning = false, wasGoal = false, wasResult = false;
   int levelShown = scene->playerSetting->levelNum;
   int powerAtGoal = 0;
+  int knocks = 0;
+  bool wasKnocked = false;
   double startTime = world.time();
   double levelClock = 0;
   const std::uint64_t scriptFrames = script ? script->length() + 600 : 0;
@@ -98,6 +100,8 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
       startTime = world.time();
     }
     wasRunning = running;
+    if (player.isKnockedBack && !wasKnocked) ++knocks;
+    wasKnocked = player.isKnockedBack;
     if (player.isGoal && !wasGoal) powerAtGoal = player.powerLevel;
     wasGoal = player.isGoal;
     const bool complete = scene->completePanel->activeSelf();
@@ -109,7 +113,8 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
       std::ostringstream line;
       line << "level " << levelShown << ": " << (complete ? "complete" : "fail") << ", power " << powerAtGoal
            << " at the goal, boss hp " << scene->boss->hp << ", " << std::fixed << std::setprecision(1)
-           << (world.time() - startTime) << " s";
+           << (world.time() - startTime) << " s, " << knocks << " knock-backs";
+      knocks = 0;
       out << line.str() << "\n" << std::flush;
       levelClock = 0;
       if (bot) bot->continueAfterResult = played < options.levels;

@@ -26,6 +26,9 @@ END_MARGIN = 6.0  # free run between the last beat and the goal
 GATE_GAP = 7.0    # between gate rows
 HAZARD_GATE_GAP = 3.5
 GOAL = 30
+# Fuel is worth this much more than its recipe says: a good run then reaches the boss with room
+# for one or two knock-backs and still fights it in form 3.
+FUEL_BOOST = 1.5
 
 
 class Layout:
@@ -55,11 +58,13 @@ class Layout:
     # --- pickups -------------------------------------------------------------------------------
     def fuel(self, x, n, v):
         z = self.place("pickup", 1.5 * (n - 1))
+        v = round(v * FUEL_BOOST)
         for i in range(n):
             self.prop(FUEL, x, 0, z + 1.5 * i, v)
 
     def zig(self, n, v):
         z = self.place("pickup", 3.0 * (n - 1))
+        v = round(v * FUEL_BOOST)
         side = self.rng.choice((-1, 1))
         for i in range(n):
             self.prop(FUEL, side * 1.1, 0, z + 3.0 * i, v)
