@@ -83,7 +83,9 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   // BLAZE_TRACE=1 prints the run's state once a second (a development aid).
   const char* traceEnv = std::getenv("BLAZE_TRACE");
   const bool trace = traceEnv && *traceEnv == '1';
-  while (played < options.levels) {
+  // After the last result the bot goes on to the next level, which is laid out (and reported)
+  // and waits at the title: the run ends there.
+  while (played < options.levels || !scene->title->enabled() || wasResult) {
     if (trace && world.frameCount() % 60 == 0) {
       err << "t=" << world.time() << " terms=" << bool(scene->acceptTerms) << " title=" << scene->title->enabled() << " control=" << player.isControl
           << " rush=" << player.isRush << " goal=" << player.isGoal << " x=" << player.transform().position().x
@@ -117,9 +119,9 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
       knocks = 0;
       out << line.str() << "\n" << std::flush;
       levelClock = 0;
-      if (bot) bot->continueAfterResult = played < options.levels;
     }
     wasResult = result;
+    if (options.levels == 0) break;
     if (!script && levelClock > kLevelTimeLimit) {
       err << "blazerun: level " << scene->playerSetting->levelNum << " did not end within "
           << kLevelTimeLimit << " s of play\n";

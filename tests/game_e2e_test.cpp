@@ -1,0 +1,225 @@
+// The whole game, headless, played by the autoplay bot through the executable's own run loop.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/autoplay_bot.h"
+#include "app/headless_run.h"
+#include "app/options.h"
+#include "build_config.h"
+#include "core/update_scheduler.h"
+#include "flow/game_manager.h"
+#include "platform/save_store.h"
+#include "player/player_controller.h"
+#include "core/pool.h"
+#include "support/game_fixture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using Event = std::pair<std::string, std::string>;  // status, name
+
+struct RunResult {
+  int code = 0;
+  std::string out, err;
+  std::vector<std::string> lines;
+};
+
+RunResult Play(const app::Options& o) {
+  std::ostringstream out, err;
+  RunResult r;
+  r.code = app::RunHeadless(o, out, err);
+  UpdateScheduler::Shutdown();
+  r.out = out.str();
+  r.err = err.str();
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) r.lines.push_back(line);
+  return r;
+}
+
+app::Options Opts(const TempFolder& saves, int levels, std::uint64_t seed = 1) {
+  app::Options o;
+  o.headless = true;
+  o.levels = levels;
+  o.seed = seed;
+  o.saveDir = saves.str();
+  return o;
+}
+
+std::vector<Event> Events(const std::filesystem::path& folder) {
+  std::vector<Event> events;
+  std::ifstream in(folder / "analytics.jsonl");
+  for (std::string line; std::getline(in, line);) {
+    auto field = [&](const std::string& key) {
+      const auto at = line.find("\"" + key + "\":");
+      const auto open = line.find('"', at + key.size() + 3);
+      return line.substr(open + 1, line.find('"', open + 1) - open - 1);
+    };
+    events.emplace_back(field("status"), field("name"));
+  }
+  return events;
+}
+
+std::vector<std::string> Starts(const std::vector<Event>& events) {
+  std::vector<std::string> names;
+  for (const auto& [status, name] : events)
+    if (status == "start") names.push_back(name);
+  return names;
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+const platform::SaveSettings kPass = platform::SaveSettings::Aes(platform::build_config::kSavePassword);
+
+TEST(GameEndToEnd, BotWinsTheFirstLevelAndANewRunStartsAtTheNext) {
+  TempFolder saves;
+  RunResult first = Play(Opts(saves, 1));
+  ASSERT_EQ(first.code, 0) << first.err;
+  ASSERT_EQ(first.lines.size(), 2u) << first.out;
+  EXPECT_TRUE(StartsWith(first.lines[0], "level 0: complete")) << first.out;
+  EXPECT_TRUE(StartsWith(first.lines[1], "summary: 1 levels played, 1 complete")) << first.out;
+  EXPECT_EQ(Events(saves.path()), (std::vector<Event>{{"start", "0"}, {"complete", "0"}, {"start", "1"}}));
+
+  RunResult second = Play(Opts(saves, 1));
+  ASSERT_EQ(second.code, 0) << second.err;
+  EXPECT_TRUE(StartsWith(second.lines[0], "level 1: ")) << second.out;
+}
+
+TEST(GameEndToEnd, NeverTappingInTheBossPhaseLosesAndTheSavedLevelStillAdvances) {
+  TempFolder saves;
+  app::Options o = Opts(saves, 1);
+  o.tapsPerSecond = 0;
+  RunResult r = Play(o);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(StartsWith(r.lines[0], "level 0: fail")) << r.out;
+  EXPECT_NE(r.lines[0].find("boss hp 2000"), std::string::npos) << r.out;
+  EXPECT_EQ(Events(saves.path()), (std::vector<Event>{{"start", "0"}, {"fail", "0"}, {"start", "1"}}));
+  platform::SaveStore store(saves.str());
+  EXPECT_EQ(store.Load<std::uint16_t>("level", "pass", kPass), 1);
+}
+
+// A level-design check: when one fails, fix the level, not the bot.
+TEST(GameEndToEnd, EveryShippedLevelIsWonByTheBotWithoutAnEmptyPool) {
+  TempFolder saves;
+  RunResult r = Play(Opts(saves, 30));
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.lines.size(), 31u) << r.out;
+  for (int i = 0; i < 30; ++i)
+    EXPECT_TRUE(StartsWith(r.lines[std::size_t(i)], "level " + std::to_string(i) + ": complete")) << r.lines[std::size_t(i)];
+  EXPECT_EQ(r.lines[30], "summary: 30 levels played, 30 complete, 0 fail; empty pool hand-outs: 0");
+}
+
+TEST(GameEndToEnd, AfterLevel29TheOrderIsRandomAndNeverRepeatsTheLevelJustPlayed) {
+  TempFolder saves;
+  {
+    platform::SaveStore store(saves.str());
+    store.Save("level", std::uint16_t{27}, "pass", kPass);
+    store.Save("accept", true, "non");
+  }
+  RunResult r = Play(Opts(saves, 6));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(StartsWith(r.lines[0], "level 27: "));
+  EXPECT_TRUE(StartsWith(r.lines[1], "level 28: "));
+  EXPECT_TRUE(StartsWith(r.lines[2], "level 29: "));
+  const std::vector<std::string> starts = Starts(Events(saves.path()));
+  ASSERT_EQ(starts.size(), 7u);
+  // starts[3] is the first random draw (it may be 29 again); every later one differs.
+  for (std::size_t i = 4; i < starts.size(); ++i) EXPECT_NE(starts[i], starts[i - 1]) << "start " << i;
+  platform::SaveStore store(saves.str());
+  EXPECT_TRUE(store.Load<bool>("random", "non"));
+}
+
+TEST(GameEndToEnd, ADamagedPassFileIsSetAsideAndTheLastGoodCopyKeepsTheLevel) {
+  TempFolder saves;
+  ASSERT_EQ(Play(Opts(saves, 1)).code, 0);
+  const auto pass = saves.path() / "pass.save";
+  auto bytes = TempFolder::Read(pass);
+  ASSERT_GT(bytes.size(), 60u);
+  bytes[60] ^= 0x40;
+  TempFolder::Write(pass, bytes);
+
+  RunResult r = Play(Opts(saves, 1));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find(pass.string()), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("set aside"), std::string::npos) << r.err;
+  EXPECT_TRUE(StartsWith(r.lines[0], "level 1: ")) << r.out;
+}
+
+TEST(GameEndToEnd, TheSameSeedGivesTheSameRun) {
+  TempFolder a, b;
+  RunResult first = Play(Opts(a, 2, 42));
+  RunResult second = Play(Opts(b, 2, 42));
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_EQ(Events(a.path()), Events(b.path()));
+}
+
+class GameWithBot : public GameTest {
+ protected:
+  void UseBot(float tapsPerSecond) {
+    app::BotOptions o;
+    o.tapsPerSecond = tapsPerSecond;
+    bot_ = std::make_unique<app::AutoplayBot>(world(), gs(), o);
+    bot_->continueAfterResult = false;
+    world().input().SetSource(bot_.get());
+  }
+  bool RunUntil(const std::function<bool()>& done, int maxFrames = 60 * 200) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      world().Step();
+    }
+    return done();
+  }
+  std::unique_ptr<app::AutoplayBot> bot_;
+};
+
+TEST_F(GameWithBot, ASkipAfterAFailureLaysOutTheLevelTwoFurtherOn) {
+  Start();
+  UseBot(0);
+  ASSERT_TRUE(RunUntil([&] { return gs().failPanel->activeSelf(); }));
+  gs().gameManager->LevelSkip();
+  world().Step();
+  EXPECT_EQ(Events(saves_.path()), (std::vector<Event>{{"start", "0"}, {"fail", "0"}, {"start", "2"}}));
+}
+
+// The heaviest load: the fastest fire rate, the triple volley and both assistants over a long
+// track full of targets, then the boss at a human tap rate.
+TEST_F(GameWithBot, TheWorstCaseRunNeverRunsAPoolDry) {
+  std::string props;
+  auto prop = [&](int type, float x, float z, int value) {
+    if (!props.empty()) props += ",";
+    props += "{\"type\": " + std::to_string(type) + ", \"pos\": [" + std::to_string(x) + ", 0, " + std::to_string(z) +
+             "], \"value\": " + std::to_string(value) + "}";
+  };
+  for (int i = 0; i < 4; ++i) prop(34, 0, 8.0f + 6.0f * float(i), 127);  // wide rate gates: 0.01 s at once
+  prop(35, 0, 34, 0);
+  prop(36, 0, 40, 0);
+  prop(36, 0, 46, 0);
+  for (float z = 54; z < 170; z += 4) {
+    prop(51, -1.2f, z, 1);
+    prop(50, -1.2f, z, 40);
+    prop(103, 1.2f, z + 2, 0);
+  }
+  Start("{\"distance\": 180, \"goal\": 30, \"propList\": [" + props + "]}");
+  UseBot(8);
+  PlayerController& player = *gs().player;
+  std::size_t mostInFlight = 0;
+  bool fastest = false, triple = false, bothAssistants = false;
+  ASSERT_TRUE(RunUntil([&] {
+    std::size_t inFlight = 0;
+    for (const auto& h : player.fireBalls[0]->pooledObjectList) inFlight += h && h->activeSelf();
+    mostInFlight = std::max(mostInFlight, inFlight);
+    fastest = fastest || player.fireRate <= 0.0101f;
+    triple = triple || player.isTriple;
+    bothAssistants = bothAssistants || (player.assist->GetChild(0)->gameObject().activeSelf() &&
+                                        player.assist->GetChild(1)->gameObject().activeSelf());
+    return gs().completePanel->activeSelf() || gs().failPanel->activeSelf();
+  }, 60 * 120));
+  EXPECT_TRUE(fastest && triple && bothAssistants) << fastest << triple << bothAssistants;
+  EXPECT_GT(mostInFlight, 100u);
+  EXPECT_EQ(gs().EmptyHandOuts(), 0);
+}
+
+}  // namespace
