@@ -21,6 +21,7 @@
 #include "platform/png.h"
 #include "platform/renderer.h"
 #include "platform/ui.h"
+#include "platform/window.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
 #include "support/render_probe.h"
@@ -336,6 +337,30 @@ TEST_F(GameSceneRenderTest, DrawCallsStayWithinBudgetThroughLevelZero) {
   ASSERT_TRUE(scene_->completePanel->activeSelf() || scene_->failPanel->activeSelf()) << "level 0 did not end";
   EXPECT_LE(most, 60);
   RecordProperty("most_draw_calls", most);
+}
+
+TEST(DeviceInputTest, TapWithinOneFrameIsSeenAsPressThenRelease) {
+  platform::DeviceInput device;
+  platform::Input input;
+  input.SetSource(&device);
+  // Down and up between two samples (a quick click): one frame held, then released.
+  device.PointerDown({10, 20});
+  device.PointerUp({12, 22});
+  device.KeyDown('a');
+  input.Sample(1);
+  EXPECT_TRUE(input.pointerPressed());
+  EXPECT_TRUE(input.KeyDown('a'));
+  input.Sample(2);
+  EXPECT_TRUE(input.pointerReleased());
+  EXPECT_FALSE(input.KeyDown('a'));
+  EXPECT_EQ(input.pointerPosition(), Vec2(12, 22));
+  // A press held over focus loss is dropped: no release would ever come.
+  device.PointerDown({5, 5});
+  input.Sample(3);
+  device.ReleaseAll();
+  input.Sample(4);
+  EXPECT_TRUE(input.pointerReleased());
+  EXPECT_FALSE(input.pointerHeld());
 }
 
 TEST(FontTest, MissingConfiguredFontIsAClearError) {
