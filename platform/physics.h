@@ -17,6 +17,8 @@
 //     hierarchy is dropped. A collider switched off and on again while overlapping counts as a
 //     new pair. Contacts are enter-only: there are no stay or exit calls.
 //   - A static floor at y = 0 for thrown bodies.
+// Bodies and the floor are simulated by Bullet. Contacts are found by a sweep over the colliders'
+// bounds and exact shape tests of our own, on the poses after the step.
 //   - Contacts may be found in the frame of a moving root (SetContactFrame, the track root): the
 //     results are the same, but colliders that stand still in that frame cost nothing per step.
 #pragma once

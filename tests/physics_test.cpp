@@ -255,6 +255,12 @@ TEST(PhysicsContacts, LayersThatDoNotMeetMakeNoPairs) {
   EXPECT_FALSE(r.physics().LayersCollide(3, 3));
   EXPECT_TRUE(r.physics().LayersCollide(3, 0));
   EXPECT_THAT(r.log, ElementsAre("a<c", "c<a"));
+
+  // Moving b to a layer that meets a, both standing still: their overlap is new now.
+  r.log.clear();
+  b.layer = 0;
+  r.Frames(1);
+  EXPECT_THAT(r.log, ElementsAre("a<b", "b<a"));
   (void)c;
 }
 
