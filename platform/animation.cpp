@@ -99,7 +99,9 @@ void Animator::Play(std::string_view state, int /*layer*/, float normalizedTime)
 }
 
 const std::string& Animator::currentState() const {
-  if (state_ < 0 || state_ >= static_cast<int>(controller.states.size())) return kNoState;
+  if (controller.states.empty()) return kNoState;
+  // Before its first use an animator stands at the start of its default state.
+  if (state_ < 0 || state_ >= static_cast<int>(controller.states.size())) return controller.states[0].name;
   return controller.states[state_].name;
 }
 
@@ -162,7 +164,10 @@ void Animator::Advance(float dt) {
   Posed();
 }
 
-void Animator::OnEnabled() { world().animation().Add(this); }
+void Animator::OnEnabled() {
+  Bind();
+  world().animation().Add(this);
+}
 void Animator::OnDisabled() { world().animation().Remove(this); }
 
 // ---- Animation service ---------------------------------------------------------------------

@@ -67,7 +67,8 @@ class Animator : public Component {
  public:
   static constexpr std::size_t kTriggerRecordLimit = 256;  // the oldest entries give way
 
-  // The model's controller (data). Replacing it restarts the animator in its default state.
+  // The model's controller (data), set before the animator is first enabled. The animator
+  // starts in its first state.
   AnimatorController controller;
   float speed = 1.0f;  // multiplier on the animator's own time
 
