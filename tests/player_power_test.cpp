@@ -329,3 +329,28 @@ TEST_F(PlayerPowerTest, LevelWrapsModuloSixteenBits) {
 }
 
 }  // namespace
+
+// Through the physics service: the run carries pickups on the track into the character's trigger.
+class PlayerPickupContactTest : public PlayerPowerTest {
+ protected:
+  GameObject& OnTrack(GameObject& prop, float z) {
+    prop.transform().SetParent(stage, false);
+    prop.transform().SetLocalPosition(Vec3(0, 0.5f, z));
+    return prop;
+  }
+};
+
+TEST_F(PlayerPickupContactTest, TheRunCarriesPickupsIntoTheTriggerOnce) {
+  const float z = 2.0f - stage->position().z;  // 2 units ahead of the character
+  GameObject& fuel = OnTrack(Fuel(5), z);
+  GameObject& formGate = OnTrack(Gate(6, 0), z + 2.0f);
+  Press();
+  Hold(540, 500, 80);  // 4 units of track
+  EXPECT_FALSE(fuel.activeSelf());
+  EXPECT_EQ(player->powerLevel, 10);  // 1 + 5, then the form gate's step to 10
+  EXPECT_EQ(player->type, 1);
+  // The form gate stays where it is and acts only on entering.
+  Hold(540, 500, 20);
+  EXPECT_TRUE(formGate.activeSelf());
+  EXPECT_EQ(player->powerLevel, 10);
+}

@@ -2,6 +2,9 @@
 // the reset for a new run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+
 #include "combat/assist_manager.h"
 #include "core/pool.h"
 #include "platform/animation.h"
@@ -11,6 +14,20 @@
 #include "platform/ui.h"
 #include "player/player_controller.h"
 #include "support/player_fixture.h"
+
+// Counts the allocations of this test executable while a test asks for it.
+namespace {
+bool gCountAllocations = false;
+long gAllocations = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (gCountAllocations) ++gAllocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -216,6 +233,29 @@ TEST_F(PlayerRunTest, RegisteredExactlyWhileEnabled) {
   Press();
   Hold(900, 500, 5);
   EXPECT_GT(X(), 0.0f);
+}
+
+// Held frames with steering, running and volleys, once the pool holds enough copies, allocate
+// nothing in the player's routine. The routine is called by hand after each frame so that only
+// its own work is counted.
+TEST_F(PlayerRunTest, HeldFramesAllocateNothingOnceThePoolsAreWarm) {
+  player->fireRate = 0.05f;
+  player->isTriple = true;
+  Press();
+  Hold(600, 500, 90);  // the pools grow to what the volleys keep in flight
+  player->SetEnabled(false);
+  long allocations = 0;
+  for (int i = 0; i < 120; ++i) {
+    input.AppendFrame(true, {600.0f + float(i % 7) * 30.0f, 500});
+    world.Step();
+    gAllocations = 0;
+    gCountAllocations = true;
+    player->FrameUpdate();
+    gCountAllocations = false;
+    allocations += gAllocations;
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_FALSE(ActiveBalls(0).empty());
 }
 
 }  // namespace
