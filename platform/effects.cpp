@@ -125,7 +125,10 @@ void ParticleEffect::OnDisabled() {
 
 // ---- Trail ---------------------------------------------------------------------------------
 
-void Trail::Clear() { count_ = 0; }
+void Trail::Clear() {
+  count_ = 0;
+  hasLast_ = false;
+}
 
 const TrailPoint& Trail::point(int i) const { return ring_[(head_ - i + kMaxPoints) % kMaxPoints]; }
 
@@ -138,11 +141,14 @@ void Trail::Advance(float dt) {
   for (int i = 0; i < count_; ++i) ring_[(head_ - i + kMaxPoints) % kMaxPoints].age += dt;
   while (count_ > 0 && point(count_ - 1).age > time) --count_;
   if (!emitting) return;
+  // A point only where the object has moved to: one standing still leaves no streak.
   const Vec3 p = transform().position();
-  if (count_ > 0 && glm::distance(point(0).position, p) < minVertexDistance) return;
+  if (hasLast_ && glm::distance(last_, p) < minVertexDistance) return;
   head_ = (head_ + 1) % kMaxPoints;
   ring_[head_] = TrailPoint{p, 0};
   count_ = std::min(count_ + 1, kMaxPoints);
+  last_ = p;
+  hasLast_ = true;
 }
 
 void Trail::OnEnabled() { world().effects().trails_.push_back(this); }

@@ -116,6 +116,8 @@ class Trail : public Component {
   std::array<TrailPoint, kMaxPoints> ring_{};
   int head_ = 0;  // index of the newest point
   int count_ = 0;
+  Vec3 last_{0, 0, 0};   // where the newest point was laid, even after it expired
+  bool hasLast_ = false;
 };
 
 class Effects {
