@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,7 +130,9 @@ class RenderTest : public ::testing::Test {
     ctx_->Bind();
     renderer_->Draw(world, kW, kH);
     Frame f{kW, kH, platform::Renderer::ReadPixels(kW, kH)};
-    platform::WritePng(::testing::TempDir() + name, kW, kH, f.rgba);
+    // BLAZE_RENDER_OUT=folder keeps the frames as PNG files, to look at them.
+    if (const char* dir = std::getenv("BLAZE_RENDER_OUT"); dir && *dir)
+      platform::WritePng(std::string(dir) + "/" + name, kW, kH, f.rgba);
     return f;
   }
 
