@@ -247,6 +247,12 @@ struct Physics::Impl {
   struct NewPair {
     Handle<Collider> first, second;  // first: the earlier registered
   };
+  struct SweepItem {
+    float lo, hi, lo1, hi1, lo2, hi2;  // bounds: along the sweep axis, then the other two
+    std::uint32_t layerBit, layerMask, serial;
+    int entry;
+    bool trigger, moved;
+  };
   struct Found {
     std::uint64_t key;
     int a, b;  // entries
@@ -261,6 +267,7 @@ struct Physics::Impl {
   std::vector<std::uint64_t> previous;  // sorted keys of the pairs overlapping after the last step
   std::vector<std::uint64_t> currentKeys;
   std::vector<Found> current;
+  std::vector<SweepItem> sweep;
   std::vector<NewPair> pending;
   std::uint32_t layerMask[Collider::kLayerCount];
   ObjectHandle frame;
@@ -399,25 +406,30 @@ struct Physics::Impl {
       }
     }
 
-    current.clear();
+    // The sweep reads a compact copy of what it needs, in sweep order.
     const int o1 = (sweepAxis + 1) % 3, o2 = (sweepAxis + 2) % 3;
-    const std::size_t n = order.size();
+    sweep.clear();
+    for (int index : order) {
+      const Entry& e = entries[index];
+      const Placed& p = e.placed;
+      sweep.push_back(SweepItem{p.min[sweepAxis], p.max[sweepAxis], p.min[o1], p.max[o1], p.min[o2], p.max[o2],
+                                e.layerBit, e.layerMask, e.serial, index, e.trigger, e.moved});
+    }
+    current.clear();
+    const std::size_t n = sweep.size();
     for (std::size_t i = 0; i < n; ++i) {
-      const Entry& a = entries[order[i]];
-      const float end = a.placed.max[sweepAxis];
+      const SweepItem& a = sweep[i];
       for (std::size_t j = i + 1; j < n; ++j) {
-        const Entry& b = entries[order[j]];
-        if (b.placed.min[sweepAxis] > end) break;
+        const SweepItem& b = sweep[j];
+        if (b.lo > a.hi) break;
         if (!a.trigger && !b.trigger) continue;
         if (!(a.layerBit & b.layerMask) || !(b.layerBit & a.layerMask)) continue;
-        if (a.placed.min[o1] > b.placed.max[o1] || b.placed.min[o1] > a.placed.max[o1] ||
-            a.placed.min[o2] > b.placed.max[o2] || b.placed.min[o2] > a.placed.max[o2])
-          continue;
+        if (a.lo1 > b.hi1 || b.lo1 > a.hi1 || a.lo2 > b.hi2 || b.lo2 > a.hi2) continue;
         const std::uint64_t k = PairKey(a.serial, b.serial);
         // Two colliders that did not move keep the answer of the last step.
-        const bool touching = a.moved || b.moved ? Overlap(a.placed, b.placed)
+        const bool touching = a.moved || b.moved ? Overlap(entries[a.entry].placed, entries[b.entry].placed)
                                                  : std::binary_search(previous.begin(), previous.end(), k);
-        if (touching) current.push_back(Found{k, order[i], order[j]});
+        if (touching) current.push_back(Found{k, a.entry, b.entry});
       }
     }
   }
