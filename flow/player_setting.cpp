@@ -94,10 +94,6 @@ void PlayerSetting::SaveLevel() {
     isRandom = true;
     Write<bool>(world().saveStore(), "random", true, kPlainFile);
   }
-  // Written twice: the store keeps the version before each write as its backup, so the second
-  // write leaves the new level in the backup too, and a damaged file falls back to this level
-  // rather than the one before.
-  Write<std::uint16_t>(world().saveStore(), "level", levelNum, kSealedFile, pass);
   Write<std::uint16_t>(world().saveStore(), "level", levelNum, kSealedFile, pass);
 }
 

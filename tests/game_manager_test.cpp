@@ -266,8 +266,8 @@ TEST(GameManagerSceneTest, CompletingALevelInTheGameSceneRebuildsTheNextOne) {
     EXPECT_EQ(game->playerSetting->levelNum, 1);
     using Events = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(ReadProgression(folder.path()), (Events{{"start", "0"}, {"complete", "0"}, {"start", "1"}}));
+    UpdateScheduler::Shutdown();  // while the scene still exists
   }
-  UpdateScheduler::Shutdown();
 }
 
 }  // namespace

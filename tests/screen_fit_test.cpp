@@ -17,10 +17,7 @@ struct FitCase {
   float expectedFov;
 };
 
-class ScreenFitTest : public ::testing::TestWithParam<FitCase> {
- protected:
-  ~ScreenFitTest() override { UpdateScheduler::Shutdown(); }
-};
+class ScreenFitTest : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(ScreenFitTest, FieldOfViewScalesLinearlyWithTheRatioAbove16By9) {
   const FitCase c = GetParam();
@@ -38,6 +35,7 @@ TEST_P(ScreenFitTest, FieldOfViewScalesLinearlyWithTheRatioAbove16By9) {
   world.input().SetScreenSize(1080, 3000);
   world.Run(2);
   EXPECT_NEAR(camera.fieldOfView, c.expectedFov, 1e-3f);
+  UpdateScheduler::Shutdown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenFitTest,

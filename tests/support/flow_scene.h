@@ -131,9 +131,10 @@ struct FlowScene {
     };
     gm->buildUpStandIn = [this](bool rebuild) { return builder->BuildUp(rebuild); };
   }
+  // The scheduler lets go of its hooks while their scene still exists.
   ~FlowScene() {
-    world.reset();
     UpdateScheduler::Shutdown();
+    world.reset();
   }
 
   platform::GameObject& Panel(const std::string& name) {
