@@ -189,8 +189,9 @@ std::unique_ptr<GameScene> BuildGameScene(platform::World& world) {
   gs.gateContainer = &gateContainer;
   gs.obstacleContainer = &obstacleContainer;
   gs.itemContainer = &itemContainer;
-  GameObject& track = b.Obj("Track", &stage.transform(), Vec3(0, -0.05f, 100));
-  track.AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.42f, 0.45f, 0.52f), Vec3(4.4f, 0.1f, 230));
+  // Props lie between local z -180 and 0 (the goal); the boss arena beyond it.
+  GameObject& track = b.Obj("Track", &stage.transform(), Vec3(0, -0.05f, -75));
+  track.AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.42f, 0.45f, 0.52f), Vec3(4.4f, 0.1f, 240));
   GameObject& goal = b.Obj("Goal", &stage.transform());
   goal.SetTag("Goal");
   auto& goalBox = goal.AddComponent<platform::BoxCollider>();
@@ -199,7 +200,7 @@ std::unique_ptr<GameScene> BuildGameScene(platform::World& world) {
   GameObject& goalLine = b.Obj("Goal Line", &goal.transform(), Vec3(0, 0.01f, 0));
   goalLine.AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(1, 1, 1), Vec3(4.4f, 0.02f, 0.4f), 0.6f);
   GameObject& bossStage = b.Obj("Boss Stage", &stage.transform(), Vec3(0, 0, 30));
-  GameObject& arena = b.Obj("Arena", &bossStage.transform(), Vec3(0, -0.04f, -12));
+  GameObject& arena = b.Obj("Arena", &bossStage.transform(), Vec3(0, -0.05f, -12));
   arena.AddComponent<platform::MeshRenderer>(Shape::Cylinder, Vec3(0.35f, 0.3f, 0.4f), Vec3(14, 0.08f, 30));
 
   // Gate pools, in the order of the level data's code table.
@@ -317,7 +318,7 @@ std::unique_ptr<GameScene> BuildGameScene(platform::World& world) {
   lvRect.size = Vec2(300, 90);
   auto& lvText = lvLabel.AddComponent<platform::Text>();
   lvText.SetText("Lv.1");
-  lvText.fontSize = 70;
+  lvText.fontSize = 40;
   player.lvNum = &lvText;
   GameObject& lvDown = b.Obj("Level Down", &levelCanvas.transform());
   lvDown.AddComponent<platform::UiRect>().size = Vec2(220, 80);

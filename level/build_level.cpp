@@ -61,7 +61,8 @@ platform::Routine BuildLevel::BuildUp(bool isRebuild) {
     const std::vector<platform::Transform*> children = items.children();
     for (platform::Transform* child : children) {
       auto* stand = child->gameObject().GetComponent<StandManager>();
-      if (stand && stand->item && stand->item->parent() == child) stand->item->SetParent(&items, true);
+      platform::GameObject* held = stand ? stand->item.get() : nullptr;
+      if (held && held->transform().parent() == child) held->transform().SetParent(&items, true);
     }
     // Deactivating a pool's object frees every copy; each prop resets itself when next enabled.
     for (platform::GameObject* o : {gate, obstacle, item, &playerController->Boss->gameObject(), playerController->fireBall}) {

@@ -12,11 +12,11 @@
 
 void StandManager::Display(std::uint16_t v, platform::Transform* heldItem) {
   def = v;
-  item = heldItem;
+  item = heldItem ? heldItem->gameObject().handle() : platform::ObjectHandle();
   if (disp) disp->SetText(std::to_string(v));
   // The held item cannot be picked up inside the stand: its pickup collider waits for the drop.
-  if (item)
-    if (auto* pickup = item->gameObject().GetComponent<platform::SphereCollider>()) pickup->SetEnabled(false);
+  if (platform::GameObject* held = item.get())
+    if (auto* pickup = held->GetComponent<platform::SphereCollider>()) pickup->SetEnabled(false);
 }
 
 void StandManager::OnSceneStart() {
@@ -44,7 +44,7 @@ void StandManager::OnContact(platform::Collider& other) {
     if (disp) disp->SetText(std::to_string(def));
     if (def == 0) {
       gameManager_->VanishStand(transform().position());
-      platform::Transform* dropped = item;
+      platform::Transform* dropped = item ? &item->transform() : nullptr;
       if (dropped) dropped->SetParent(transform().parent(), true);
       gameObject().SetActive(false);
       if (shakeTween_.IsActive()) shakeTween_.Complete();

@@ -17,7 +17,9 @@ class PlayerController;
 
 class StandManager : public platform::Component {
  public:
-  platform::Transform* item = nullptr;  // the held item; a child of the stand until it vanishes
+  // The held item; a child of the stand until it vanishes. A handle: its pool may destroy the
+  // copy once it is free again.
+  platform::ObjectHandle item;
   std::uint16_t def = 0;                // the remaining count
   platform::Text* disp = nullptr;
 

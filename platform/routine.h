@@ -95,6 +95,8 @@ class RoutineRunner {
   RoutineRunner(const RoutineRunner&) = delete;
   ~RoutineRunner();
 
+  // Frame step 0: waits made from now on belong to this frame.
+  void BeginFrame(std::uint64_t frame) { frame_ = frame; }
   void Start(Component* owner, Routine routine);
   void StopOwnedBy(const Component* owner);
   // Step 5: routines waiting for a frame or for seconds.

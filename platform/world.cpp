@@ -86,6 +86,7 @@ void World::Step(float dt) {
   time_ += dt;
   unscaledTime_ += dt;
   gCurrent = this;
+  routines_.BeginFrame(frame_);
 
   // 1. Scene start.
   scene_->RunPendingStarts();

@@ -117,7 +117,7 @@ TEST_F(LevelPropsTest, StandHoldsItsItemUntilTheNextRebuildGivesItBack) {
   GameObject& stand = *Active(ItemPool(0))[0];
   GameObject& fuel = *Active(ItemPool(1))[0];
   EXPECT_EQ(fuel.transform().parent(), &stand.transform());
-  EXPECT_EQ(stand.GetComponent<StandManager>()->item, &fuel.transform());
+  EXPECT_EQ(stand.GetComponent<StandManager>()->item.get(), &fuel);
   EXPECT_FALSE(fuel.GetComponent<platform::SphereCollider>()->enabled());
   gs().gameManager->LevelRestart();
   EXPECT_EQ(fuel.transform().parent(), &gs().itemContainer->transform());
