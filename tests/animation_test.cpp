@@ -129,10 +129,11 @@ TEST_F(AnimatorTest, AnInactiveModelDoesNotAdvanceAndThePoseHookSeesEachStep) {
 TEST(AnimatorRecord, KeepsTheNewestTriggersOnly) {
   platform::World world;
   auto& a = world.scene().CreateObject("model").AddComponent<Animator>();
-  for (std::size_t i = 0; i < Animator::kTriggerRecordLimit + 5; ++i) a.SetTrigger("t" + std::to_string(i));
+  auto name = [](std::size_t i) { return std::string("t").append(std::to_string(i)); };
+  for (std::size_t i = 0; i < Animator::kTriggerRecordLimit + 5; ++i) a.SetTrigger(name(i));
   ASSERT_EQ(a.firedTriggers.size(), Animator::kTriggerRecordLimit);
   EXPECT_EQ(a.firedTriggers.front(), "t5");
-  EXPECT_EQ(a.firedTriggers.back(), "t" + std::to_string(Animator::kTriggerRecordLimit + 4));
+  EXPECT_EQ(a.firedTriggers.back(), name(Animator::kTriggerRecordLimit + 4));
 }
 
 }  // namespace
