@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/autoplay_bot.h"
+#include "app/run_input.h"
 #include "app/game_scene.h"
 #include "combat/boss_manager.h"
 #include "flow/game_manager.h"
@@ -39,27 +40,14 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
     return 2;
   }
 
-  std::unique_ptr<platform::ScriptedInput> script;
-  std::unique_ptr<AutoplayBot> bot;
-  if (!options.script.empty()) {
-    std::ifstream in(options.script);
-    if (!in) {
-      err << "blazerun: cannot read the pointer script " << options.script << "\n";
-      return 2;
-    }
-    try {
-      script = std::make_unique<platform::ScriptedInput>(platform::ScriptedInput::Parse(in, options.script));
-    } catch (const std::exception& e) {
-      err << "blazerun: " << e.what() << "\n";
-      return 2;
-    }
-    world.input().SetSource(script.get());
-  } else {
-    BotOptions bo;
-    bo.tapsPerSecond = options.tapsPerSecond;
-    bot = std::make_unique<AutoplayBot>(world, *scene, bo);
-    world.input().SetSource(bot.get());
+  RunInput input;
+  try {
+    input = AttachRunInput(world, *scene, options);
+  } catch (const std::exception& e) {
+    err << "blazerun: " << e.what() << "\n";
+    return 2;
   }
+  platform::ScriptedInput* script = input.script.get();
 
   try {
     world.Load();

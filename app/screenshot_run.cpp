@@ -1,5 +1,7 @@
 #include "app/screenshot_run.h"
 
+#include "app/run_input.h"
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -42,24 +44,10 @@ int RunScreenshot(const Options& options, std::ostream& out, std::ostream& err) 
   platform::World world(wo);
 
   std::unique_ptr<GameScene> scene;
-  std::unique_ptr<platform::ScriptedInput> script;
-  std::unique_ptr<AutoplayBot> bot;
+  RunInput input;
   try {
     scene = BuildGameScene(world);
-    if (!options.script.empty()) {
-      std::ifstream in(options.script);
-      if (!in) {
-        err << "blazerun: cannot read the pointer script " << options.script << "\n";
-        return 2;
-      }
-      script = std::make_unique<platform::ScriptedInput>(platform::ScriptedInput::Parse(in, options.script));
-      world.input().SetSource(script.get());
-    } else {
-      BotOptions bo;
-      bo.tapsPerSecond = options.tapsPerSecond;
-      bot = std::make_unique<AutoplayBot>(world, *scene, bo);
-      world.input().SetSource(bot.get());
-    }
+    input = AttachRunInput(world, *scene, options);
     world.Load();
   } catch (const std::exception& e) {
     err << "blazerun: " << e.what() << "\n";

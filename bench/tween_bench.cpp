@@ -11,20 +11,12 @@
 #include "platform/tween.h"
 #include "platform/world.h"
 
-namespace {
-long gAllocations = 0;
-}  // namespace
+#include "support/allocation_counter.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  ++gAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+namespace {
+// Benchmarks count every allocation.
+const bool gCountAll = (allocation_counter::counting = true);
+}  // namespace
 
 namespace {
 
@@ -46,13 +38,13 @@ void BM_TweensAdvance(benchmark::State& state) {
     world.tweens().Float(0, 1, 1000 + 0.001f * i, [v = &values[i]](float x) { *v = x; }).SetLoops(-1);
   }
   for (int i = 0; i < 10; ++i) world.tweens().Advance(kFrame, kFrame);
-  const long before = gAllocations;
+  const long before = allocation_counter::count;
   for (auto _ : state) {
     world.tweens().Advance(kFrame, kFrame);
     benchmark::DoNotOptimize(values.data());
     benchmark::ClobberMemory();
   }
-  Report(state, gAllocations - before);
+  Report(state, allocation_counter::count - before);
 }
 BENCHMARK(BM_TweensAdvance)->Unit(benchmark::kMicrosecond);
 
@@ -70,13 +62,13 @@ void BM_TweenyStep(benchmark::State& state) {
   }
   for (int i = 0; i < 10; ++i)
     for (auto& t : tweens) t.step(16);
-  const long before = gAllocations;
+  const long before = allocation_counter::count;
   for (auto _ : state) {
     for (auto& t : tweens) t.step(16);  // milliseconds, as one 1/60 s frame
     benchmark::DoNotOptimize(values.data());
     benchmark::ClobberMemory();
   }
-  Report(state, gAllocations - before);
+  Report(state, allocation_counter::count - before);
 }
 BENCHMARK(BM_TweenyStep)->Unit(benchmark::kMicrosecond);
 

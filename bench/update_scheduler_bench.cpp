@@ -11,18 +11,12 @@
 #include "core/update_scheduler.h"
 #include "platform/world.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
+#include "support/allocation_counter.h"
 
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  ++gAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+namespace {
+// Benchmarks count every allocation.
+const bool gCountAll = (allocation_counter::counting = true);
+}  // namespace
 
 namespace {
 
@@ -41,12 +35,12 @@ void BM_SchedulerDispatch(benchmark::State& state) {
   for (auto& c : counters) UpdateScheduler::AddUpdate(UpdateCallback::Of<&Counter::Tick>(&c));
   OrderedUpdatePostCallback* hook = UpdateScheduler::postHook();
   hook->OnUpdate();  // warm-up
-  const long before = gAllocations;
+  const long before = allocation_counter::count;
   for (auto _ : state) {
     hook->OnUpdate();
     benchmark::ClobberMemory();
   }
-  state.counters["allocs_per_dispatch"] = double(gAllocations - before) / double(state.iterations());
+  state.counters["allocs_per_dispatch"] = double(allocation_counter::count - before) / double(state.iterations());
   state.counters["ns_per_callback"] =
       benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   UpdateScheduler::Shutdown();

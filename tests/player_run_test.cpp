@@ -15,19 +15,7 @@
 #include "player/player_controller.h"
 #include "support/player_fixture.h"
 
-// Counts the allocations of this test executable while a test asks for it.
-namespace {
-bool gCountAllocations = false;
-long gAllocations = 0;
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (gCountAllocations) ++gAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -248,11 +236,9 @@ TEST_F(PlayerRunTest, HeldFramesAllocateNothingOnceThePoolsAreWarm) {
   for (int i = 0; i < 120; ++i) {
     input.AppendFrame(true, {600.0f + float(i % 7) * 30.0f, 500});
     world.Step();
-    gAllocations = 0;
-    gCountAllocations = true;
+    allocation_counter::Scope scope;
     player->FrameUpdate();
-    gCountAllocations = false;
-    allocations += gAllocations;
+    allocations += scope.allocations();
   }
   EXPECT_EQ(allocations, 0);
   EXPECT_FALSE(ActiveBalls(0).empty());

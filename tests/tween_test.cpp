@@ -10,22 +10,7 @@
 #include "platform/ui.h"
 #include "support/world_fixture.h"
 
-// Counts every allocation made while counting is on (the zero-allocation test).
-namespace {
-long gAllocations = 0;
-bool gCounting = false;
-}  // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  if (gCounting) ++gAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -625,11 +610,11 @@ TEST_F(TweenTest, NoAllocationPerFrameAfterWarmUp) {
 
   const float dt = 1.0f / 60;
   for (int i = 0; i < 300; ++i) tweens().Advance(dt, dt);  // warm-up: slots and lists reach size
-  gAllocations = 0;
-  gCounting = true;
+  allocation_counter::count = 0;
+  allocation_counter::counting = true;
   for (int i = 0; i < 600; ++i) tweens().Advance(dt, dt);
-  gCounting = false;
-  EXPECT_EQ(gAllocations, 0);
+  allocation_counter::counting = false;
+  EXPECT_EQ(allocation_counter::count, 0);
   EXPECT_GT(values[0], 0);
 }
 

@@ -8,23 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "support/allocation_counter.h"
 #include "support/world_fixture.h"
 
-// Counts heap allocations while armed, to prove that dispatch allocates nothing.
-namespace {
-std::atomic<bool> gCountAllocations{false};
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// The replaced pair below uses malloc and free on both sides.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  if (gCountAllocations) ++gAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -209,11 +195,13 @@ TEST_F(SchedulerTest, DispatchOfAThousandCallbacksAllocatesNothing) {
   std::vector<Counter> counters(1000);
   for (auto& k : counters) UpdateScheduler::AddUpdate(UpdateCallback::Of<&Counter::Tick>(&k));
   world.Step();  // warm-up
-  gAllocations = 0;
-  gCountAllocations = true;
-  UpdateScheduler::postHook()->OnUpdate();
-  gCountAllocations = false;
-  EXPECT_EQ(gAllocations.load(), 0);
+  long allocations;
+  {
+    allocation_counter::Scope scope;
+    UpdateScheduler::postHook()->OnUpdate();
+    allocations = scope.allocations();
+  }
+  EXPECT_EQ(allocations, 0);
   EXPECT_EQ(counters[0].n, 2);
 }
 

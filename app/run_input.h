@@ -1,0 +1,23 @@
+// The input of a run without a person at the controls: a pointer script when one is given,
+// otherwise the autoplay bot. Shared by the headless and the screenshot runs.
+#pragma once
+
+#include <memory>
+
+#include "app/autoplay_bot.h"
+#include "app/game_scene.h"
+#include "app/options.h"
+#include "platform/input.h"
+
+namespace app {
+
+struct RunInput {
+  std::unique_ptr<platform::ScriptedInput> script;
+  std::unique_ptr<AutoplayBot> bot;
+};
+
+// Makes the input and gives it to the world. Throws std::runtime_error naming the script file
+// and the line when the script cannot be read or parsed.
+RunInput AttachRunInput(platform::World& world, const GameScene& scene, const Options& options);
+
+}  // namespace app

@@ -1,0 +1,39 @@
+// Counts heap allocations, for tests and benchmarks that must show a path allocates nothing.
+// Replaces the executable's global operator new and delete: include it in exactly one source
+// file of an executable.
+#pragma once
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace allocation_counter {
+
+inline std::atomic<bool> counting{false};
+inline std::atomic<long> count{0};
+
+// Counts from zero while it lives.
+class Scope {
+ public:
+  Scope() {
+    count = 0;
+    counting = true;
+  }
+  ~Scope() { counting = false; }
+  Scope(const Scope&) = delete;
+  long allocations() const { return count; }
+};
+
+}  // namespace allocation_counter
+
+// Both sides use malloc and free, so the pair matches.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  if (allocation_counter::counting) ++allocation_counter::count;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
