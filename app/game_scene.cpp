@@ -309,7 +309,7 @@ std::unique_ptr<GameScene> BuildGameScene(platform::World& world) {
   player.fxHandR = &b.Effect(handR, Vec3(1.0f, 0.5f, 0.1f), 1.0f, true, 30);
   // The level label: a world-space canvas above the character.
   GameObject& levelCanvas = b.Obj("Level Canvas", &playerObject.transform(), Vec3(0, 2.1f, 0));
-  levelCanvas.transform().SetLocalScale(Vec3(0.01f));
+  levelCanvas.transform().SetLocalScale(Vec3(0.006f));
   levelCanvas.AddComponent<platform::Canvas>().worldCamera = &camera;
   levelCanvas.AddComponent<platform::UiRect>().size = Vec2(300, 120);
   GameObject& lvLabel = b.Obj("Lv", &levelCanvas.transform());
