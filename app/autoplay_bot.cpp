@@ -63,6 +63,9 @@ Worth WorthOf(const platform::GameObject& o, const PlayerController& player) {
 AutoplayBot::AutoplayBot(platform::World& world, const GameScene& scene, BotOptions options)
     : world_(world), scene_(scene), options_(options) {
   pointer_ = platform::Vec2(world.input().screenWidth() * 0.5f, world.input().screenHeight() * 0.2f);
+  for (platform::GameObject* container : {scene.gateContainer, scene.itemContainer, scene.obstacleContainer})
+    if (container)
+      for (Pool* pool : container->GetComponents<Pool>()) propPools_.push_back(pool);
 }
 
 platform::Vec2 AutoplayBot::CentreOf(const platform::Button& button) const {
@@ -85,29 +88,35 @@ void AutoplayBot::Tap(platform::InputFrame& out, platform::Vec2 at) {
 
 float AutoplayBot::ChooseLane() const {
   const PlayerController& player = *scene_.player;
+  // The props ahead, read once; then each lane is scored against them.
+  struct Ahead {
+    float x, z;
+    Worth worth;
+  };
+  Ahead ahead[256];
+  int count = 0;
+  for (const Pool* pool : propPools_) {
+    for (const auto& h : pool->pooledObjectList) {
+      const platform::GameObject* o = h.get();
+      if (!o || !o->activeInHierarchy() || count == 256) continue;
+      const platform::Vec3 p = o->transform().position();
+      if (p.z < -0.5f || p.z > kLookAhead) continue;
+      ahead[count++] = Ahead{p.x, p.z, WorthOf(*o, player)};
+    }
+  }
+  if (scene_.gateTriple && scene_.gateTriple->gameObject().activeInHierarchy() && count < 256) {
+    const platform::Vec3 p = scene_.gateTriple->position();
+    if (p.z > -0.5f && p.z < kLookAhead) ahead[count++] = Ahead{p.x, p.z, {player.isTriple ? 0.0f : 6.0f, 0.8f}};
+  }
   float best = lane_;
   float bestScore = -1e9f;
+  const float x = player.transform().position().x;
   for (float lane : kLanes) {
-    float score = -std::abs(lane - player.transform().position().x) * 0.3f;  // prefer staying put
-    for (platform::GameObject* container : {scene_.gateContainer, scene_.itemContainer, scene_.obstacleContainer}) {
-      if (!container) continue;
-      for (Pool* pool : container->GetComponents<Pool>()) {
-        for (const auto& h : pool->pooledObjectList) {
-          const platform::GameObject* o = h.get();
-          if (!o || !o->activeInHierarchy()) continue;
-          const platform::Vec3 p = o->transform().position();
-          if (p.z < -0.5f || p.z > kLookAhead) continue;
-          const Worth w = WorthOf(*o, player);
-          const float reach = w.halfWidth + 0.35f;  // the character's own half width
-          if (std::abs(p.x - lane) > reach) continue;
-          score += w.value / (1.0f + std::max(0.0f, p.z) * 0.25f);
-        }
-      }
-    }
-    if (scene_.gateTriple && scene_.gateTriple->gameObject().activeInHierarchy()) {
-      const platform::Vec3 p = scene_.gateTriple->position();
-      if (p.z > -0.5f && p.z < kLookAhead && std::abs(p.x - lane) < 1.15f)
-        score += (player.isTriple ? 0.0f : 6.0f) / (1.0f + std::max(0.0f, p.z) * 0.25f);
+    float score = -std::abs(lane - x) * 0.3f;  // prefer staying put
+    for (int i = 0; i < count; ++i) {
+      const float reach = ahead[i].worth.halfWidth + 0.35f;  // the character's own half width
+      if (std::abs(ahead[i].x - lane) > reach) continue;
+      score += ahead[i].worth.value / (1.0f + std::max(0.0f, ahead[i].z) * 0.25f);
     }
     if (score > bestScore) {
       bestScore = score;

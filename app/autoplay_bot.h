@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/game_scene.h"
 #include "platform/input.h"
@@ -34,6 +35,7 @@ class AutoplayBot : public platform::InputSource {
   platform::Vec2 CentreOf(const platform::Button& button) const;
 
   platform::World& world_;
+  std::vector<const Pool*> propPools_;  // the gate, item and obstacle pools, in that order
   const GameScene& scene_;
   BotOptions options_;
   platform::Vec2 pointer_{540, 400};

@@ -53,7 +53,12 @@ Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
   return Vec3(worldToLocal() * glm::vec4(world, 1));
 }
 
-Vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+Vec3 Transform::position() const {
+  // Composed step by step rather than through matrices: the most read value of the runtime.
+  Vec3 p = localPosition_;
+  for (const Transform* t = parent_; t; t = t->parent_) p = t->localPosition_ + t->localRotation_ * (t->localScale_ * p);
+  return p;
+}
 
 void Transform::SetPosition(const Vec3& world) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
