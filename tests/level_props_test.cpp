@@ -289,3 +289,12 @@ TEST_F(LevelPropsTest, AnExhaustedPoolSkipsOnlyThatProp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BuildLevelDigit, CountsDecimalDigitsWithOneForZeroAndBelow) {
+  const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 1}, {9, 1}, {10, 2}, {-5, 1}, {99999, 5}, {2147483647, 10}};
+  for (auto [n, digits] : cases) EXPECT_EQ(BuildLevel::Digit(n), digits) << n;
+}
+
+}  // namespace
