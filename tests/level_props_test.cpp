@@ -146,6 +146,21 @@ TEST_F(LevelPropsTest, StandVanishesOnItsLastHitAndDropsItsItem) {
   EXPECT_NEAR(fuel.transform().position().y, 0.0f, 1e-5f);
 }
 
+TEST_F(LevelPropsTest, TwoFireBallsInOneStepOnAStandOfOneHitItOnce) {
+  Start(Level(P(52, 0, 0.6f, 20, 0) + "," + P(50, 0, 0, 20, 1)));
+  world().Step();
+  GameObject& stand = *Active(ItemPool(0))[0];
+  platform::Collider& first = FireBall();
+  platform::Collider& second = FireBall();
+  for (platform::Collider* ball : {&first, &second}) ball->transform().SetPosition(stand.transform().position() + Vec3(0, 0.6f, 0));
+  world().Step(0.02f);  // one fixed step: both overlaps are new in it
+  EXPECT_FALSE(stand.activeSelf());
+  EXPECT_EQ(stand.GetComponent<StandManager>()->def, 0);  // not hit again after it vanished
+  int explosions = 0;
+  for (auto* e : gs().gameManager->explosion) explosions += e->IsPlaying();
+  EXPECT_EQ(explosions, 1);
+}
+
 TEST_F(LevelPropsTest, StandCountOfZeroWrapsOnItsFirstHit) {
   Start(Level(P(52, 0, 0.6f, 20, 0) + "," + P(50, 0, 0, 20, 0)));
   world().Step();  // the new copies run their scene start
