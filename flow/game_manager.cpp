@@ -128,6 +128,9 @@ void GameManager::GetCoins(platform::Vec3 position, int amount) {
     coinTween = world().tweens().Counter(*ownCoins, int(from), int(to), kCoinCountSeconds);
     coinTween.SetEase(platform::Ease::Linear);
   }
+  // Collected coins are banked at once, so the next counter goes on from the new total and the
+  // total survives the level.
+  setting->SaveCoin(amount);
   PlayFirstIdle(getCoin, position);
 }
 

@@ -171,10 +171,10 @@ TEST(GameManagerTest, ASecondCoinPickupCompletesTheRunningCounterFirst) {
   EXPECT_EQ(s.coins->text(), "110") << "the running counter jumps to its end";
   EXPECT_TRUE(s.getCoin[1]->IsPlaying()) << "the first coin effect is still busy";
   s.world->Step();
-  EXPECT_LT(std::stoi(s.coins->text()), 102) << "the new counter starts from the saved total";
+  EXPECT_LT(std::stoi(s.coins->text()), 112) << "the new counter starts from the banked total";
   s.world->Run(60);
-  EXPECT_EQ(s.coins->text(), "120");
-  EXPECT_EQ(s.setting->coin, 100) << "pickups do not bank coins";
+  EXPECT_EQ(s.coins->text(), "130");
+  EXPECT_EQ(s.setting->coin, 130) << "pickups bank their coins at once";
 }
 
 TEST(GameManagerTest, BlastSpeedsUpWhenAllAreBusyAndSlowsWhenTakenAgain) {
