@@ -90,7 +90,12 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
       startTime = world.time();
     }
     wasRunning = running;
-    if (player.isKnockedBack && !wasKnocked) ++knocks;
+    if (player.isKnockedBack && !wasKnocked) {
+      ++knocks;
+      if (trace)
+        err << "knock-back at track z " << scene->stage->position().z << ", x " << player.transform().position().x
+            << "\n";
+    }
     wasKnocked = player.isKnockedBack;
     if (player.isGoal && !wasGoal) powerAtGoal = player.powerLevel;
     wasGoal = player.isGoal;

@@ -352,23 +352,26 @@ GameObject& MakeSpike(platform::Scene& s) {
 }
 
 GameObject& MakeSaw(platform::Scene& s) {
+  // The blade turns about its own centre, the root: it stands half sunk in the track.
   GameObject& root = s.CreateObject("Saw");
-  GameObject& disc = Part(s, root, "Disc", Shape::Cylinder, Vec3(0.75f, 0.75f, 0.8f), Vec3(1.0f, 0.08f, 1.0f), Vec3(0, 0.5f, 0));
+  GameObject& disc = Part(s, root, "Disc", Shape::Cylinder, Vec3(0.75f, 0.75f, 0.8f), Vec3(1.0f, 0.08f, 1.0f), Vec3(0));
   disc.transform().SetLocalEulerAngles(Vec3(90, 0, 0));  // the blade stands in the x-y plane
-  Part(s, root, "Tooth", Shape::Box, Vec3(0.9f, 0.2f, 0.2f), Vec3(0.14f, 0.14f, 0.1f), Vec3(0, 1.0f, 0));
-  Part(s, root, "Tooth", Shape::Box, Vec3(0.9f, 0.2f, 0.2f), Vec3(0.14f, 0.14f, 0.1f), Vec3(0, 0.0f, 0));
+  Part(s, root, "Tooth", Shape::Box, Vec3(0.9f, 0.2f, 0.2f), Vec3(0.14f, 0.14f, 0.1f), Vec3(0, 0.5f, 0));
+  Part(s, root, "Tooth", Shape::Box, Vec3(0.9f, 0.2f, 0.2f), Vec3(0.14f, 0.14f, 0.1f), Vec3(0.5f, 0, 0));
+  Part(s, root, "Tooth", Shape::Box, Vec3(0.9f, 0.2f, 0.2f), Vec3(0.14f, 0.14f, 0.1f), Vec3(-0.5f, 0, 0));
   root.AddComponent<ObstacleManager>();
-  Trigger(root, Shape::Sphere, Vec3(1.0f), Vec3(0, 0.5f, 0));
+  Trigger(root, Shape::Sphere, Vec3(1.0f), Vec3(0));
   return root;
 }
 
 GameObject& MakeFan(platform::Scene& s) {
+  // The blades turn about the hub, the root, which sits on the track.
   GameObject& root = s.CreateObject("Fan");
-  Part(s, root, "Hub", Shape::Sphere, Vec3(0.3f, 0.3f, 0.35f), Vec3(0.3f), Vec3(0, 0.9f, 0));
-  Part(s, root, "Blade A", Shape::Box, Vec3(0.9f, 0.4f, 0.1f), Vec3(1.8f, 0.22f, 0.06f), Vec3(0, 0.9f, 0));
-  Part(s, root, "Blade B", Shape::Box, Vec3(0.9f, 0.4f, 0.1f), Vec3(0.22f, 1.8f, 0.06f), Vec3(0, 0.9f, 0));
+  Part(s, root, "Hub", Shape::Sphere, Vec3(0.3f, 0.3f, 0.35f), Vec3(0.3f), Vec3(0));
+  Part(s, root, "Blade A", Shape::Box, Vec3(0.9f, 0.4f, 0.1f), Vec3(1.8f, 0.22f, 0.06f), Vec3(0));
+  Part(s, root, "Blade B", Shape::Box, Vec3(0.9f, 0.4f, 0.1f), Vec3(0.22f, 1.8f, 0.06f), Vec3(0));
   root.AddComponent<ObstacleManager>();
-  Trigger(root, Shape::Sphere, Vec3(1.7f), Vec3(0, 0.9f, 0));
+  Trigger(root, Shape::Sphere, Vec3(1.7f), Vec3(0));
   return root;
 }
 

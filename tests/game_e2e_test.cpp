@@ -101,16 +101,29 @@ TEST(GameEndToEnd, NeverTappingInTheBossPhaseLosesAndTheSavedLevelStillAdvances)
   EXPECT_EQ(store.Load<std::uint16_t>("level", "pass", kPass), 1);
 }
 
-// A level-design check: when one fails, fix the level, not the bot.
-TEST(GameEndToEnd, EveryShippedLevelIsWonByTheBotWithoutAnEmptyPool) {
+// A level-design check: when one fails, fix the level, not the bot. Ten levels a case, so that
+// the three cases run side by side.
+class EveryShippedLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryShippedLevel, IsWonByTheBotWithoutAnEmptyPool) {
+  const int first = GetParam();
   TempFolder saves;
-  RunResult r = Play(Opts(saves, 30));
+  {
+    platform::SaveStore store(saves.str());
+    store.Save("level", std::uint16_t(first), "pass", kPass);
+    store.Save("accept", true, "non");
+  }
+  RunResult r = Play(Opts(saves, 10));
   ASSERT_EQ(r.code, 0) << r.err;
-  ASSERT_EQ(r.lines.size(), 31u) << r.out;
-  for (int i = 0; i < 30; ++i)
-    EXPECT_TRUE(StartsWith(r.lines[std::size_t(i)], "level " + std::to_string(i) + ": complete")) << r.lines[std::size_t(i)];
-  EXPECT_EQ(r.lines[30], "summary: 30 levels played, 30 complete, 0 fail; empty pool hand-outs: 0");
+  ASSERT_EQ(r.lines.size(), 11u) << r.out;
+  for (int i = 0; i < 10; ++i) {
+    const std::string& line = r.lines[std::size_t(i)];
+    EXPECT_TRUE(StartsWith(line, "level " + std::to_string(first + i) + ": complete")) << line;
+  }
+  EXPECT_EQ(r.lines[10], "summary: 10 levels played, 10 complete, 0 fail; empty pool hand-outs: 0");
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, EveryShippedLevel, ::testing::Values(0, 10, 20));
 
 TEST(GameEndToEnd, AfterLevel29TheOrderIsRandomAndNeverRepeatsTheLevelJustPlayed) {
   TempFolder saves;
