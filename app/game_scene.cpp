@@ -393,6 +393,7 @@ std::unique_ptr<GameScene> BuildGameScene(platform::World& world) {
   audio.SE01 = &controller.AddComponent<platform::AudioSource>();
   audio.SE02 = &controller.AddComponent<platform::AudioSource>();
   FillSoundBanks(audio);
+  ShowSavedCoins(coins.gameObject(), setting);
 
   gs.restartOnComplete = &b.MakeButton(completePanel.transform(), "Next", "NEXT", Vec2(0, -150), Vec2(460, 150), kGood,
                                        [&gameManager] { gameManager.LevelRestart(); });

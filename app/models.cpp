@@ -6,6 +6,7 @@
 #include "combat/assist_manager.h"
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
+#include "flow/player_setting.h"
 #include "level/enemy_manager.h"
 #include "level/fuel_manager.h"
 #include "level/gate_manager.h"
@@ -421,6 +422,7 @@ GameObject& MakeFireBall(platform::Scene& s, std::uint8_t angle, Vec3 color, boo
 }
 
 namespace {
+
 class ShowOnEnable : public platform::Component {
  public:
   explicit ShowOnEnable(platform::GameObject& companion) : companion_(&companion) {}
@@ -431,10 +433,28 @@ class ShowOnEnable : public platform::Component {
  private:
   platform::GameObject* companion_;
 };
+
+class SavedCoins : public platform::Component {
+ public:
+  explicit SavedCoins(const PlayerSetting& setting) : setting_(&setting) {}
+
+ protected:
+  void OnSceneStart() override {
+    if (auto* text = GetComponent<platform::Text>()) text->SetText(std::to_string(setting_->coin));
+  }
+
+ private:
+  const PlayerSetting* setting_;
+};
+
 }  // namespace
 
 void ShowWithPanel(platform::GameObject& panel, platform::GameObject& companion) {
   panel.AddComponent<ShowOnEnable>(companion);
+}
+
+void ShowSavedCoins(platform::GameObject& label, const PlayerSetting& setting) {
+  label.AddComponent<SavedCoins>(setting);
 }
 
 }  // namespace app

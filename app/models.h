@@ -9,6 +9,8 @@
 
 #include "platform/scene.h"
 
+class PlayerSetting;
+
 namespace app {
 
 // One form of the character (0 to 4): children 0 body, 1 head, 2 hands (tagged "Hand"),
@@ -30,6 +32,10 @@ platform::GameObject& MakeFan(platform::Scene& scene);
 platform::GameObject& MakeEnemy(platform::Scene& scene);
 platform::GameObject& MakeWall(platform::Scene& scene);
 platform::GameObject& MakeFireBall(platform::Scene& scene, std::uint8_t angle, platform::Vec3 color, bool trail);
+
+// Shows the saved coin total on the coin label when the scene starts (until the first pickup
+// runs the counter).
+void ShowSavedCoins(platform::GameObject& label, const PlayerSetting& setting);
 
 // Shows `companion` whenever `panel` becomes active (the skip control comes with the fail panel).
 void ShowWithPanel(platform::GameObject& panel, platform::GameObject& companion);
