@@ -2,6 +2,7 @@
 
 #include "flow/audio_manager.h"
 #include "flow/game_manager.h"
+#include "level/prop_contacts.h"
 #include "platform/animation.h"
 #include "platform/physics.h"
 #include "platform/tween.h"
@@ -54,8 +55,6 @@ void EnemyManager::OnContact(platform::Collider& other) {
     if (collider) collider->SetEnabled(false);
     playerController_->LevelDown();
   } else if (o.CompareTag("Assist")) {
-    gameManager_->VanishAsist(o.transform().position());
-    if (collider) collider->SetEnabled(false);
-    o.SetActive(false);
+    RemoveAssistant(*gameManager_, collider, o);
   }
 }

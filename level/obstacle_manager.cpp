@@ -1,6 +1,7 @@
 #include "level/obstacle_manager.h"
 
 #include "flow/game_manager.h"
+#include "level/prop_contacts.h"
 #include "platform/physics.h"
 #include "platform/tween.h"
 #include "platform/world.h"
@@ -53,9 +54,8 @@ void ObstacleManager::OnContact(platform::Collider& other) {
     if (collider) collider->SetEnabled(false);
     playerController_->LevelDown();
   } else if (o.CompareTag("Assist")) {
+    // The game manager is looked up at each such contact.
     if (platform::GameObject* gc = scene().FindWithTag("GameController"))
-      gc->GetComponent<GameManager>()->VanishAsist(o.transform().position());
-    if (collider) collider->SetEnabled(false);
-    o.SetActive(false);
+      RemoveAssistant(*gc->GetComponent<GameManager>(), collider, o);
   }
 }

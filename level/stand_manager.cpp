@@ -4,6 +4,7 @@
 
 #include "flow/audio_manager.h"
 #include "flow/game_manager.h"
+#include "level/prop_contacts.h"
 #include "platform/camera.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -61,8 +62,6 @@ void StandManager::OnContact(platform::Collider& other) {
       playerController_->LevelDown();
     }
   } else if (o.CompareTag("Assist")) {
-    gameManager_->VanishAsist(o.transform().position());
-    if (collider) collider->SetEnabled(false);
-    o.SetActive(false);
+    RemoveAssistant(*gameManager_, collider, o);
   }
 }
