@@ -64,8 +64,8 @@ void main() {
   vec3 l = -uLightDir;
   float diffuse = max(dot(n, l), 0.0);
   float sky = 0.5 + 0.5 * n.y;
-  float spec = pow(max(dot(reflect(-l, n), v), 0.0), 24.0) * 0.25;
-  vec3 lit = vColor.rgb * (0.38 + 0.22 * sky + 0.6 * diffuse) + vec3(spec);
+  float highlight = pow(max(dot(reflect(-l, n), v), 0.0), 24.0) * 0.25;
+  vec3 lit = vColor.rgb * (0.38 + 0.22 * sky + 0.6 * diffuse) + vec3(highlight);
   vec3 glow = vColor.rgb * 1.15 + vec3(0.08);
   vec3 c = mix(lit, glow, clamp(vColor.a, 0.0, 1.0));
   float d = length(uEye - vWorld);
