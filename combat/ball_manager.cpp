@@ -49,12 +49,8 @@ void BallManager::OnDestroyed() {
 
 platform::Routine BallManager::LaunchRoutine() {
   // The thrower places the fireball and sets its target after the pool has activated it, so
-  // the path waits for the next frame. The frame number is checked as well: a routine started
-  // in the update phase may otherwise be resumed later in that same frame.
-  const std::uint64_t thrownIn = world().frameCount();
-  do {
-    co_await platform::NextFrame{};
-  } while (world().frameCount() == thrownIn);
+  // the path waits for the next frame.
+  co_await platform::NextFrame{};
   const Vec3 p = transform().position();
   const Vec3 t = target ? target->position() : p;
   const Vec3 r = world().random().InsideUnitSphere();

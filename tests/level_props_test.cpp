@@ -284,20 +284,9 @@ TEST_F(LevelPropsTest, EnemyHitFliesGivesOneLevelGoesAfterThreeSecondsAndStandsA
 }
 
 TEST_F(LevelPropsTest, AnExhaustedPoolSkipsOnlyThatProp) {
-  const std::string level = Level(P(30, 0.9f, 0, 14, 5) + "," + P(30, -0.9f, 0, 20, 5) + "," + P(31, 0.9f, 0, 26, 5));
   // The shipped scene's pools are larger; a pool of one shows the fault.
-  struct Shrink : GameTest {};
-  std::filesystem::create_directories(assets_.path() / "LevelData");
-  std::string file = "{\"levelList\": [";
-  for (int i = 0; i < 30; ++i) file += (i ? "," : "") + level;
-  TempFolder::Write(assets_.path() / "LevelData" / "LevelDataA.json", file + "]}");
-  platform::SetAssetDirectory(assets_.str());
-  platform::WorldOptions options;
-  options.saveFolder = saves_.str();
-  world_ = std::make_unique<platform::World>(options);
-  scene_ = app::BuildGameScene(*world_);
-  GatePool(0).maxCount = 1;
-  world_->Load();
+  Start(Level(P(30, 0.9f, 0, 14, 5) + "," + P(30, -0.9f, 0, 20, 5) + "," + P(31, 0.9f, 0, 26, 5)), 7,
+        [this] { GatePool(0).maxCount = 1; });
   EXPECT_EQ(Active(GatePool(0)).size(), 1u);
   EXPECT_EQ(Active(GatePool(1)).size(), 1u);
   EXPECT_EQ(GatePool(0).emptyHandOuts, 1);

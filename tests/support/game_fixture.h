@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,11 +27,14 @@ class GameTest : public ::testing::Test {
 
   // levelJson: one level record, e.g. {"distance": 60, "goal": 30, "propList": [...]}; empty: the
   // shipped levels.
-  void Start(const std::string& levelJson = "", std::uint64_t seed = 7) {
-    Start(std::vector<std::string>{levelJson}, seed);
+  void Start(const std::string& levelJson = "", std::uint64_t seed = 7,
+             const std::function<void()>& beforeLoad = {}) {
+    Start(std::vector<std::string>{levelJson}, seed, beforeLoad);
   }
-  // Levels given in turn: level i is levels[i % size].
-  void Start(const std::vector<std::string>& levels, std::uint64_t seed = 7) {
+  // Levels given in turn: level i is levels[i % size]. beforeLoad runs on the built scene
+  // before it loads (to change a pool, say).
+  void Start(const std::vector<std::string>& levels, std::uint64_t seed = 7,
+             const std::function<void()>& beforeLoad = {}) {
     if (!levels.empty() && !levels[0].empty()) {
       std::string file = "{\"levelList\": [";
       for (std::size_t i = 0; i < 30; ++i) file += (i ? "," : "") + levels[i % levels.size()];
@@ -45,6 +49,7 @@ class GameTest : public ::testing::Test {
     world_ = std::make_unique<platform::World>(options);
     scene_ = app::BuildGameScene(*world_);
     world_->input().SetSource(&script_);
+    if (beforeLoad) beforeLoad();
     world_->Load();
   }
 
