@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/resources.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -166,20 +167,16 @@ TEST(LevelDataPools, CountsTheBusiestLevelPerPool) {
 // Resource loader and the check tool, against files in a scratch asset folder.
 class LevelFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) / "level_data_test_assets";
-    std::filesystem::create_directories(dir_ / "LevelData");
-  }
-  void TearDown() override {
-    platform::SetAssetDirectory("");
-    std::filesystem::remove_all(dir_);
-  }
+  // Each case runs in its own process, side by side with the others: each needs its own folder.
+  void SetUp() override { std::filesystem::create_directories(dir_ / "LevelData"); }
+  void TearDown() override { platform::SetAssetDirectory(""); }
   std::string Write(const std::string& name, const std::string& text) {
     const auto path = dir_ / name;
     std::ofstream(path) << text;
     return path.string();
   }
-  std::filesystem::path dir_;
+  TempFolder scratch_;
+  const std::filesystem::path dir_ = scratch_.path();
 };
 
 TEST_F(LevelFilesTest, LoadsLevelDataFromTheAssetFolderInUse) {

@@ -2,30 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <atomic>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/analytics.h"
 
 namespace flow_test {
-
-TempSaveFolder::TempSaveFolder() {
-  static std::atomic<int> counter{0};
-  const auto base = std::filesystem::temp_directory_path();
-  for (;;) {
-    auto candidate = base / ("blazerun-flow-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    if (std::filesystem::create_directory(candidate)) {
-      path_ = candidate.string();
-      return;
-    }
-  }
-}
-
-TempSaveFolder::~TempSaveFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 platform::WorldOptions OptionsFor(const TempSaveFolder& folder, std::uint64_t seed) {
   platform::WorldOptions options;

@@ -10,20 +10,18 @@
 #include <vector>
 
 #include "platform/world.h"
+#include "tests/support/temp_folder.h"
 
 namespace flow_test {
 
-// A fresh, empty folder under the system's temporary folder; removed with everything in it.
+// A save folder of the test's own, as the text the world options take.
 class TempSaveFolder {
  public:
-  TempSaveFolder();
-  ~TempSaveFolder();
-  TempSaveFolder(const TempSaveFolder&) = delete;
-  TempSaveFolder& operator=(const TempSaveFolder&) = delete;
   const std::string& path() const { return path_; }
 
  private:
-  std::string path_;
+  TempFolder folder_;
+  std::string path_ = folder_.str();
 };
 
 // World options for a headless run over `folder`, with a fixed seed.
