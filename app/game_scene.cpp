@@ -425,6 +425,14 @@ std::unique_ptr<GameScene> BuildGameScene(platform::World& world) {
   setting.terms = terms.handle();
 
   tapButton.onClick.push_back([&gameManager] { gameManager.TapToStart(); });
+  // On the title, above its tap control: a store link that shows the next app at each press, and
+  // the language (the game ships one).
+  gs.moreGames = &b.MakeButton(titleObject.transform(), "More Games", "MORE GAMES", Vec2(380, 760), Vec2(280, 80),
+                               kSteel, [&setting] { setting.AppURL(); });
+  gs.moreGames->onClick.push_back([&setting] { setting.NextAppAds(); });
+  gs.language = &b.MakeButton(titleObject.transform(), "Language", "ENGLISH", Vec2(380, 670), Vec2(280, 80), kSteel,
+                              [&setting] { setting.SaveLanguage(0); });
+  setting.playerLv = 1;
 
   // ---- references between the components ----
   gameManager.complete = &completePanel;

@@ -52,6 +52,8 @@ struct GameScene {
   platform::Button* restartOnComplete = nullptr;
   platform::Button* restartOnFail = nullptr;
   platform::Button* skipButton = nullptr;
+  platform::Button* moreGames = nullptr;  // the store links, on the title
+  platform::Button* language = nullptr;
   platform::Handle<platform::Button> acceptTerms;  // the terms panel is destroyed once accepted
   platform::GameObject* completePanel = nullptr;
   platform::GameObject* failPanel = nullptr;

@@ -11,7 +11,8 @@ struct Chain {
 
 // The scheduler's static state, created on first use.
 struct State {
-  Chain chains[3][2];  // [phase][0: pre chain, 1: post chain]
+  // Pre chains hold the orders below 0, post chains the rest.
+  Chain preUpdateHead, postUpdateHead, prePhysicsHead, postPhysicsHead, preAfterHead, postAfterHead;
   OrderNode* nodePool[UpdateScheduler::NodePoolCapacity] = {};
   int nodePoolCount = 0;
   platform::Handle<OrderedUpdatePreCallback> preHook;
@@ -23,6 +24,13 @@ struct State {
 };
 
 State* gState = nullptr;
+
+Chain& ChainOf(State& s, int phase, int post) {
+  Chain* const chains[3][2] = {{&s.preUpdateHead, &s.postUpdateHead},
+                               {&s.prePhysicsHead, &s.postPhysicsHead},
+                               {&s.preAfterHead, &s.postAfterHead}};
+  return *chains[phase][post];
+}
 
 UpdateCallback& HookSlot(OrderedUpdateHook& hook, int phase) {
   return phase == kUpdate ? hook.OnUpdate : phase == kPhysics ? hook.OnPhysicsUpdate : hook.OnAfterUpdate;
@@ -36,7 +44,7 @@ void InstallDispatchers(State& s) {
   for (int p = 0; p < 3; ++p)
     for (int k = 0; k < 2; ++k)
       if (OrderedUpdateHook* h = HookOf(s, k))
-        HookSlot(*h, p) = s.chains[p][k].head ? UpdateCallback::Of<&Chain::Dispatch>(&s.chains[p][k]) : UpdateCallback();
+        HookSlot(*h, p) = ChainOf(s, p, k).head ? UpdateCallback::Of<&Chain::Dispatch>(&ChainOf(s, p, k)) : UpdateCallback();
 }
 
 // First use: the hidden "OrderedUpdate" object with its two hooks. Made again when the world
@@ -87,7 +95,7 @@ void RecycleNode(State& s, OrderNode* n) {
 void Register(int phase, UpdateCallback c, std::int32_t k) {
   State& s = Use();
   const int post = k >= 0 ? 1 : 0;
-  Chain& chain = s.chains[phase][post];
+  Chain& chain = ChainOf(s, phase, post);
   if (!chain.head) {
     chain.head = TakeNode(s, k, c, nullptr);
     if (OrderedUpdateHook* h = HookOf(s, post)) HookSlot(*h, phase) = UpdateCallback::Of<&Chain::Dispatch>(&chain);
@@ -118,7 +126,7 @@ bool RemoveFirst(std::vector<UpdateCallback>& list, const UpdateCallback& c) {
 void Unregister(int phase, UpdateCallback c, std::int32_t k) {
   State& s = Use();
   const int post = k >= 0 ? 1 : 0;
-  Chain& chain = s.chains[phase][post];
+  Chain& chain = ChainOf(s, phase, post);
   OrderNode* head = chain.head;
   if (head && head->order == k) {
     if (RemoveFirst(head->callbacks, c) && head->callbacks.empty()) {
@@ -216,9 +224,9 @@ OrderedUpdatePostCallback* UpdateScheduler::postHook() { return Use().postHook.g
 void UpdateScheduler::Shutdown() {
   if (!gState) return;
   State& s = *gState;
-  for (auto& phase : s.chains)
-    for (Chain& c : phase)
-      while (c.head) {
+  for (int phase = 0; phase < 3; ++phase)
+    for (int post = 0; post < 2; ++post)
+      for (Chain& c = ChainOf(s, phase, post); c.head;) {
         OrderNode* n = c.head;
         c.head = n->next;
         delete n;

@@ -37,10 +37,9 @@ class GameManager : public platform::Component {
   std::vector<platform::ParticleEffect*> vanishStand;  // stands vanishing
   std::vector<platform::ParticleEffect*> getCoin;      // coin pickups
   platform::ParticleEffect* vanishAssist = nullptr;    // a single effect, not a set
-  AudioManager* AM = nullptr;
-
   platform::Sequence hintSequence;  // the endless left-right swing of `finger`
   platform::Tween coinTween;        // the running coin counter
+  AudioManager* AM = nullptr;
   PlayerSetting* setting = nullptr; // found at scene start on this object
 
   // Stand-ins for the reset's calls into the player and the level builder, for tests and tools

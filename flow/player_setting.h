@@ -10,7 +10,7 @@
 
 class PlayerSetting : public platform::Component {
  public:
-  std::uint8_t playerLv = 1;     // kept within 1 to 36 by SavePlayerLv
+  std::uint8_t playerLv = 0;     // kept within 1 to 36 by SavePlayerLv
   std::uint16_t levelNum = 0;    // the current level, 0-based
   std::int32_t coin = 0;         // the coin total
   std::uint8_t languageNum = 0;

@@ -150,6 +150,8 @@ struct Tweens::Cold {
   bool fadeOut = true;
   bool shownOnce = false;
   long lastShown = 0;
+  // Counter ends as whole numbers: a float would round totals above 2^24.
+  long long countFrom = 0, countTo = 0;
 
   std::function<void()> onComplete;
 
@@ -521,8 +523,8 @@ Tween Tweens::Fade(FadingGroup& group, float to, float d) {
 Tween Tweens::Counter(Text& label, int from, int to, float d) {
   Slot& s = Make(kCounter, d);
   C(s).component = Handle<Component>(static_cast<Component*>(&label));
-  s.fFrom = static_cast<float>(from);
-  s.fTo = static_cast<float>(to);
+  C(s).countFrom = from;
+  C(s).countTo = to;
   return HandleOf(s);
 }
 
@@ -746,7 +748,8 @@ bool Tweens::Apply(Slot& s, float p) {
       break;
     case kFade: static_cast<FadingGroup*>(C(s).component.get())->alpha = Lerp(s.fFrom, s.fTo, e); break;
     case kCounter: {
-      long v = std::lround(Lerp(s.fFrom, s.fTo, e));
+      const long v = static_cast<long>(C(s).countFrom +
+                                       std::llround(static_cast<double>(C(s).countTo - C(s).countFrom) * e));
       if (!C(s).shownOnce || v != C(s).lastShown) {
         char buf[24];
         auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);

@@ -13,6 +13,7 @@
 #include "core/update_scheduler.h"
 #include "flow/game_manager.h"
 #include "platform/save_store.h"
+#include "platform/ui.h"
 #include "player/player_controller.h"
 #include "core/pool.h"
 #include "support/game_fixture.h"
@@ -233,6 +234,29 @@ TEST_F(GameWithBot, TheWorstCaseRunNeverRunsAPoolDry) {
   EXPECT_TRUE(fastest && triple && bothAssistants) << fastest << triple << bothAssistants;
   EXPECT_GT(mostInFlight, 100u);
   EXPECT_EQ(gs().EmptyHandOuts(), 0);
+}
+
+// The title's own controls: each press of the store link opens the next app's page, the language
+// control writes its choice, and neither starts the run under them.
+TEST_F(GameTest, TitleControlsOpenTheStoreLinksInTurnAndSaveTheLanguage) {
+  Start();
+  auto press = [&](const platform::Button& button) {
+    const auto r = world().ui().ScreenRectOf(*button.GetComponent<platform::UiRect>());
+    const platform::Vec2 at{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+    script().AppendFrame(true, at);
+    script().AppendFrame(false, at);
+    world().Run(2);
+  };
+  world().Step();
+  for (int i = 0; i < 4; ++i) press(*gs().moreGames);
+  press(*gs().language);
+  const auto& links = platform::build_config::kStoreLinks;
+  EXPECT_EQ(world().host().openedLinks, (std::vector<std::string>{links[0], links[1], links[2], links[0]}));
+  platform::SaveStore store(saves_.str());
+  EXPECT_EQ(store.TryLoad<std::uint8_t>("appAds", "non"), std::optional<std::uint8_t>(1));
+  EXPECT_EQ(store.TryLoad<std::uint8_t>("language", "non"), std::optional<std::uint8_t>(0));
+  EXPECT_TRUE(gs().title->isActiveAndEnabled());
+  EXPECT_EQ(Events(saves_.path()), (std::vector<Event>{{"start", "0"}}));
 }
 
 }  // namespace

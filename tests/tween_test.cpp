@@ -302,6 +302,14 @@ TEST_F(TweenTest, CounterShowsWholeNumbersWithoutSeparators) {
   EXPECT_EQ(label.text(), "1234");
   tweens().Counter(label, 0, 1234567, 1).Complete();
   EXPECT_EQ(label.text(), "1234567");
+  // Totals beyond float precision still count in steps of one and end on the exact sum.
+  Tween big = tweens().Counter(label, 2140000000, 2140000010, 1).SetEase(Ease::Linear);
+  Play(0.5f);
+  EXPECT_EQ(label.text(), "2140000005");
+  big.Complete();
+  EXPECT_EQ(label.text(), "2140000010");
+  tweens().Counter(label, 16777217, 16777227, 1).Complete();
+  EXPECT_EQ(label.text(), "16777227");
 }
 
 TEST_F(TweenTest, FadeAndAnchoredPosition) {
