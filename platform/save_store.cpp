@@ -460,10 +460,20 @@ void SaveStore::Write(File& f, const std::string& file) {
   // The new file, now whole and in place, is also written as the backup (its own copy, not a
   // link: damage to one must not reach the other). A file damaged later on then falls back to
   // exactly the last save, losing no progress.
+  // The save itself has succeeded by now, so a backup that cannot be written is reported, not
+  // thrown: a throw would make the caller put the old value back in memory while the disk holds
+  // the new one, and the next save would write the old value over it.
   {
     const fs::path backupTemp = f.backup.string() + ".tmp";
-    WriteSynced(backupTemp, out);
-    if (::rename(backupTemp.c_str(), f.backup.c_str()) != 0) ::unlink(backupTemp.c_str());
+    try {
+      WriteSynced(backupTemp, out);
+      if (::rename(backupTemp.c_str(), f.backup.c_str()) != 0)
+        throw SaveStoreError("cannot replace " + Quote(f.backup.string()) + ": " + ErrnoText(errno));
+    } catch (const std::exception& e) {
+      std::error_code ignored;
+      if (!fs::is_directory(backupTemp, ignored)) fs::remove(backupTemp, ignored);
+      Note(std::string("backup copy not updated: ") + e.what());
+    }
   }
   // The new file is complete and in place; if the folder cannot be synced only the rename's
   // durability is in doubt (a power cut would leave the old, whole file), so this is reported,

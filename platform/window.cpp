@@ -33,6 +33,26 @@ void DeviceInput::PointerUp(Vec2 p) {
   pos_ = p;
 }
 
+void DeviceInput::FingerDown(std::int64_t id, Vec2 p) {
+  if (fingerId_ >= 0) return;
+  fingerId_ = id;
+  PointerDown(p);
+}
+
+void DeviceInput::FingerMove(std::int64_t id, Vec2 p) {
+  if (id == fingerId_) PointerMove(p);
+}
+
+void DeviceInput::FingerUp(std::int64_t id, Vec2 p) {
+  if (id != fingerId_) return;
+  fingerId_ = -1;
+  PointerUp(p);
+}
+
+void DeviceInput::MouseMove(Vec2 p) {
+  if (fingerId_ < 0) PointerMove(p);
+}
+
 void DeviceInput::KeyDown(int key) { keys_.push_back(key); }
 
 bool DeviceInput::ConsumeKey(int key) {
@@ -45,6 +65,9 @@ bool DeviceInput::ConsumeKey(int key) {
 void DeviceInput::ReleaseAll() {
   down_ = false;
   pressedSinceSample_ = false;
+  // No finger-up is promised after focus is lost; a finger kept as the pointer would block
+  // every later touch and the mouse.
+  fingerId_ = -1;
 }
 
 // ---- Window ------------------------------------------------------------------------------
@@ -161,22 +184,16 @@ bool Window::Handle(const void* ev, DeviceInput& input) {
         input.PointerUp(fromWindow(e.button.x, e.button.y));
       break;
     case SDL_MOUSEMOTION:
-      if (e.motion.which != SDL_TOUCH_MOUSEID && fingerId_ < 0) input.PointerMove(fromWindow(e.motion.x, e.motion.y));
+      if (e.motion.which != SDL_TOUCH_MOUSEID) input.MouseMove(fromWindow(e.motion.x, e.motion.y));
       break;
     case SDL_FINGERDOWN:
-      if (fingerId_ < 0) {
-        fingerId_ = e.tfinger.fingerId;
-        input.PointerDown(fromTouch(e.tfinger.x, e.tfinger.y));
-      }
+      input.FingerDown(e.tfinger.fingerId, fromTouch(e.tfinger.x, e.tfinger.y));
       break;
     case SDL_FINGERMOTION:
-      if (e.tfinger.fingerId == fingerId_) input.PointerMove(fromTouch(e.tfinger.x, e.tfinger.y));
+      input.FingerMove(e.tfinger.fingerId, fromTouch(e.tfinger.x, e.tfinger.y));
       break;
     case SDL_FINGERUP:
-      if (e.tfinger.fingerId == fingerId_) {
-        fingerId_ = -1;
-        input.PointerUp(fromTouch(e.tfinger.x, e.tfinger.y));
-      }
+      input.FingerUp(e.tfinger.fingerId, fromTouch(e.tfinger.x, e.tfinger.y));
       break;
     case SDL_KEYDOWN:
       if (e.key.repeat) break;

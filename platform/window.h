@@ -27,21 +27,27 @@ class DeviceInput : public InputSource {
  public:
   void Sample(std::uint64_t frame, InputFrame& out) override;
 
-  // Fed by the window's event pump.
+  // Fed by the window's event pump: the mouse, and fingers by id. The first finger down is the
+  // pointer until it lifts; the mouse's motion is ignored meanwhile.
   void PointerDown(Vec2 p);
   void PointerMove(Vec2 p);
   void PointerUp(Vec2 p);
+  void FingerDown(std::int64_t id, Vec2 p);
+  void FingerMove(std::int64_t id, Vec2 p);
+  void FingerUp(std::int64_t id, Vec2 p);
+  void MouseMove(Vec2 p);
   void KeyDown(int key);
   // Takes `key` out of the keys waiting for the next Sample; true when it was there (the
   // debugging pause watches for its key while the game does not sample).
   bool ConsumeKey(int key);
-  // Drops a held pointer (focus lost: no release would come).
+  // Drops a held pointer and finger (focus lost: no release would come).
   void ReleaseAll();
 
  private:
   bool down_ = false;
   bool pressedSinceSample_ = false;  // a press and release within one frame still counts once
   Vec2 pos_{0, 0};
+  std::int64_t fingerId_ = -1;  // the finger that is the pointer, while it is down
   std::vector<int> keys_;  // went down since the last Sample
 };
 
@@ -86,7 +92,6 @@ class Window {
   int drawW_ = 0, drawH_ = 0;
   bool focused_ = true;
   bool open_ = true;
-  std::int64_t fingerId_ = -1;  // the first finger, while it is down
   std::string glVersion_;
 };
 

@@ -366,6 +366,32 @@ TEST(DeviceInputTest, TapWithinOneFrameIsSeenAsPressThenRelease) {
   EXPECT_FALSE(input.pointerHeld());
 }
 
+TEST(DeviceInputTest, FirstFingerIsThePointerAndFocusLossFreesIt) {
+  platform::DeviceInput device;
+  platform::Input input;
+  input.SetSource(&device);
+  device.FingerDown(3, {10, 10});
+  device.FingerDown(4, {90, 90});  // a second finger is not the pointer
+  device.FingerMove(4, {80, 80});
+  device.MouseMove({50, 50});      // nor is the mouse while a finger is down
+  input.Sample(1);
+  EXPECT_TRUE(input.pointerPressed());
+  EXPECT_EQ(input.pointerPosition(), Vec2(10, 10));
+  // Focus lost with finger 3 down, and its finger-up never comes: the next finger steers.
+  device.ReleaseAll();
+  input.Sample(2);
+  device.FingerDown(5, {20, 30});
+  device.FingerMove(5, {25, 30});
+  input.Sample(3);
+  EXPECT_TRUE(input.pointerPressed());
+  EXPECT_EQ(input.pointerPosition(), Vec2(25, 30));
+  device.FingerUp(5, {26, 30});
+  device.MouseMove({60, 70});
+  input.Sample(4);
+  EXPECT_TRUE(input.pointerReleased());
+  EXPECT_EQ(input.pointerPosition(), Vec2(60, 70));
+}
+
 TEST(FontTest, MissingConfiguredFontIsAClearError) {
   try {
     platform::Font::Locate("no-such-folder/no-such-font.ttf");

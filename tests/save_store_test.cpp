@@ -277,6 +277,22 @@ TEST_F(SaveStoreTest, SaveThatCannotReachTheDiskThrowsAndKeepsNoValue) {
   EXPECT_TRUE(MentionsAll(store.messages(), {"\"accept\"", "save folder"}));
 }
 
+// The main file is in place before the backup is written: a backup that fails must not undo
+// the save in memory, or the next save of another key would write the old value back.
+TEST_P(SaveStoreCrash, ABackupThatCannotBeWrittenLeavesTheSaveDone) {
+  const SaveSettings settings = GetParam() ? sealed : SaveSettings{};
+  SaveStore store(dir.str());
+  store.Save("coin", std::int32_t{400}, "pass", settings);
+  fs::create_directory(FilePath("pass").string() + ".bak.tmp");  // the backup's temporary name is taken
+  EXPECT_NO_THROW(store.Save("coin", std::int32_t{500}, "pass", settings));
+  EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", settings), 500);
+  EXPECT_TRUE(MentionsAll(store.messages(), {"backup"}));
+  store.Save("level", std::uint16_t{3}, "pass", settings);
+  SaveStore restarted(dir.str());
+  EXPECT_EQ(restarted.Load<std::int32_t>("coin", "pass", settings), 500);
+  EXPECT_EQ(restarted.Load<std::uint16_t>("level", "pass", settings), 3);
+}
+
 TEST_F(SaveStoreTest, SettingsOtherThanTheFilesOwnAreRefusedWithoutTouchingIt) {
   {
     SaveStore store(dir.str());
