@@ -11,10 +11,6 @@ namespace platform {
 
 namespace {
 constexpr int kChunkFrames = 4096;  // Advance mixes in chunks of at most this many frames
-constexpr int kDeviceBufferFrames = 1024;
-// Queued output beyond this is dropped rather than let latency grow when frames come faster
-// than the device plays them.
-constexpr Uint32 kMaxQueuedBytes = Audio::kSampleRate / 4 * sizeof(float);
 }  // namespace
 
 // ---- AudioSource ------------------------------------------------------------------------
@@ -95,11 +91,22 @@ void Audio::Advance(float dt) {
   pendingFrames_ += double(dt) * kSampleRate;
   auto frames = static_cast<std::int64_t>(std::floor(pendingFrames_));
   pendingFrames_ -= double(frames);
+  // Production and playback run at one rate, so whatever is queued now is delay for good: the
+  // queue beyond the target and a long frame's excess come off the oldest end of this sound.
+  std::int64_t skip = 0;
+  if (device_ != 0) {
+    const std::int64_t backlog = std::max<std::int64_t>(0, deviceQueuedFrames() - kQueueTargetFrames);
+    const std::int64_t overlong = std::max<std::int64_t>(0, frames - kLongestFrameFrames);
+    skip = std::min(frames, backlog + overlong);
+  }
   while (frames > 0) {
     const int n = int(std::min<std::int64_t>(frames, kChunkFrames));
     Mix(scratch_.data(), n);
-    if (device_ != 0 && SDL_GetQueuedAudioSize(device_) < kMaxQueuedBytes)
-      SDL_QueueAudio(device_, scratch_.data(), Uint32(n) * sizeof(float));
+    if (device_ != 0 && skip < n) {
+      const int from = int(skip);
+      SDL_QueueAudio(device_, scratch_.data() + from, Uint32(n - from) * sizeof(float));
+    }
+    skip = std::max<std::int64_t>(0, skip - n);
     frames -= n;
   }
 }

@@ -8,6 +8,8 @@
 //     both outputs use: Advance(dt) mixes exactly dt seconds of sound (a fractional sample
 //     accumulator keeps long runs exact) and either queues them to the SDL2 device or drops them
 //     (the silent mixer of headless runs). Either way, is-playing follows game time.
+//   - Device latency held near a small target: sound the device could only play late (a backlog
+//     left by faster frames, or the bulk of one long frame such as a stall) is mixed but not queued
 // Voices are mixed in the order they were started, so a run's output is repeatable.
 #pragma once
 
@@ -53,6 +55,13 @@ class Audio {
  public:
   static constexpr int kSampleRate = 48000;  // output rate, mono
   static constexpr int kMaxVoices = 64;      // further sounds are dropped until one ends
+  static constexpr int kDeviceBufferFrames = 1024;  // what the device takes at a time
+  // With a device, a frame's sound is added only while no more than this is still queued; the
+  // excess comes off the start of the new sound. Two buffers keep the device fed between frames.
+  static constexpr int kQueueTargetFrames = 2 * kDeviceBufferFrames;
+  // A frame's sound beyond this much (a 20 fps frame) would only play late: a long frame queues
+  // just its last part, so a stall leaves no lasting delay.
+  static constexpr int kLongestFrameFrames = kSampleRate / 20;
 
   // Opens the SDL2 device unless the world's options ask for silent audio. With no sound card
   // the default driver initialises but no device opens: then the "dummy" driver is tried, and
@@ -63,7 +72,8 @@ class Audio {
   ~Audio();
 
   // Frame step 6: mixes dt seconds (frames = dt × 48000, the fraction carried to the next call)
-  // and sends them to the device when one is open.
+  // and sends them to the device when one is open, less what the latency bounds above skip.
+  // Skipped sound is mixed all the same, so voices keep game time exactly as without a device.
   void Advance(float dt);
 
   // The global listener volume, clamped to 0..1 (0 mutes every source).
@@ -79,7 +89,7 @@ class Audio {
   const std::string& driverName() const { return driver_; }
   // Voices sounding now (every source together).
   int activeVoices() const { return int(voices_.size()); }
-  // Output samples produced since start.
+  // Output samples produced since start (queued or not).
   std::int64_t framesMixed() const { return framesMixed_; }
   // Samples handed to the device and not yet played (0 when silent).
   std::int64_t deviceQueuedFrames() const;

@@ -202,6 +202,13 @@ class ScopedEnv {
   bool had_ = false;
 };
 
+// Waits (up to a generous deadline) until the device holds no more than `frames`.
+void WaitForQueueAtMost(const Audio& audio, std::int64_t frames) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (audio.deviceQueuedFrames() > frames && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 TEST(AudioDeviceTest, WithoutASoundCardTheDeviceFallsBackRatherThanFailing) {
   ScopedEnv drv("SDL_AUDIODRIVER", nullptr);  // the default driver, as on a desktop
   World w(DeviceOptions());
@@ -229,10 +236,11 @@ TEST(AudioDeviceTest, MixedSamplesReachTheDevice) {
     src.volume = 0.5f;
     w.Load();
     src.Play();
-    w.Run(6);  // 0.1 s: the whole clip is queued
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (w.audio().deviceQueuedFrames() > 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 6; ++i) {  // 0.1 s: the whole clip is queued, paced as the device plays
+      WaitForQueueAtMost(w.audio(), Audio::kQueueTargetFrames);
+      w.Step();
+    }
+    WaitForQueueAtMost(w.audio(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the last buffer is written
   }
   std::ifstream in(file, std::ios::binary);
@@ -246,6 +254,34 @@ TEST(AudioDeviceTest, MixedSamplesReachTheDevice) {
   std::filesystem::remove(file);
   EXPECT_EQ(loud, 4800) << "every sample of the clip, at source volume";
   EXPECT_EQ(other, 0);
+}
+
+TEST(AudioDeviceTest, QueuedSoundStaysNearTheTargetThroughAStall) {
+  // Only upper bounds are checked: the device playing meanwhile can only lower the queue.
+  ScopedEnv drv("SDL_AUDIODRIVER", "dummy");
+  World w(DeviceOptions());
+  ASSERT_TRUE(w.audio().deviceOpen());
+  auto& src = w.scene().CreateObject("s").AddComponent<AudioSource>();
+  src.clip = Flat(0.1f, 2.49f);  // ends inside the 18th frame after the stall
+  w.Load();
+  src.Play();
+  const Audio& audio = w.audio();
+  const std::int64_t frameWorth = Audio::kSampleRate / 60 + 1;  // rounded up
+  // These frames come far faster than the device plays: the backlog must not pile up.
+  for (int i = 0; i < 120; ++i) {
+    w.Step();
+    ASSERT_LE(audio.deviceQueuedFrames(), Audio::kQueueTargetFrames + frameWorth) << "frame " << i;
+  }
+  WaitForQueueAtMost(audio, 0);  // while the game stalls, the device plays out what it holds
+  w.Step(0.2f);  // the stalled frame: queued whole, its sound would all play up to 0.2 s late
+  EXPECT_LE(audio.deviceQueuedFrames(), Audio::kLongestFrameFrames) << "only its last part is queued";
+  for (int i = 0; i < 17; ++i) {
+    w.Step();
+    ASSERT_LE(audio.deviceQueuedFrames(), Audio::kQueueTargetFrames + frameWorth) << "frame " << i;
+  }
+  EXPECT_TRUE(src.IsPlaying());
+  w.Step();
+  EXPECT_FALSE(src.IsPlaying()) << "skipped sound still moves the voice on in game time";
 }
 
 }  // namespace
