@@ -1,4 +1,4 @@
-// Level data: JSON reading, field checks and the invariants the level builder relies on.
+// Level data: reading the parsed document, field checks and the invariants the level builder relies on.
 #include "level/level_data.h"
 
 #include <algorithm>
@@ -6,15 +6,16 @@
 #include <cstddef>
 #include <iostream>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
 
+#include "platform/data_tree.h"
 #include "platform/resources.h"
 
 namespace {
 
-using Json = nlohmann::json;
+using platform::DataKind;
+using platform::DataNode;
 
 // Collects problems with the file, level and prop they belong to.
 class Problems {
@@ -41,48 +42,45 @@ class Problems {
   int prop_ = -1;
 };
 
-const char* KindOf(const Json& j) {
-  switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::array: return "a list";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::number_float: return "a fraction";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "a whole number";
-    default: return "an unsupported value";
+const char* KindOf(const DataNode& j) {
+  switch (j.kind()) {
+    case DataKind::kNull: return "null";
+    case DataKind::kObject: return "an object";
+    case DataKind::kList: return "a list";
+    case DataKind::kString: return "a string";
+    case DataKind::kBoolean: return "a boolean";
+    case DataKind::kFraction: return "a fraction";
+    case DataKind::kWhole:
+    case DataKind::kNegativeWhole: return "a whole number";
   }
+  return "an unsupported value";
 }
 
 // Refuses fields the format does not know: a misspelt field would otherwise be silently ignored.
-void CheckKnownFields(const Json& object, std::initializer_list<std::string_view> known,
+void CheckKnownFields(const DataNode& object, std::initializer_list<std::string_view> known,
                       Problems& problems) {
-  for (const auto& [key, value] : object.items()) {
+  for (const DataNode& member : object.items()) {
     bool found = false;
-    for (std::string_view k : known) found = found || key == k;
-    if (!found) problems.Add("unknown field \"" + key + "\"");
+    for (std::string_view k : known) found = found || member.key() == k;
+    if (!found) problems.Add("unknown field \"" + member.key() + "\"");
   }
 }
 
 // The field named key of object, or nullptr (with a problem) when it is missing.
-const Json* Field(const Json& object, const char* key, Problems& problems) {
-  auto it = object.find(key);
-  if (it == object.end()) {
-    problems.Add(std::string("missing field \"") + key + "\"");
-    return nullptr;
-  }
-  return &*it;
+const DataNode* Field(const DataNode& object, const char* key, Problems& problems) {
+  const DataNode* field = object.Find(key);
+  if (field == nullptr) problems.Add(std::string("missing field \"") + key + "\"");
+  return field;
 }
 
 // A whole number within [0, max] into out; otherwise a problem and false.
 template <typename T>
-bool ReadWhole(const Json& object, const char* key, Problems& problems, T& out) {
-  const Json* j = Field(object, key, problems);
+bool ReadWhole(const DataNode& object, const char* key, Problems& problems, T& out) {
+  const DataNode* j = Field(object, key, problems);
   if (j == nullptr) return false;
   constexpr auto max = std::numeric_limits<T>::max();
-  if (j->is_number_unsigned()) {
-    const auto v = j->get<std::uint64_t>();
+  if (j->kind() == DataKind::kWhole) {
+    const std::uint64_t v = j->whole();
     if (v <= max) {
       out = static_cast<T>(v);
       return true;
@@ -91,8 +89,8 @@ bool ReadWhole(const Json& object, const char* key, Problems& problems, T& out) 
                  ", outside 0 to " + std::to_string(max));
     return false;
   }
-  if (j->is_number_integer()) {  // a negative whole number
-    problems.Add(std::string("field \"") + key + "\" is " + std::to_string(j->get<std::int64_t>()) +
+  if (j->kind() == DataKind::kNegativeWhole) {
+    problems.Add(std::string("field \"") + key + "\" is " + std::to_string(j->negativeWhole()) +
                  ", outside 0 to " + std::to_string(max));
     return false;
   }
@@ -101,12 +99,12 @@ bool ReadWhole(const Json& object, const char* key, Problems& problems, T& out) 
   return false;
 }
 
-bool ReadFloat(const Json& j, const std::string& what, Problems& problems, float& out) {
-  if (!j.is_number()) {
+bool ReadFloat(const DataNode& j, const std::string& what, Problems& problems, float& out) {
+  if (!j.isNumber()) {
     problems.Add(what + " must be a number, not " + KindOf(j));
     return false;
   }
-  const double v = j.get<double>();
+  const double v = j.number();
   if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) {
     problems.Add(what + " is not a finite 32-bit number");
     return false;
@@ -115,18 +113,19 @@ bool ReadFloat(const Json& j, const std::string& what, Problems& problems, float
   return true;
 }
 
-void ReadProp(const Json& j, Problems& problems, Prop& prop) {
-  if (!j.is_object()) {
+void ReadProp(const DataNode& j, Problems& problems, Prop& prop) {
+  if (j.kind() != DataKind::kObject) {
     problems.Add(std::string("a prop must be an object, not ") + KindOf(j));
     return;
   }
   CheckKnownFields(j, {"type", "pos", "value"}, problems);
   ReadWhole(j, "type", problems, prop.type);
   ReadWhole(j, "value", problems, prop.value);
-  if (const Json* pos = Field(j, "pos", problems)) {
-    if (!pos->is_array() || pos->size() != 3) {
+  if (const DataNode* pos = Field(j, "pos", problems)) {
+    const bool list = pos->kind() == DataKind::kList;
+    if (!list || pos->size() != 3) {
       problems.Add(std::string("field \"pos\" must be a list of 3 numbers [x, y, z], not ") +
-                   (pos->is_array() ? "a list of " + std::to_string(pos->size()) : KindOf(*pos)));
+                   (list ? "a list of " + std::to_string(pos->size()) : KindOf(*pos)));
     } else {
       static constexpr const char* kAxes[3] = {"x", "y", "z"};
       for (int i = 0; i < 3; ++i) {
@@ -136,20 +135,20 @@ void ReadProp(const Json& j, Problems& problems, Prop& prop) {
   }
 }
 
-void ReadLevel(const Json& j, int index, Problems& problems, Level& level) {
+void ReadLevel(const DataNode& j, int index, Problems& problems, Level& level) {
   problems.At(index, -1);
-  if (!j.is_object()) {
+  if (j.kind() != DataKind::kObject) {
     problems.Add(std::string("a level must be an object, not ") + KindOf(j));
     return;
   }
   CheckKnownFields(j, {"note", "distance", "goal", "propList"}, problems);
-  if (const Json* d = Field(j, "distance", problems)) {
+  if (const DataNode* d = Field(j, "distance", problems)) {
     ReadFloat(*d, "field \"distance\"", problems, level.distance);
   }
   ReadWhole(j, "goal", problems, level.goal);
-  const Json* props = Field(j, "propList", problems);
+  const DataNode* props = Field(j, "propList", problems);
   if (props == nullptr) return;
-  if (!props->is_array()) {
+  if (props->kind() != DataKind::kList) {
     problems.Add(std::string("field \"propList\" must be a list, not ") + KindOf(*props));
     return;
   }
@@ -173,16 +172,6 @@ void LineColumn(std::string_view text, std::size_t offset, std::size_t& line, st
     }
   }
   column = offset - lineStart + 1;
-}
-
-// The library's message without its "[json.exception...] parse error at ...:" prefix.
-std::string BareMessage(const std::string& what) {
-  const auto start = what.find("] ");
-  std::string rest = start == std::string::npos ? what : what.substr(start + 2);
-  if (rest.rfind("parse error", 0) == 0) {
-    if (const auto colon = rest.find(": "); colon != std::string::npos) rest = rest.substr(colon + 2);
-  }
-  return rest;
 }
 
 // Where a prop code takes its object from, for the pool checks.
@@ -277,27 +266,27 @@ LevelDataResult ParseLevelData(std::string_view text, std::string_view source,
                                const ScenePools& pools) {
   LevelDataResult result;
   Problems problems(source, result.problems);
-  Json root;
-  try {
-    root = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
-    std::size_t line = 0, column = 0;
-    LineColumn(text, e.byte == 0 ? 0 : e.byte - 1, line, column);
-    problems.Add("line " + std::to_string(line) + ", column " + std::to_string(column) +
-                 ": not valid JSON: " + BareMessage(e.what()));
-    return result;
-  } catch (const Json::exception& e) {
-    problems.Add(std::string("not readable JSON: ") + BareMessage(e.what()));
+  const platform::DataDocument doc = platform::ParseData(text);
+  if (!doc.ok()) {
+    if (const auto offset = doc.errorOffset()) {
+      std::size_t line = 0, column = 0;
+      LineColumn(text, *offset, line, column);
+      problems.Add("line " + std::to_string(line) + ", column " + std::to_string(column) +
+                   ": not valid JSON: " + doc.error());
+    } else {
+      problems.Add("not readable JSON: " + doc.error());
+    }
     return result;
   }
-  if (!root.is_object()) {
+  const DataNode& root = doc.root();
+  if (root.kind() != DataKind::kObject) {
     problems.Add(std::string("the file must hold an object with a \"levelList\", not ") + KindOf(root));
     return result;
   }
   CheckKnownFields(root, {"levelList"}, problems);
-  const Json* list = Field(root, "levelList", problems);
+  const DataNode* list = Field(root, "levelList", problems);
   if (list == nullptr) return result;
-  if (!list->is_array()) {
+  if (list->kind() != DataKind::kList) {
     problems.Add(std::string("field \"levelList\" must be a list, not ") + KindOf(*list));
     return result;
   }
