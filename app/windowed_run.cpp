@@ -73,6 +73,7 @@ int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
   world.draw = [&win, &draw](platform::World& w) { draw.Draw(w, win.drawableWidth(), win.drawableHeight()); };
 
   double last = win.Now();
+  double pausedFor = 0;  // of the debugging pause just ended: real-time timers count it
   while (win.PumpEvents(input)) {
     // The UI follows the window's size; the camera's fit stays as it was at start.
     world.input().SetScreenSize(win.drawableWidth(), win.drawableHeight());
@@ -86,11 +87,14 @@ int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
       if (input.ConsumeKey(kDebugPauseKey)) debugPaused = false;
       draw.Draw(world, win.drawableWidth(), win.drawableHeight());
       win.SwapBuffers();
-      last = win.Now();
+      const double now = win.Now();
+      pausedFor += now - last;
+      last = now;
       continue;
     }
     const double now = win.Now();
-    world.Step(float(now - last));  // the world clamps a long frame to 1/3 s
+    world.Step(float(now - last), float(pausedFor));  // the world clamps a long frame to 1/3 s
+    pausedFor = 0;
     last = now;
     win.SwapBuffers();
   }

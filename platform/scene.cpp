@@ -1,6 +1,7 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/camera.h"
 #include "platform/world.h"
@@ -19,7 +20,7 @@ void Component::SetEnabled(bool on) {
   if (enabled_ == on || destroyed_) return;
   enabled_ = on;
   Scene& s = scene();
-  if (!s.loaded_ || s.building_ > 0 || !owner_->activeInHierarchy()) return;
+  if (!s.loaded_ || s.building_ || !owner_->activeInHierarchy()) return;
   if (on) {
     s.ActivateComponent(*this);
   } else if (notifiedEnabled_) {
@@ -101,18 +102,27 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
 }
 
 GameObject& Scene::Instantiate(const Template& t) {
-  ++building_;
-  GameObject& root = t.build(*this);
-  root.transform().SetParent(nullptr, false);
-  root.transform().SetLocalPosition(t.position);
-  root.transform().SetLocalRotation(t.rotation);
-  --building_;
-  if (loaded_ && building_ == 0 && root.activeInHierarchy()) {
-    // Notify the whole new tree now that it is placed.
-    root.activeInHierarchy_ = false;
-    RefreshActive(root, true);
+  // A copy made inside another template's build would never be notified: only the outer
+  // root's tree is, once it is placed.
+  if (building_) throw std::logic_error("a template's build cannot instantiate another template");
+  GameObject* root = nullptr;
+  {
+    struct Building {
+      bool& flag;
+      explicit Building(bool& f) : flag(f) { flag = true; }
+      ~Building() { flag = false; }
+    } building(building_);
+    root = &t.build(*this);
+    root->transform().SetParent(nullptr, false);
+    root->transform().SetLocalPosition(t.position);
+    root->transform().SetLocalRotation(t.rotation);
   }
-  return root;
+  if (loaded_ && root->activeInHierarchy()) {
+    // Notify the whole new tree now that it is placed.
+    root->activeInHierarchy_ = false;
+    RefreshActive(*root, true);
+  }
+  return *root;
 }
 
 void Scene::Destroy(GameObject& object) {
@@ -129,15 +139,19 @@ void Scene::FlushDestroys() {
 
 void Scene::DestroyNow(GameObject& o) {
   while (!o.transform_.children_.empty()) DestroyNow(o.transform_.children_.back()->gameObject());
-  for (auto& c : o.components_) {
+  // By index: a notification may add a component to this object and move the list.
+  for (std::size_t i = 0; i < o.components_.size(); ++i) {
+    Component* c = o.components_[i].get();
     if (c->destroyed_) continue;
     if (c->notifiedEnabled_) {
       c->notifiedEnabled_ = false;
       c->OnDisabled();
     }
-    world_->routines().StopOwnedBy(c.get());
+    world_->routines().StopOwnedBy(c);
     if (c->created_) c->OnDestroyed();
     c->destroyed_ = true;
+    // Again: a routine started from OnDestroyed must not outlive the component.
+    world_->routines().StopOwnedBy(c);
     FreeSlot(c->slot_);
   }
   if (mainCamera_.get() && &mainCamera_->gameObject() == &o) mainCamera_.reset();
@@ -171,7 +185,7 @@ void Scene::RefreshActive(GameObject& o, bool parentActive) {
     }
   };
   Flags::Set(o, now);
-  if (!loaded_ || building_ > 0) return;
+  if (!loaded_ || building_) return;
   // Then the notifications, parents before children, in child order.
   struct Notify {
     static void Run(Scene& s, GameObject& g, bool v) {
@@ -218,7 +232,7 @@ void Scene::QueueStart(Component& c) {
 }
 
 void Scene::ComponentAdded(Component& c) {
-  if (loaded_ && building_ == 0 && c.owner_->activeInHierarchy_) ActivateComponent(c);
+  if (loaded_ && !building_ && c.owner_->activeInHierarchy_) ActivateComponent(c);
 }
 
 void Scene::RunPendingStarts() {
@@ -264,8 +278,12 @@ void Scene::Load() {
 void Scene::Unload() {
   for (std::size_t i = roots_.size(); i-- > 0;)
     if (i < roots_.size() && !roots_[i]->persistent_) DestroyNow(*roots_[i]);
+  // What stays (persistent objects) must not keep flags that point at the cleared queues: a
+  // queued start would never be queued again, and a requested destroy would never happen.
+  for (const Handle<Component>& h : pendingStarts_)
+    if (Component* c = h.get()) c->startQueued_ = false;
   pendingStarts_.clear();
-  pendingDestroys_.clear();
+  FlushDestroys();
   loaded_ = false;
 }
 

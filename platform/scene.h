@@ -246,7 +246,7 @@ class Scene {
   std::vector<Handle<Component>> pendingStarts_;
   std::vector<ObjectHandle> pendingDestroys_;
   Handle<Camera> mainCamera_;
-  int building_ = 0;  // > 0 while a template builds: notifications wait until it is placed
+  bool building_ = false;  // while a template builds: notifications wait until it is placed
   bool loaded_ = false;
   bool tearingDown_ = false;
 };

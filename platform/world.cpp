@@ -78,13 +78,13 @@ void World::RunHooks(F&& f) {
                hooks_.end());
 }
 
-void World::Step(float dt) {
+void World::Step(float dt, float pausedFor) {
   dt = std::clamp(dt, 0.0f, kMaxFrameTime);
   ++frame_;
   deltaTime_ = dt;
-  unscaledDeltaTime_ = dt;
+  unscaledDeltaTime_ = dt + std::max(pausedFor, 0.0f);
   time_ += dt;
-  unscaledTime_ += dt;
+  unscaledTime_ += unscaledDeltaTime_;
   gCurrent = this;
   routines_.BeginFrame(frame_);
 

@@ -91,7 +91,10 @@ class World {
   // Loads the scene (three waves) if it is not loaded yet.
   void Load() { scene_->Load(); }
   // Runs one frame of dt seconds (clamped to 1/3 s).
-  void Step(float dt = kDefaultFrameTime);
+  void Step(float dt = kDefaultFrameTime) { Step(dt, 0.0f); }
+  // The same, with `pausedFor` seconds of a debugging pause just ended: real-time (unscaled)
+  // timers count them, scaled time does not.
+  void Step(float dt, float pausedFor);
   // Runs n frames of dt seconds.
   void Run(int frames, float dt = kDefaultFrameTime);
 

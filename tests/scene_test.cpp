@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,75 @@ TEST_F(SceneTest, RoutinesWaitAndStopWhenTheirObjectIsDeactivated) {
   EXPECT_EQ(world.routines().count(), 0u);
 }
 
+class TwoClocks : public platform::Component {
+ public:
+  bool scaledDone = false, realDone = false;
+  void OnSceneStart() override {
+    StartRoutine(Wait(platform::WaitForSeconds(1.0f), scaledDone));
+    StartRoutine(Wait(platform::WaitForSeconds::Realtime(1.0f), realDone));
+  }
+  platform::Routine Wait(platform::WaitForSeconds w, bool& done) {
+    co_await w;
+    done = true;
+  }
+};
+
+TEST_F(SceneTest, ADebuggingPauseCountsForRealTimeWaitsOnly) {
+  auto& clocks = scene().CreateObject("o").AddComponent<TwoClocks>();
+  world.Load();
+  world.Run(30);  // half a second of both
+  world.Step(1.0f / 60, 2.0f);
+  EXPECT_TRUE(clocks.realDone);
+  EXPECT_FALSE(clocks.scaledDone);
+  EXPECT_NEAR(world.unscaledTime() - world.time(), 2.0, 1e-6);
+  world.Run(30);
+  EXPECT_TRUE(clocks.scaledDone);
+}
+
+// A component that does more work while it is being destroyed than it should: starts a routine
+// and adds a component to its dying object.
+class LastWords : public platform::Component {
+ public:
+  explicit LastWords(int* resumed) : resumed_(resumed) {}
+  void OnDestroyed() override {
+    StartRoutine(Later());
+    gameObject().AddComponent<platform::Component>();
+  }
+
+ private:
+  platform::Routine Later() {
+    for (;;) {
+      co_await platform::NextFrame{};
+      ++*resumed_;
+    }
+  }
+  int* resumed_;
+};
+
+TEST_F(SceneTest, WorkStartedWhileBeingDestroyedEndsWithTheObject) {
+  int resumed = 0;
+  GameObject& o = scene().CreateObject("o");
+  for (int i = 0; i < 4; ++i) o.AddComponent<LastWords>(&resumed);  // enough to move the list
+  world.Load();
+  scene().Destroy(o);
+  world.Run(3);
+  EXPECT_EQ(resumed, 0);
+  EXPECT_EQ(world.routines().count(), 0u);
+}
+
+TEST_F(SceneTest, UnloadCarriesOutDestroysAskedOfPersistentObjects) {
+  GameObject& kept = scene().CreateObject("kept");
+  kept.MarkPersistent();
+  GameObject& doomed = scene().CreateObject("doomed");
+  doomed.MarkPersistent();
+  Probe(doomed, "d");
+  world.Load();
+  scene().Destroy(doomed);
+  scene().Unload();
+  EXPECT_EQ(log, (Log{"d.created", "d.enabled", "d.start", "d.disabled", "d.destroyed"}));
+  EXPECT_EQ(scene().Find("kept"), &kept);
+}
+
 TEST_F(SceneTest, TemplatesMakeIndependentCopiesAtTheirOwnPlace) {
   platform::Template t;
   t.position = Vec3(1, 2, 3);
@@ -194,6 +264,17 @@ TEST_F(SceneTest, TemplatesMakeIndependentCopiesAtTheirOwnPlace) {
   a.transform().GetChild(0)->SetLocalPosition(Vec3(5, 5, 5));
   EXPECT_EQ(b.transform().GetChild(0)->localPosition(), Vec3(0, 1, 0));
   EXPECT_EQ(log, (Log{"copy.created", "copy.enabled", "copy.created", "copy.enabled"}));
+
+  // A build that makes a second copy on its own would leave that copy un-notified: refused.
+  platform::Template outer;
+  outer.build = [&t](platform::Scene& s) -> GameObject& {
+    s.Instantiate(t);
+    return s.CreateObject("outer");
+  };
+  EXPECT_THROW(scene().Instantiate(outer), std::logic_error);
+  log.clear();
+  scene().Instantiate(t);
+  EXPECT_EQ(log, (Log{"copy.created", "copy.enabled"})) << "the scene still builds after a refused build";
 }
 
 TEST_F(SceneTest, LookUpsByTagTypeAndChild) {

@@ -2,7 +2,7 @@
 # Installs the Debian packages the project needs; does nothing when they are all present.
 set -e
 PACKAGES="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-libsdl2-dev libsdl2-ttf-dev libepoxy-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri \
+libsdl2-dev libepoxy-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri \
 libstb-dev fonts-dejavu-core libbullet-dev libssl-dev nlohmann-json3-dev libglm-dev libtweeny-dev"
 missing=""
 for p in $PACKAGES; do
