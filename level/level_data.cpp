@@ -352,9 +352,9 @@ int RunCheckLevels(const std::string& file, std::ostream& out, std::ostream& err
   for (const Level& l : result.data.levelList) props += l.propList.size();
   const PoolNeeds needs = MaxPoolNeeds(result.data);
   auto list = [](const std::vector<int>& v) {
-    std::string s;
-    for (int n : v) s += (s.empty() ? "" : " ") + std::to_string(n);
-    return s;
+    std::ostringstream s;
+    for (std::size_t i = 0; i < v.size(); ++i) s << (i ? " " : "") << v[i];
+    return std::move(s).str();
   };
   out << file << ": OK, " << result.data.levelList.size() << " levels, " << props
       << " props; most copies one level draws per pool: gates [" << list(needs.gate) << "], items ["
