@@ -418,6 +418,9 @@ std::unique_ptr<GameScene> BuildGameScene(platform::World& world) {
   auto& termsRect = terms.AddComponent<platform::UiRect>();
   termsRect.size = Vec2(940, 900);
   terms.AddComponent<platform::UiImage>(Vec3(0.12f, 0.12f, 0.16f), 0.96f);
+  // The panel takes the taps that miss its accept control, so none reaches the title's tap
+  // control behind it: the game cannot start before the terms are accepted.
+  terms.AddComponent<platform::Button>();
   b.MakeText(terms.transform(), "Terms Heading", "TERMS OF SERVICE", Vec2(0, 320), Vec2(880, 120), 72);
   b.MakeText(terms.transform(), "Terms Body", "PLEASE ACCEPT THE TERMS TO PLAY", Vec2(0, 120), Vec2(880, 100), 46);
   gs.acceptTerms = platform::Handle<platform::Button>(&b.MakeButton(terms.transform(), "Accept", "ACCEPT", Vec2(0, -280), Vec2(460, 150), kGood,

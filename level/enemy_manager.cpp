@@ -20,9 +20,10 @@ void EnemyManager::OnEnabled() {
   transform().SetLocalEulerAngles({0, random.Range(175.0f, 210.0f), 0});
   if (auto* body = GetComponent<platform::Rigidbody>(); body && !body->isKinematic()) body->SetKinematic(true);
   if (auto* collider = GetComponent<platform::Collider>(); collider && !collider->enabled()) collider->SetEnabled(true);
-  // Enemies do not move in step: each restarts its state at a random point.
-  if (auto* animator = GetComponent<platform::Animator>())
-    animator->Play(animator->currentState(), 0, random.Range(0.0f, 1.0f));
+  // Enemies do not move in step: each restarts its standing state at a random point. The animator
+  // keeps its state while its object is off, so a reused enemy would otherwise replay its hit.
+  if (auto* animator = GetComponent<platform::Animator>(); animator && !animator->controller.states.empty())
+    animator->Play(animator->controller.states.front().name, 0, random.Range(0.0f, 1.0f));
 }
 
 void EnemyManager::OnContact(platform::Collider& other) {

@@ -259,4 +259,26 @@ TEST_F(GameTest, TitleControlsOpenTheStoreLinksInTurnAndSaveTheLanguage) {
   EXPECT_EQ(Events(saves_.path()), (std::vector<Event>{{"start", "0"}}));
 }
 
+TEST_F(GameTest, TheTermsPanelTakesTapsUntilAccepted) {
+  Start();
+  auto tap = [&](const platform::GameObject& at, float yOffset) {
+    const auto r = world().ui().ScreenRectOf(*at.GetComponent<platform::UiRect>());
+    const platform::Vec2 p{r.x + r.w * 0.5f, r.y + r.h * 0.5f + yOffset};
+    script().AppendFrame(true, p);
+    script().AppendFrame(false, p);
+    world().Run(2);
+  };
+  world().Step();
+  platform::GameObject* terms = world().scene().Find("Terms");
+  ASSERT_TRUE(terms && terms->activeInHierarchy());
+  const float body = world().ui().ScreenRectOf(*terms->GetComponent<platform::UiRect>()).h * 0.25f;
+  tap(*terms, body);
+  EXPECT_TRUE(gs().title->isActiveAndEnabled()) << "a tap on the terms panel started the game";
+  EXPECT_FALSE(gs().player->isControl);
+  tap(gs().acceptTerms->gameObject(), 0);
+  ASSERT_FALSE(gs().acceptTerms) << "the terms panel is still up";
+  tap(gs().title->gameObject(), body);
+  EXPECT_FALSE(gs().title->isActiveAndEnabled()) << "the title's tap control did not start the game";
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "level/gate_manager.h"
 #include "level/obstacle_manager.h"
 #include "level/stand_manager.h"
+#include "platform/animation.h"
 #include "platform/effects.h"
 #include "platform/physics.h"
 #include "platform/tween.h"
@@ -270,6 +271,7 @@ TEST_F(LevelPropsTest, EnemyHitFliesGivesOneLevelGoesAfterThreeSecondsAndStandsA
   const Vec3 start = enemy.transform().position();
   world().Run(60);
   EXPECT_GT(glm::length(enemy.transform().position() - start), 0.5f);
+  EXPECT_EQ(enemy.GetComponent<platform::Animator>()->currentState(), "Hit");
   EXPECT_TRUE(enemy.activeSelf());
   world().Run(121);
   EXPECT_FALSE(enemy.activeSelf());
@@ -281,6 +283,7 @@ TEST_F(LevelPropsTest, EnemyHitFliesGivesOneLevelGoesAfterThreeSecondsAndStandsA
   EXPECT_EQ(Active(ObstaclePool(3))[0], &enemy);
   EXPECT_TRUE(body.isKinematic());
   EXPECT_TRUE(enemy.GetComponent<platform::Collider>()->enabled());
+  EXPECT_EQ(enemy.GetComponent<platform::Animator>()->currentState(), "Idle") << "the reused enemy still shows its hit";
 }
 
 TEST_F(LevelPropsTest, AnExhaustedPoolSkipsOnlyThatProp) {
