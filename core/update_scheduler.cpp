@@ -154,17 +154,53 @@ bool Linked(const Chain& chain, const OrderNode* node) {
 
 }  // namespace
 
+namespace {
+
+// The walk of one node: marks it as walked, and gives the outer walk's marks back when it ends,
+// also when a callback throws (a node recycled into a full pool meanwhile is freed then).
+class NodeWalk {
+ public:
+  NodeWalk(State& s, OrderNode* node)
+      : s_(s), node_(node), outerWalking_(s.walking), outerRecycled_(s.walkingRecycled), outerDelete_(s.walkingDeleteLater) {
+    s.walking = node;
+    s.walkingRecycled = false;
+    s.walkingDeleteLater = false;
+  }
+  NodeWalk(const NodeWalk&) = delete;
+  NodeWalk& operator=(const NodeWalk&) = delete;
+  ~NodeWalk() {
+    if (ended_) return;
+    End();
+    if (deleteLater) delete node_;
+  }
+  void End() {
+    recycled = s_.walkingRecycled;
+    deleteLater = s_.walkingDeleteLater;
+    s_.walking = outerWalking_;
+    s_.walkingRecycled = outerRecycled_;
+    s_.walkingDeleteLater = outerDelete_;
+    ended_ = true;
+  }
+  bool recycled = false;
+  bool deleteLater = false;
+
+ private:
+  State& s_;
+  OrderNode* node_;
+  OrderNode* outerWalking_;
+  bool outerRecycled_, outerDelete_;
+  bool ended_ = false;
+};
+
+}  // namespace
+
 void Chain::Dispatch() {
   State& s = *gState;
   OrderNode* node = head;
   while (node) {
     // Kept before the callbacks run, in case they unlink and recycle this node.
     OrderNode* savedNext = node->next;
-    OrderNode* outerWalking = s.walking;
-    const bool outerRecycled = s.walkingRecycled, outerDelete = s.walkingDeleteLater;
-    s.walking = node;
-    s.walkingRecycled = false;
-    s.walkingDeleteLater = false;
+    NodeWalk walk(s, node);
     for (std::ptrdiff_t i = std::ptrdiff_t(node->callbacks.size()) - 1; i >= 0; --i) {
       if (s.walkingRecycled) break;
       auto& list = node->callbacks;
@@ -180,18 +216,14 @@ void Chain::Dispatch() {
       const UpdateCallback c = list[std::size_t(i)];
       c();
     }
-    const bool recycled = s.walkingRecycled;
-    const bool deleteLater = s.walkingDeleteLater;
-    s.walking = outerWalking;
-    s.walkingRecycled = outerRecycled;
-    s.walkingDeleteLater = outerDelete;
+    walk.End();
     OrderNode* next;
-    if (!recycled && Linked(*this, node)) {
+    if (!walk.recycled && Linked(*this, node)) {
       next = node->next;  // reaches a node inserted just after this one during the walk
     } else {
       next = Linked(*this, savedNext) ? savedNext : nullptr;
     }
-    if (deleteLater) delete node;
+    if (walk.deleteLater) delete node;
     node = next;
   }
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,24 @@ TEST_F(SchedulerTest, NodePoolHoldsAtMostEight) {
   EXPECT_EQ(UpdateScheduler::nodePoolCount(), 8);
   UpdateScheduler::AddUpdate(a.cb());
   EXPECT_EQ(UpdateScheduler::nodePoolCount(), 7);
+}
+
+TEST_F(SchedulerTest, ACallbackThatThrowsLeavesTheSchedulerWhole) {
+  // Nine nodes in use, so that the thrower's node, removed last, finds the spare pool full and is
+  // freed (the sanitizer build reports it if it is kept as "being walked" and lost).
+  std::vector<Probe> probes(8, Probe{"P", &log});
+  a.during = [] { throw std::runtime_error("callback failed"); };
+  UpdateScheduler::AddUpdate(a.cb());
+  for (int i = 0; i < 8; ++i) UpdateScheduler::AddOrderedUpdate(probes[std::size_t(i)].cb(), i + 1);
+  EXPECT_THROW(UpdateScheduler::postHook()->OnUpdate(), std::runtime_error);
+  for (int i = 0; i < 8; ++i) UpdateScheduler::RemoveOrderedUpdate(probes[std::size_t(i)].cb(), i + 1);
+  EXPECT_EQ(UpdateScheduler::nodePoolCount(), 8);
+  UpdateScheduler::RemoveUpdate(a.cb());
+  EXPECT_EQ(UpdateScheduler::nodePoolCount(), 8);
+  // Later walks are unaffected.
+  UpdateScheduler::AddUpdate(b.cb());
+  world.Step();
+  EXPECT_EQ(b.calls, 1);
 }
 
 TEST_F(SchedulerTest, HiddenObjectIsMadeOnceAndSurvivesSceneChanges) {
