@@ -35,11 +35,10 @@ void BallManager::OnSceneStart() {
 }
 
 void BallManager::OnDisabled() {
-  if (angle == 0) {
-    if (pathTween_.IsActive()) pathTween_.Kill();
-    // Otherwise the next throw would draw a streak from here to its new launch point.
-    if (!isNoTrail && trail_) trail_->Clear();
-  }
+  if (angle == 0 && pathTween_.IsActive()) pathTween_.Kill();
+  // Both kinds: the pool hands this fireball out again at the thrower, and its old streak would
+  // join the two places.
+  if (!isNoTrail && trail_) trail_->Clear();
   UpdateScheduler::RemoveUpdate(UpdateCallback::Of<&BallManager::FrameUpdate>(this));
 }
 

@@ -44,6 +44,27 @@ TEST_F(BallManagerTest, StraightFireballRetiresInTheFirstFramePastItsRange) {
   EXPECT_EQ(ball.transform().position(), rest);
 }
 
+TEST_F(BallManagerTest, RetiredStraightFireballComesBackWithoutAStreak) {
+  Pool& pool = MakePool(FireballTemplate(90, true));
+  world.Load();
+  BallManager& ball = Take(pool);
+  ball.speed = 20;
+  ball.dis = 5;
+  const platform::Trail& trail = *ball.GetComponent<platform::Trail>();
+  world.Run(10);
+  ASSERT_GT(trail.pointCount(), 2);
+  world.Run(30);
+  ASSERT_FALSE(ball.gameObject().activeSelf());
+
+  const Vec3 shotPoint(1, 0.5f, -2);
+  BallManager& again = Take(pool);
+  ASSERT_EQ(&again, &ball);
+  again.transform().SetPosition(shotPoint);
+  world.Step();
+  for (int i = 0; i < trail.pointCount(); ++i)
+    EXPECT_LT(Distance(trail.point(i).position, shotPoint), 1.0f) << "point " << i;
+}
+
 struct StraightCase {
   std::uint8_t angle;
   float templateYaw;  // degrees about y
