@@ -41,6 +41,6 @@ class AssistManager : public platform::Component {
   platform::Animator* animator_ = nullptr;
   platform::Transform* launchPoint_ = nullptr;  // child 2 of the assistant
   PlayerController* playerController_ = nullptr;
-  BallManager* lastBall_ = nullptr;
+  platform::Handle<BallManager> lastBall_;
   bool rushStarted_ = false;
 };

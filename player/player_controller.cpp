@@ -436,14 +436,15 @@ void PlayerController::Volley() {
 void PlayerController::LaunchBall(platform::Transform& ball) { LaunchBall(ball, *shotPoint[type], lastBall); }
 
 void PlayerController::LaunchBall(platform::Transform& ball, const platform::Transform& from,
-                                  BallManager*& remembered) {
+                                  platform::Handle<BallManager>& remembered) {
   ball.SetPosition(from.position());
   ScaleBall(ball, false);
-  remembered = ball.gameObject().GetComponent<BallManager>();
-  if (!remembered) return;
+  BallManager* launched = ball.gameObject().GetComponent<BallManager>();
+  remembered = launched;
+  if (!launched) return;
   // At most one correction per launch, the range first.
-  if (remembered->dis != fireDis) remembered->dis = fireDis;
-  else if (remembered->speed != fireSpeed) remembered->speed = fireSpeed;
+  if (launched->dis != fireDis) launched->dis = fireDis;
+  else if (launched->speed != fireSpeed) launched->speed = fireSpeed;
 }
 
 void PlayerController::ScaleBall(platform::Transform& ball, bool rush) {

@@ -86,7 +86,7 @@ class PlayerController : public platform::Component {
   bool isRush = false;
   bool isTriple = false;
   bool isGoal = false;
-  BallManager* lastBall = nullptr;
+  platform::Handle<BallManager> lastBall;  // a handle: the pool may destroy its copies
   GameManager* gameManager = nullptr;
   BossManager* Boss = nullptr;
 
@@ -107,7 +107,7 @@ class PlayerController : public platform::Component {
   void ScaleBall(platform::Transform& ball, bool rush);
   // Places a run fireball at `from`, sizes it and corrects its range, else its speed, to the
   // player's; `remembered` receives its BallManager.
-  void LaunchBall(platform::Transform& ball, const platform::Transform& from, BallManager*& remembered);
+  void LaunchBall(platform::Transform& ball, const platform::Transform& from, platform::Handle<BallManager>& remembered);
 
  protected:
   void OnSceneStart() override;

@@ -40,7 +40,7 @@ class PlayerShootingTest : public PlayerTest {
   }
   std::size_t Thrown() const { return ActiveBalls(0).size(); }
   void Launch(GameObject& ball) {
-    BallManager* remembered = nullptr;
+    platform::Handle<BallManager> remembered;
     player->LaunchBall(ball.transform(), *shotPoints[player->type], remembered);
   }
   float TrailWidth(GameObject& ball) const { return ball.GetComponent<platform::Trail>()->startWidth; }
@@ -55,7 +55,7 @@ TEST_F(PlayerShootingTest, FirstVolleyWhenTheHeldTimeReachesTheRate) {
   Hold();
   ASSERT_EQ(Thrown(), 1u);
   EXPECT_EQ(player->fireTimer, 0.0f);
-  EXPECT_EQ(player->lastBall, ActiveBalls(0)[0]->GetComponent<BallManager>());
+  EXPECT_EQ(player->lastBall.get(), ActiveBalls(0)[0]->GetComponent<BallManager>());
   // Then one each time the timer reaches the rate again.
   Hold(540, 500, n - 1);
   EXPECT_EQ(Thrown(), 1u);
