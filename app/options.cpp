@@ -18,7 +18,8 @@ const char* UsageText() {
   return "usage: blazerun [options]\n"
          "  --headless              play with the built-in autoplay player, no window\n"
          "  --levels N              levels to play headless (default 3)\n"
-         "  --seed S                seed of the random generator (default 1)\n"
+         "  --seed S                seed of the random generator (default 1 headless; a fresh\n"
+         "                          one in a window)\n"
          "  --save-dir DIR          folder of the save files and analytics log\n"
          "  --frame-time SECONDS    seconds per headless frame (default 1/60)\n"
          "  --taps-per-second N     boss-phase taps of the bot (default 8; 0: never tap)\n"
@@ -52,6 +53,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--seed") {
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, o.seed)) return error = "--seed needs a whole number, not '" + v + "'", std::nullopt;
+      o.seedGiven = true;
     } else if (a == "--save-dir") {
       if (!value(o.saveDir)) return std::nullopt;
     } else if (a == "--frame-time") {

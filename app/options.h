@@ -13,6 +13,7 @@ struct Options {
   bool help = false;
   int levels = 3;                  // levels to play headless
   std::uint64_t seed = 1;
+  bool seedGiven = false;          // a window run without --seed draws a fresh seed
   std::string saveDir;             // empty: the user's data folder for the game
   float frameTime = 1.0f / 60.0f;  // seconds per headless frame
   float tapsPerSecond = 8.0f;      // boss-phase taps of the bot; 0: never tap

@@ -1,6 +1,7 @@
 #include "app/windowed_run.h"
 
 #include <memory>
+#include <random>
 #include <ostream>
 
 #include "app/game_scene.h"
@@ -30,6 +31,11 @@ class DesktopHost : public platform::Host {
 
 constexpr int kDebugPauseKey = 'a';
 
+std::uint64_t FreshSeed() {
+  std::random_device device;
+  return (std::uint64_t(device()) << 32) ^ device();
+}
+
 }  // namespace
 
 int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
@@ -46,7 +52,8 @@ int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
       << window->glVersion() << "\n";
 
   platform::WorldOptions wo;
-  wo.seed = options.seed;
+  // Headless runs repeat; a person's runs should not, unless a seed is asked for.
+  wo.seed = options.seedGiven ? options.seed : FreshSeed();
   wo.saveFolder = options.saveDir;
   wo.silentAudio = false;
   // The camera fit reads the window's shape once, at start.

@@ -14,6 +14,8 @@ TEST(Options, ReadsEveryOption) {
   EXPECT_TRUE(o->headless);
   EXPECT_EQ(o->levels, 4);
   EXPECT_EQ(o->seed, 9u);
+  EXPECT_TRUE(o->seedGiven);
+  EXPECT_FALSE(app::ParseOptions({"--headless"}, error)->seedGiven);
   EXPECT_EQ(o->saveDir, "saves");
   EXPECT_FLOAT_EQ(o->frameTime, 0.02f);
   EXPECT_EQ(o->tapsPerSecond, 0.0f);
