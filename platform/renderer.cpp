@@ -397,7 +397,7 @@ struct Renderer::Impl {
   void AddPlate(std::vector<SpriteVertex>& out, const Transform* space, Ui::ScreenRect r, glm::vec4 color,
                 UiImage::Style style, float pixel);
   void AddText(std::vector<SpriteVertex>& out, const Transform* space, Ui::ScreenRect r, const Text& text,
-               float scale, float alpha);
+               Vec2 scale, float alpha);
   void DrawCall() { ++drawCalls; }
 };
 
@@ -522,24 +522,25 @@ void Renderer::Impl::AddPlate(std::vector<SpriteVertex>& out, const Transform* s
   out.insert(out.end(), {a, b, cc, a, cc, d});
 }
 
-// A line of text centred in `r`; `scale` turns the text's font size into r's units.
+// A line of text centred in `r`; `scale` turns the text's font size into r's units on each axis
+// (a rect's scale stretches its text with it; a negative one mirrors it).
 void Renderer::Impl::AddText(std::vector<SpriteVertex>& out, const Transform* space, Ui::ScreenRect r, const Text& text,
-                             float scale, float alpha) {
+                             Vec2 scale, float alpha) {
   if (text.text().empty()) return;
   glyphs.clear();
   const float width = font->Layout(text.text(), glyphs);
-  const float s = text.fontSize * scale / font->pixelHeight();
-  const float x0 = r.x + r.w * 0.5f - width * s * 0.5f;
-  const float y0 = r.y + r.h * 0.5f - (font->ascent() + font->descent()) * s * 0.5f;
+  const Vec2 s = text.fontSize * scale / font->pixelHeight();
+  const float x0 = r.x + r.w * 0.5f - width * s.x * 0.5f;
+  const float y0 = r.y + r.h * 0.5f - (font->ascent() + font->descent()) * s.y * 0.5f;
   const glm::vec4 none{0, 0, 0, 0};
   // A soft dark copy under the text keeps it readable over the bright scene.
-  const float off = text.fontSize * scale * 0.045f;
+  const Vec2 off = text.fontSize * glm::abs(scale) * 0.045f;
   for (int pass = 0; pass < 2; ++pass) {
     const glm::vec4 color = pass == 0 ? glm::vec4(0, 0, 0, 0.45f * alpha) : glm::vec4(text.color, alpha);
-    const float dx = pass == 0 ? off : 0.0f, dy = pass == 0 ? -off : 0.0f;
+    const float dx = pass == 0 ? off.x : 0.0f, dy = pass == 0 ? -off.y : 0.0f;
     for (const Font::Quad& q : glyphs) {
       auto vert = [&](float x, float y, float uu, float vv) {
-        const Vec3 local{x0 + x * s + dx, y0 + y * s + dy, 0};
+        const Vec3 local{x0 + x * s.x + dx, y0 + y * s.y + dy, 0};
         return SpriteVertex{space ? space->TransformPoint(local) : local, {uu, vv}, color, none, -1.0f};
       };
       const SpriteVertex a = vert(q.x0, q.y0, q.u0, q.v0), b = vert(q.x1, q.y0, q.u1, q.v0);
@@ -551,21 +552,22 @@ void Renderer::Impl::AddText(std::vector<SpriteVertex>& out, const Transform* sp
 
 namespace {
 
-// The rectangle of a UI rect inside a world-space canvas, in canvas units (see renderer.h).
-Ui::ScreenRect WorldLayout(const UiRect& rect) {
+// The layout of a UI rect inside a world-space canvas, in canvas units (see renderer.h); the
+// same rule as on screen, the canvas object's own Transform being the space itself.
+Ui::Layout WorldLayout(const UiRect& rect) {
   UiRect* parent = nullptr;
   for (Transform* t = rect.transform().parent(); t && !parent; t = t->parent()) {
     parent = t->gameObject().GetComponent<UiRect>();
     if (t->gameObject().GetComponent<Canvas>()) break;
   }
-  const bool isRoot = rect.gameObject().GetComponent<Canvas>() != nullptr || parent == nullptr;
-  if (isRoot) return {-rect.pivot.x * rect.size.x, -rect.pivot.y * rect.size.y, rect.size.x, rect.size.y};
-  const Ui::ScreenRect p = WorldLayout(*parent);
-  const Vec2 pMin{p.x, p.y}, pSize{p.w, p.h};
-  const Vec2 aMin = pMin + rect.anchorMin * pSize, aMax = pMin + rect.anchorMax * pSize;
-  const Vec2 size = (aMax - aMin) + rect.size;
-  const Vec2 lo = aMin + (aMax - aMin) * rect.pivot + rect.anchoredPosition - rect.pivot * size;
-  return {lo.x, lo.y, size.x, size.y};
+  if (rect.gameObject().GetComponent<Canvas>() != nullptr) {
+    Ui::Layout root;
+    root.lo = -rect.pivot * rect.size;
+    root.size = rect.size;
+    return root;
+  }
+  // With no root rect, the canvas origin is a rect of no size.
+  return Ui::LayOutIn(parent ? WorldLayout(*parent) : Ui::Layout{}, rect);
 }
 
 const Vec3 kTrailFallback{1.0f, 0.55f, 0.15f};
@@ -582,18 +584,16 @@ void Renderer::Impl::Collect(World& world, const glm::mat4& view, RenderStats& s
   screen.clear();
 
   const Input& in = world.input();
-  const float uiScale = world.ui().scaleFactor(in.screenWidth(), in.screenHeight());
   const Vec3 eye = glm::vec3(glm::inverse(view)[3]);
   Ui& ui = world.ui();
 
   struct Ctx {
     Impl* self;
     Ui* ui;
-    float uiScale;
     Vec3 eye;
     RenderStats* stats;
     const Input* input;
-  } ctx{this, &ui, uiScale, eye, &stats, &in};
+  } ctx{this, &ui, eye, &stats, &in};
 
   world.scene().ForEachObject([c = &ctx](GameObject& o) {
     if (!o.activeInHierarchy()) return;
@@ -659,17 +659,21 @@ void Renderer::Impl::Collect(World& world, const glm::mat4& view, RenderStats& s
 
     if (canvas->worldCamera) {
       const Transform& space = canvas->transform();
-      const Ui::ScreenRect r = rect ? WorldLayout(*rect) : Ui::ScreenRect{0, 0, 0, 0};
+      const Ui::Layout layout = rect ? WorldLayout(*rect) : Ui::Layout{};
+      if (layout.empty()) return;
+      const Ui::ScreenRect r = layout.rect();
       const float pixel = 0.02f / std::max(space.lossyScale().x, 1e-6f);
       if (image) self.AddPlate(self.labels, &space, r, glm::vec4(image->color, image->alpha * alpha), image->style, pixel);
       if (text) {
-        self.AddText(self.labels, &space, r, *text, 1.0f, alpha);
+        self.AddText(self.labels, &space, r, *text, layout.scale, alpha);
         ++c->stats->labels;
       }
       return;
     }
     if (!rect) return;
-    const Ui::ScreenRect r = c->ui->ScreenRectOf(*rect);
+    const Ui::Layout layout = c->ui->LayoutOf(*rect);
+    if (layout.empty()) return;
+    const Ui::ScreenRect r = layout.rect();
     const Input& in = *c->input;
     if (image) {
       self.AddPlate(self.screen, nullptr, r, glm::vec4(image->color, image->alpha * alpha), image->style, 1.0f);
@@ -677,7 +681,7 @@ void Renderer::Impl::Collect(World& world, const glm::mat4& view, RenderStats& s
       // A control with no plate of its own gets the default one (full-screen tap areas stay clear).
       self.AddPlate(self.screen, nullptr, r, glm::vec4(kButtonPlate, alpha), UiImage::Style::Rounded, 1.0f);
     }
-    if (text) self.AddText(self.screen, nullptr, r, *text, c->uiScale, alpha);
+    if (text) self.AddText(self.screen, nullptr, r, *text, layout.scale, alpha);
   });
 
   allMeshes.clear();
@@ -730,7 +734,7 @@ Vec3 Renderer::WorldToScreen(const World& world, Vec3 point, int width, int heig
 Vec3 Renderer::WorldRectCentre(const UiRect& rect) {
   const Canvas* canvas = Ui::CanvasOf(rect.gameObject());
   if (!canvas) return rect.transform().position();
-  const Ui::ScreenRect r = WorldLayout(rect);
+  const Ui::ScreenRect r = WorldLayout(rect).rect();
   return canvas->transform().TransformPoint(Vec3(r.x + r.w * 0.5f, r.y + r.h * 0.5f, 0));
 }
 

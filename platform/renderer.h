@@ -8,8 +8,9 @@
 //   - particles and trails of the Effects service, batched into one draw call each
 //   - world-space labels: Text under a Canvas whose worldCamera is set, laid out in the canvas
 //     object's local plane (see below), drawn over the scene
-//   - screen UI: UiImage plates and Text under screen canvases, laid out by Ui::ScreenRectOf,
-//     in scene order, with the FadingGroup opacity; one draw call for all of it
+//   - screen UI: UiImage plates and Text under screen canvases, laid out by Ui::LayoutOf (the
+//     layout the hit tests use, Transforms included; text at the rect's scaled font size), in
+//     scene order, with the FadingGroup opacity; one draw call for all of it
 //   - the draw-call count of the last frame, and reading the frame back as RGBA pixels
 // Shaders are written in the common subset of GLSL 330 and GLSL ES 300; only the #version line
 // differs, chosen from the context, so the same code serves desktop GL 3.3 core and GLES 3.
@@ -22,8 +23,11 @@
 // World-space canvases: one canvas unit is one local unit of the canvas object's transform
 // (scale the canvas object, for example by 0.01, to make a 100-unit label one world unit tall).
 // The canvas object's own UiRect (if any) is its root rectangle, centred on the object's origin
-// by its pivot; rectangles below it are laid out in it as on screen. Text is centred in its
-// rectangle and drawn in the x-y plane of the canvas, read from the -z side.
+// by its pivot (without one, the origin is a rect of no size); rectangles below it are laid out
+// in it as on screen, their Transforms included (local x, y in canvas units; scale about the
+// pivot, carried down to children and text; scale 0 draws nothing), while the canvas object's
+// own Transform is the space itself. Text is centred in its rectangle and drawn in the x-y
+// plane of the canvas, read from the -z side.
 #pragma once
 
 #include <cstdint>

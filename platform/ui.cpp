@@ -25,27 +25,46 @@ float Ui::scaleFactor(int screenW, int screenH) const {
   return std::exp2(byWidth + (byHeight - byWidth) * m);
 }
 
-Ui::ScreenRect Ui::LayoutRect(const UiRect& rect, Vec2 screenRef) const {
-  const UiRect* parentRect = ParentRectOf(rect.gameObject());
-  if (!parentRect && rect.gameObject().GetComponent<Canvas>()) return {0, 0, screenRef.x, screenRef.y};
-  const ScreenRect parent = parentRect ? LayoutRect(*parentRect, screenRef) : ScreenRect{0, 0, screenRef.x, screenRef.y};
-  const Vec2 pMin{parent.x, parent.y};
-  const Vec2 pSize{parent.w, parent.h};
-  const Vec2 aMin = pMin + rect.anchorMin * pSize;
-  const Vec2 aMax = pMin + rect.anchorMax * pSize;
-  const Vec2 size = (aMax - aMin) + rect.size;
-  const Vec2 pivotAt = aMin + (aMax - aMin) * rect.pivot + rect.anchoredPosition;
-  const Vec2 lo = pivotAt - rect.pivot * size;
-  return {lo.x, lo.y, size.x, size.y};
+Ui::ScreenRect Ui::Layout::rect() const {
+  const Vec2 a = origin + scale * lo;
+  const Vec2 b = origin + scale * (lo + size);
+  const Vec2 mn = glm::min(a, b);
+  const Vec2 extent = glm::abs(b - a);
+  return {mn.x, mn.y, extent.x, extent.y};
 }
 
-Ui::ScreenRect Ui::ScreenRectOf(const UiRect& rect) const {
+Ui::Layout Ui::LayOutIn(const Layout& parent, const UiRect& rect) {
+  // Anchors and offsets live in the parent's own (unscaled) space; the parent's map carries
+  // them, and this rect's own space adds its local position at the pivot and its local scale.
+  const Vec3& position = rect.transform().localPosition();
+  const Vec3& scale = rect.transform().localScale();
+  const Vec2 aMin = parent.lo + rect.anchorMin * parent.size;
+  const Vec2 aMax = parent.lo + rect.anchorMax * parent.size;
+  const Vec2 size = (aMax - aMin) + rect.size;
+  const Vec2 pivotAt = aMin + (aMax - aMin) * rect.pivot + rect.anchoredPosition + Vec2(position.x, position.y);
+  Layout out;
+  out.origin = parent.origin + parent.scale * pivotAt;
+  out.scale = parent.scale * Vec2(scale.x, scale.y);
+  out.lo = -rect.pivot * size;
+  out.size = size;
+  return out;
+}
+
+Ui::Layout Ui::LayoutRect(const UiRect& rect, const Layout& screen) {
+  const UiRect* parentRect = ParentRectOf(rect.gameObject());
+  // A canvas's root rect is the screen: the canvas places it, whatever its Transform holds.
+  if (!parentRect && rect.gameObject().GetComponent<Canvas>()) return screen;
+  return LayOutIn(parentRect ? LayoutRect(*parentRect, screen) : screen, rect);
+}
+
+Ui::Layout Ui::LayoutOf(const UiRect& rect) const {
   const Input& in = world_->input();
   const float s = scaleFactor(in.screenWidth(), in.screenHeight());
   // The root fills the screen, so its size in reference pixels is the screen's over the scale.
-  const Vec2 screenRef{float(in.screenWidth()) / s, float(in.screenHeight()) / s};
-  const ScreenRect r = LayoutRect(rect, screenRef);
-  return {r.x * s, r.y * s, r.w * s, r.h * s};
+  Layout screen;
+  screen.scale = {s, s};
+  screen.size = {float(in.screenWidth()) / s, float(in.screenHeight()) / s};
+  return LayoutRect(rect, screen);
 }
 
 Canvas* Ui::CanvasOf(const GameObject& object) {

@@ -4,7 +4,13 @@
 //   - UiRect: a rectangle laid out in its parent rectangle (the nearest ancestor UiRect); a rect
 //     with no ancestor rect is laid out in the screen, and a rect on a Canvas object with no
 //     ancestor rect fills the screen. Units are reference pixels of the 1080 x 1920 layout,
-//     y up, origin at the bottom left (as the pointer's).
+//     y up, origin at the bottom left (as the pointer's). The rect's Transform takes part:
+//     its local position's x and y add to the anchored position of its pivot, and its local
+//     scale's x and y scale the rect about its pivot; both carry down to the rects below it
+//     (their offsets, sizes and text), a scale of 0 on an axis leaves the rect empty (nothing
+//     drawn, no hit), and the z parts are ignored. A canvas's root rect (no ancestor rect) is
+//     placed by the canvas, not by its own Transform. Objects without a UiRect between two
+//     rects take no part.
 //   - Text, Canvas (enabled flag, world camera), FadingGroup (opacity; above 1 shows as opaque)
 //   - Button: bound operations called when the primary pointer is pressed and then released
 //     inside it; only controls under an enabled screen-space canvas respond
@@ -84,8 +90,26 @@ class Ui {
   // A rectangle in screen pixels, origin at the bottom left.
   struct ScreenRect {
     float x = 0, y = 0, w = 0, h = 0;
-    bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+    // An empty rect (no width or no height, as a scale of 0 leaves) contains nothing, not even
+    // the line it shrank to.
+    bool Contains(Vec2 p) const {
+      return w > 0 && h > 0 && p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h;
+    }
   };
+
+  // A rect laid out: its rectangle in its own space (`lo`, `size`; the pivot at the origin,
+  // before its scale) and the map of that space into the root's: origin + scale * p.
+  struct Layout {
+    Vec2 origin{0, 0};
+    Vec2 scale{1, 1};
+    Vec2 lo{0, 0};
+    Vec2 size{0, 0};
+    // In the root's units, w and h never negative (a negative scale mirrors the rect).
+    ScreenRect rect() const;
+    bool empty() const { return scale.x == 0 || scale.y == 0; }
+  };
+  // `rect` laid out in its parent rect's layout, with its own Transform's part.
+  static Layout LayOutIn(const Layout& parent, const UiRect& rect);
 
   explicit Ui(World& world) : world_(&world) {}
 
@@ -101,15 +125,18 @@ class Ui {
   // Screen pixels per reference pixel for a screen of the given size (1 at 1080 x 1920).
   float scaleFactor(int screenW, int screenH) const;
   // The rect's screen rectangle on the world's current screen size.
-  ScreenRect ScreenRectOf(const UiRect& rect) const;
+  ScreenRect ScreenRectOf(const UiRect& rect) const { return LayoutOf(rect).rect(); }
+  // The same layout in screen pixels, with the scale its contents are drawn at (screen pixels
+  // per reference pixel of the rect's own space).
+  Layout LayoutOf(const UiRect& rect) const;
   // The nearest Canvas on the object or above it, or nullptr.
   static Canvas* CanvasOf(const GameObject& object);
   // The product of the (clamped) opacities of the fading groups on the object and above it.
   static float OpacityOf(const GameObject& object);
 
  private:
-  // In reference pixels, origin at the screen's bottom left.
-  ScreenRect LayoutRect(const UiRect& rect, Vec2 screenRef) const;
+  // `screen` is the layout of the screen itself (the root of rects on no canvas).
+  static Layout LayoutRect(const UiRect& rect, const Layout& screen);
   bool Responds(const Button& button) const;
 
   World* world_;

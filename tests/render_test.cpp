@@ -177,6 +177,35 @@ TEST_F(RenderTest, SceneShowsShapesLabelsUiShadowsAndParticles) {
   EXPECT_FALSE(g.AnyNear(r.x + 12, r.y + r.h * 0.5f, 6, {26, 179, 51}, 30));
 }
 
+// A UI object's Transform scales what is drawn: the screen button's text and the gate's world
+// label grow with their scale, and a scale of 0 draws nothing.
+TEST_F(RenderTest, ScaledTextCoversMorePixelsAndScaleZeroDrawsNothing) {
+  platform::World world(Options());
+  Built b = BuildScene(world);
+  world.Load();
+  world.Step();
+  const auto r = world.ui().ScreenRectOf(*b.buttonRect);
+  const Vec2 buttonAt{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+  const Vec3 labelAt = platform::Renderer::WorldToScreen(world, {-1.0f, 1.3f, 3.95f}, kW, kH);
+  auto whiteNear = [](const Frame& f, float x, float y, int radius) { return f.CountNear(x, y, radius, {255, 255, 255}, 40); };
+  const Frame plain = Render(world, "render_text_plain.png");
+
+  b.buttonText->transform().SetLocalScale({1.6f, 1.6f, 1});
+  b.label->transform().SetLocalScale({1.6f, 1.6f, 1});
+  const Frame scaled = Render(world, "render_text_scaled.png");
+  const int buttonPlain = whiteNear(plain, buttonAt.x, buttonAt.y, 150), buttonScaled = whiteNear(scaled, buttonAt.x, buttonAt.y, 150);
+  const int labelPlain = whiteNear(plain, labelAt.x, labelAt.y, 80), labelScaled = whiteNear(scaled, labelAt.x, labelAt.y, 80);
+  EXPECT_GT(buttonPlain, 100);
+  EXPECT_GT(buttonScaled, 2 * buttonPlain) << "screen text does not grow with its rect's scale";
+  EXPECT_GT(labelPlain, 30);
+  EXPECT_GT(labelScaled, 2 * labelPlain) << "a world label does not grow with its rect's scale";
+
+  b.buttonText->transform().SetLocalScale({1, 0, 1});
+  const Frame flat = Render(world, "render_text_flat.png");
+  EXPECT_EQ(whiteNear(flat, buttonAt.x, buttonAt.y, 150), 0);
+  EXPECT_FALSE(flat.AnyNear(r.x + 12, r.y + r.h * 0.5f, 6, {26, 179, 51}, 30)) << "the plate of an empty rect is drawn";
+}
+
 TEST_F(RenderTest, DrawCallsDoNotGrowWithTheNumberOfObjects) {
   platform::World few(Options());
   BuildScene(few, 2);

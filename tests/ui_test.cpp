@@ -126,6 +126,31 @@ TEST_F(UiTest, ABoundOperationMayDisableItsOwnCanvas) {
   EXPECT_EQ(calls.size(), 2u);
 }
 
+TEST_F(UiTest, TheHitAreaFollowsTheControlsTransform) {
+  Transform& t = button->transform();
+  const Vec2 wideOnly{700, 960};  // inside only while the control is twice as wide
+  Tap(wideOnly, wideOnly);
+  EXPECT_TRUE(calls.empty());
+  t.SetLocalScale({2, 1, 1});
+  Tap(wideOnly, wideOnly);
+  EXPECT_EQ(calls.size(), 2u) << "a scaled control takes taps over its scaled rect";
+
+  calls.clear();
+  t.SetLocalScale({1, 1, 1});
+  t.SetLocalPosition({0, 300, 0});
+  Tap(inside, inside);
+  EXPECT_TRUE(calls.empty()) << "a moved control leaves its old place";
+  Tap({540, 1260}, {540, 1260});
+  EXPECT_EQ(calls.size(), 2u);
+
+  // Flattened to the line y = 960 that `inside` lies on: an empty rect takes no tap at all.
+  calls.clear();
+  t.SetLocalPosition({0, 0, 0});
+  t.SetLocalScale({1, 0, 1});
+  Tap(inside, inside);
+  EXPECT_TRUE(calls.empty());
+}
+
 // ---- layout ----
 
 struct LayoutCase {
@@ -176,6 +201,80 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{1080, 2340, 1.0f, {440, 1120, 200, 100}, {450, 1140, 50, 50}},
                     LayoutCase{1440, 3200, 4.0f / 3.0f, {586.6667f, 1533.3333f, 266.6667f, 133.3333f},
                                 {600, 1560, 66.6667f, 66.6667f}}));
+
+// A UI object's Transform in its layout. The control is a centred 200 x 100 rect, the child a
+// 50 x 50 rect at (10, 20) from the control's bottom-left corner (as in the cases above).
+TEST(UiTransformLayoutTest, LocalPositionAndScaleCarryDownToChildren) {
+  struct Case {
+    const char* name;
+    int w, h;
+    std::function<void(Transform& canvas, UiRect& control, Transform& child)> setUp;
+    Ui::ScreenRect control, child;
+  };
+  const Case cases[] = {
+      {"local position adds to the anchored position, z ignored", 1080, 1920,
+       [](Transform&, UiRect& c, Transform&) { c.transform().SetLocalPosition({30, -40, 99}); },
+       {470, 870, 200, 100}, {480, 890, 50, 50}},
+      {"local position is in reference pixels", 540, 960,
+       [](Transform&, UiRect& c, Transform&) { c.transform().SetLocalPosition({30, -40, 0}); },
+       {235, 435, 100, 50}, {240, 445, 25, 25}},
+      {"scale about a centre pivot, z ignored", 1080, 1920,
+       [](Transform&, UiRect& c, Transform&) { c.transform().SetLocalScale({2, 0.5f, 7}); },
+       {340, 935, 400, 50}, {360, 945, 100, 25}},
+      {"scale about a corner pivot", 1080, 1920,
+       [](Transform&, UiRect& c, Transform&) {
+         c.pivot = {0, 0};
+         c.transform().SetLocalScale({2, 3, 1});
+       },
+       {540, 960, 400, 300}, {560, 1020, 100, 150}},
+      {"a child's own position and scale inside a scaled parent", 540, 960,
+       [](Transform&, UiRect& c, Transform& child) {
+         c.transform().SetLocalScale({2, 2, 1});
+         child.SetLocalPosition({5, 5, 0});
+         child.SetLocalScale({0.5f, 0.5f, 1});
+       },
+       {170, 430, 200, 100}, {185, 455, 25, 25}},
+      {"a negative scale mirrors about the pivot", 1080, 1920,
+       [](Transform&, UiRect& c, Transform&) { c.transform().SetLocalScale({-1, 1, 1}); },
+       {440, 910, 200, 100}, {580, 930, 50, 50}},
+      {"scale 0 on an axis empties the rect and its children", 1080, 1920,
+       [](Transform&, UiRect& c, Transform&) { c.transform().SetLocalScale({1, 0, 1}); },
+       {440, 960, 200, 0}, {450, 960, 50, 0}},
+      {"a canvas root is placed by the canvas, not its Transform", 1080, 1920,
+       [](Transform& canvas, UiRect&, Transform&) {
+         canvas.SetLocalPosition({100, 100, 0});
+         canvas.SetLocalScale({2, 2, 2});
+       },
+       {440, 910, 200, 100}, {450, 930, 50, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldOptions options;
+    options.screenWidth = c.w;
+    options.screenHeight = c.h;
+    World world(options);
+    auto& canvasObject = world.scene().CreateObject("canvas");
+    canvasObject.AddComponent<Canvas>();
+    canvasObject.AddComponent<UiRect>();
+    auto& controlObject = world.scene().CreateObject("control", &canvasObject.transform());
+    auto& control = controlObject.AddComponent<UiRect>();
+    control.size = {200, 100};
+    auto& childObject = world.scene().CreateObject("child", &controlObject.transform());
+    auto& child = childObject.AddComponent<UiRect>();
+    child.anchorMin = child.anchorMax = child.pivot = {0, 0};
+    child.anchoredPosition = {10, 20};
+    child.size = {50, 50};
+    c.setUp(canvasObject.transform(), control, childObject.transform());
+
+    for (auto [rect, want] : {std::pair{&control, c.control}, std::pair{&child, c.child}}) {
+      const Ui::ScreenRect got = world.ui().ScreenRectOf(*rect);
+      EXPECT_NEAR(got.x, want.x, 1e-3f) << rect->gameObject().name();
+      EXPECT_NEAR(got.y, want.y, 1e-3f) << rect->gameObject().name();
+      EXPECT_NEAR(got.w, want.w, 1e-3f) << rect->gameObject().name();
+      EXPECT_NEAR(got.h, want.h, 1e-3f) << rect->gameObject().name();
+    }
+  }
+}
 
 TEST(UiScaleTest, MatchingHeightOrABlendFollowsTheOtherSide) {
   World world;
