@@ -30,6 +30,10 @@ class DesktopHost : public platform::Host {
 };
 
 constexpr int kDebugPauseKey = 'a';
+// Where vsync is missing (some drivers, virtual displays) the loop would spin: frames then come
+// no faster than about 60 a second, the rate the game is tuned for. The margin lets a frame
+// paced by a 60 Hz vsync through untouched.
+constexpr double kShortestFrame = 1.0 / 60.0 - 0.002;
 
 std::uint64_t FreshSeed() {
   std::random_device device;
@@ -99,7 +103,11 @@ int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
       last = now;
       continue;
     }
-    const double now = win.Now();
+    double now = win.Now();
+    if (now - last < kShortestFrame) {
+      platform::Window::Sleep(kShortestFrame - (now - last));
+      now = win.Now();
+    }
     world.Step(float(now - last), float(pausedFor));  // the world clamps a long frame to 1/3 s
     pausedFor = 0;
     last = now;

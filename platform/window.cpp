@@ -143,6 +143,10 @@ double Window::Now() const {
 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(Win(window_)); }
 
+void Window::Sleep(double seconds) {
+  if (seconds > 0) SDL_Delay(Uint32(seconds * 1000.0));
+}
+
 void Window::ToggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(Win(window_)) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(Win(window_), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

@@ -73,6 +73,8 @@ class Window {
   // Waits up to `ms` milliseconds for an event (used while paused), then pumps.
   bool WaitEvents(DeviceInput& input, int ms);
   void SwapBuffers();
+  // Sleeps the calling thread (at millisecond grain).
+  static void Sleep(double seconds);
   void ToggleFullscreen();
 
   // Drawable size in pixels (differs from the window size on high-density screens).
