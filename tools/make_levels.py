@@ -176,10 +176,11 @@ def build():
         levels.append(lv)
         return lv
 
-    # 0: steering, a first gate choice and a first stand; nothing can hurt.
+    # 0: steering, a first gate choice and a first stand; nothing can hurt. A good run reaches
+    # the top form, so the first boss falls to a gentle tapping rate.
     L = new("Hold to run and drag to steer: fuel lines, one +/- fire-rate gate pair, an easy stand, a form-up gate")
     L.fuel(0, 3, 3); L.zig(2, 5); L.pair(RATE_UP, 5, RATE_DOWN, 5); L.stands((0, 3, 10))
-    L.gate(FORM_UP); L.fuel(-1.0, 2, 10); L.coins(1.0, 3); L.fuel(0.8, 2, 5)
+    L.gate(FORM_UP); L.fuel(-1.0, 2, 10); L.coins(1.0, 3); L.fuel(0.8, 2, 8)
 
     L = new("Range gates make fireballs fly further; coin groups; stands holding coins")
     L.fuel(0, 3, 3); L.pair(RANGE_UP, 2, RANGE_DOWN, 2); L.stands((-1.0, 4, "c3"))
