@@ -26,7 +26,8 @@ const char* UsageText() {
          "  --script FILE           a pointer script instead of the bot\n"
          "  --check-levels FILE     check a level file, print every problem, exit non-zero on one\n"
          "  --screenshot FILE       render offscreen and write a PNG (with --frames N)\n"
-         "  --frames N              frames to run before the screenshot\n"
+         "  --frames N              frames to run before the screenshot; in a window, close\n"
+         "                          after N frames (default 0: play until closed)\n"
          "  --help                  this text\n";
 }
 

@@ -20,7 +20,7 @@ struct Options {
   std::string script;              // a pointer script instead of the bot
   std::string checkLevels;         // validate a level file and exit
   std::string screenshot;          // render offscreen and write a PNG
-  int frames = 0;                  // frames to run before the screenshot
+  int frames = 0;                  // frames before the screenshot; in a window, frames to play (0: no end)
 };
 
 // Parses argv; on a bad option returns nullopt and fills `error` with a message naming it.

@@ -1,5 +1,6 @@
 #include "app/windowed_run.h"
 
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <ostream>
@@ -112,6 +113,10 @@ int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
     pausedFor = 0;
     last = now;
     win.SwapBuffers();
+    if (options.frames > 0 && world.frameCount() >= std::uint64_t(options.frames)) {
+      out << "blazerun: closed after " << options.frames << " frames\n";
+      break;
+    }
   }
   return 0;
 }
