@@ -11,7 +11,9 @@ mkfifo "$dir/display"
 # Xvfb picks a free display and writes its number to fd 3.
 Xvfb -displayfd 3 -screen 0 1080x1920x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
-read -r display <"$dir/display" || { echo "Xvfb did not start:"; cat "$dir/xvfb.log"; exit 1; }
+# A virtual display that cannot start says nothing of the game: skipped, with Xvfb's words.
+display=$(timeout 30 head -n 1 "$dir/display")
+[ -n "$display" ] || { echo "Xvfb did not start: skipped"; cat "$dir/xvfb.log"; exit 77; }
 # Leak checking stops at the GL and X libraries' own allocations, which are theirs to keep.
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" DISPLAY=":$display" SDL_AUDIODRIVER=dummy \
   timeout 300 "$game" --frames 120 --save-dir "$dir/save" >"$dir/out" 2>&1
