@@ -1,8 +1,9 @@
 #include "app/run_input.h"
 
-#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
+#include "platform/resources.h"
 #include "platform/world.h"
 
 namespace app {
@@ -10,8 +11,9 @@ namespace app {
 RunInput AttachRunInput(platform::World& world, const GameScene& scene, const Options& options) {
   RunInput input;
   if (!options.script.empty()) {
-    std::ifstream in(options.script);
-    if (!in) throw std::runtime_error("cannot read the pointer script " + options.script);
+    const platform::TextResource file = platform::ReadTextFile(options.script);
+    if (!file.ok()) throw std::runtime_error("pointer script " + file.error);
+    std::istringstream in(file.text);
     input.script = std::make_unique<platform::ScriptedInput>(platform::ScriptedInput::Parse(in, options.script));
     world.input().SetSource(input.script.get());
   } else {
