@@ -27,7 +27,7 @@ void BuildLevel::OnSceneStart() {
   // Data that would make the builder index past the scene is refused here, with every problem.
   const ScenePools scenePools{int(gatePools.size()), int(itemPools.size()), int(obstaclePools.size()),
                               gateTriple != nullptr};
-  LevelDataResult loaded = LoadLevelData(kLevelDataResource, scenePools);
+  LevelDataResult loaded = LoadLevelData(world().resources(), kLevelDataResource, scenePools);
   if (!loaded.ok()) {
     std::string message = "the level data cannot be used:";
     for (const std::string& p : loaded.problems) message += "\n  " + p;

@@ -300,8 +300,9 @@ LevelDataResult ParseLevelData(std::string_view text, std::string_view source,
   return result;
 }
 
-LevelDataResult LoadLevelData(std::string_view resourcePath, const ScenePools& pools) {
-  const platform::TextResource file = platform::LoadTextResource(resourcePath);
+LevelDataResult LoadLevelData(const platform::Resources& resources, std::string_view resourcePath,
+                              const ScenePools& pools) {
+  const platform::TextResource file = resources.LoadText(resourcePath);
   if (!file.ok()) {
     LevelDataResult result;
     result.problems.push_back(file.error);

@@ -21,6 +21,10 @@
 
 #include "platform/math.h"
 
+namespace platform {
+class Resources;
+}
+
 struct Prop {
   std::uint8_t type = 0;     // prop code, see the table below
   platform::Vec3 pos{};      // world position at build time
@@ -114,7 +118,7 @@ std::vector<std::string> ValidateLevelData(const LevelData& data, std::string_vi
                                            const ScenePools& pools = kScenePools);
 
 // Loads a resource (default: the game's level data) through the runtime's resource loader.
-LevelDataResult LoadLevelData(std::string_view resourcePath = kLevelDataResource,
+LevelDataResult LoadLevelData(const platform::Resources& resources, std::string_view resourcePath = kLevelDataResource,
                               const ScenePools& pools = kScenePools);
 
 // The most copies of each pool one level draws at once (stands' held items included); the

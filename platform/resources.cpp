@@ -17,12 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The process's asset folder override; empty means "not set".
-std::string& OverrideDirectory() {
-  static std::string directory;
-  return directory;
-}
-
 // Resource paths are relative and stay inside the asset folder.
 bool IsContainedPath(const fs::path& path) {
   if (path.empty() || path.is_absolute() || path.has_root_name()) return false;
@@ -50,15 +44,13 @@ bool ReadWhole(const fs::path& file, std::string& text, std::string& why) {
 
 }  // namespace
 
-std::string AssetDirectory() {
-  if (!OverrideDirectory().empty()) return OverrideDirectory();
-  if (const char* env = std::getenv("BLAZE_ASSETS"); env != nullptr && *env != '\0') return env;
-  return BLAZE_ASSET_DIR;
+Resources::Resources(std::string assetFolder) : folder_(std::move(assetFolder)) {
+  if (!folder_.empty()) return;
+  if (const char* env = std::getenv("BLAZE_ASSETS"); env != nullptr && *env != '\0') folder_ = env;
+  else folder_ = BLAZE_ASSET_DIR;
 }
 
-void SetAssetDirectory(std::string directory) { OverrideDirectory() = std::move(directory); }
-
-TextResource LoadTextResource(std::string_view resourcePath) {
+TextResource Resources::LoadText(std::string_view resourcePath) const {
   TextResource result;
   result.name = std::string(resourcePath);
   const fs::path relative(result.name);
@@ -67,7 +59,7 @@ TextResource LoadTextResource(std::string_view resourcePath) {
                    "\" is not a relative path inside the asset folder";
     return result;
   }
-  const fs::path base = fs::path(AssetDirectory()) / relative;
+  const fs::path base = fs::path(folder_) / relative;
   // The extension is optional in resource paths; data assets are JSON.
   for (const char* extension : {".json", ""}) {
     fs::path candidate = base;
@@ -84,7 +76,7 @@ TextResource LoadTextResource(std::string_view resourcePath) {
     return result;
   }
   result.error = "resource \"" + result.name + "\" not found: no file " + base.string() +
-                 ".json (asset folder " + AssetDirectory() +
+                 ".json (asset folder " + folder_ +
                  "; set BLAZE_ASSETS to the folder that holds the game's assets)";
   return result;
 }

@@ -24,6 +24,7 @@
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/random.h"
+#include "platform/resources.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 
@@ -55,6 +56,8 @@ struct WorldOptions {
   bool silentAudio = true;
   // Folder of the save files and the analytics log; empty: the user's data folder for the game.
   std::string saveFolder;
+  // Folder of the data assets; empty: BLAZE_ASSETS, else the build's own assets/ folder.
+  std::string assetFolder;
 };
 
 class World {
@@ -86,6 +89,7 @@ class World {
   Ui& ui() { return *ui_; }
   SaveStore& saveStore() { return *saveStore_; }
   Analytics& analytics() { return *analytics_; }
+  const Resources& resources() const { return resources_; }
   const WorldOptions& options() const { return options_; }
 
   // Loads the scene (three waves) if it is not loaded yet.
@@ -126,6 +130,7 @@ class World {
   WorldOptions options_;
   Input input_;
   Random random_;
+  Resources resources_;
   std::unique_ptr<Host> host_;
   std::unique_ptr<Tweens> tweens_;
   std::unique_ptr<Physics> physics_;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/resources.h"
+#include "platform/world.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -169,7 +170,6 @@ class LevelFilesTest : public ::testing::Test {
  protected:
   // Each case runs in its own process, side by side with the others: each needs its own folder.
   void SetUp() override { std::filesystem::create_directories(dir_ / "LevelData"); }
-  void TearDown() override { platform::SetAssetDirectory(""); }
   std::string Write(const std::string& name, const std::string& text) {
     const auto path = dir_ / name;
     std::ofstream(path) << text;
@@ -181,39 +181,44 @@ class LevelFilesTest : public ::testing::Test {
 
 TEST_F(LevelFilesTest, LoadsLevelDataFromTheAssetFolderInUse) {
   Write("LevelData/LevelDataA.json", Doc("{\"type\": 30, \"pos\": [0.9, 0, 12], \"value\": 5}"));
-  platform::SetAssetDirectory(dir_.string());
-  const LevelDataResult r = LoadLevelData();
+  const platform::Resources resources(dir_.string());
+  const LevelDataResult r = LoadLevelData(resources);
   ASSERT_TRUE(r.ok()) << Joined(r.problems);
   EXPECT_EQ(r.data.levelList[0].propList[0].value, 5);
 
   Write("LevelData/Broken.json", Doc("{\"type\": 50, \"pos\": [0, 0, 12], \"value\": 5}"));
-  const LevelDataResult broken = LoadLevelData("LevelData/Broken");
+  const LevelDataResult broken = LoadLevelData(resources, "LevelData/Broken");
   ASSERT_EQ(broken.problems.size(), 1u);
   EXPECT_THAT(broken.problems[0], HasSubstr("LevelData/Broken.json: level 0, prop 0: a stand"));
 }
 
-TEST_F(LevelFilesTest, SetterOverridesTheEnvironmentWhichOverridesTheBuildFolder) {
+TEST_F(LevelFilesTest, TheGivenFolderOverridesTheEnvironmentWhichOverridesTheBuildFolder) {
   Write("LevelData/Only.json", "{}");
   ASSERT_EQ(setenv("BLAZE_ASSETS", dir_.string().c_str(), 1), 0);
-  EXPECT_EQ(platform::AssetDirectory(), dir_.string());
-  EXPECT_TRUE(platform::LoadTextResource("LevelData/Only").ok());
-  platform::SetAssetDirectory((dir_ / "LevelData").string());
-  EXPECT_TRUE(platform::LoadTextResource("Only.json").ok());
+  const platform::Resources fromEnvironment;
+  EXPECT_EQ(fromEnvironment.assetFolder(), dir_.string());
+  EXPECT_TRUE(fromEnvironment.LoadText("LevelData/Only").ok());
+  const platform::Resources given((dir_ / "LevelData").string());
+  EXPECT_TRUE(given.LoadText("Only.json").ok());
   unsetenv("BLAZE_ASSETS");
-  platform::SetAssetDirectory("");
-  EXPECT_EQ(platform::AssetDirectory(), BLAZE_ASSET_DIR);
+  EXPECT_EQ(platform::Resources().assetFolder(), BLAZE_ASSET_DIR);
+  // The world's loader is the one its options name.
+  platform::WorldOptions options;
+  options.assetFolder = dir_.string();
+  options.saveFolder = (dir_ / "saves").string();
+  EXPECT_TRUE(platform::World(options).resources().LoadText("LevelData/Only").ok());
 }
 
 TEST_F(LevelFilesTest, MissingOrEscapingResourcesFailNamingThePath) {
-  platform::SetAssetDirectory(dir_.string());
-  const LevelDataResult missing = LoadLevelData("LevelData/Nowhere");
+  const platform::Resources resources(dir_.string());
+  const LevelDataResult missing = LoadLevelData(resources, "LevelData/Nowhere");
   ASSERT_EQ(missing.problems.size(), 1u);
   EXPECT_THAT(missing.problems[0], HasSubstr("resource \"LevelData/Nowhere\" not found"));
   EXPECT_THAT(missing.problems[0], HasSubstr((dir_ / "LevelData" / "Nowhere.json").string()));
 
   Write("Secret.json", "{}");
   for (const char* path : {"LevelData/../Secret", "/etc/passwd", ""}) {
-    const platform::TextResource r = platform::LoadTextResource(path);
+    const platform::TextResource r = resources.LoadText(path);
     EXPECT_FALSE(r.ok()) << path;
     EXPECT_THAT(r.error, HasSubstr("not a relative path inside the asset folder")) << path;
   }
@@ -412,7 +417,7 @@ void CheckLevel(const Level& level, int index, GoodRun& run) {
 }
 
 TEST(ShippedLevels, KeepALaneGateSpacingAndReachTheTopFormsByTheBoss) {
-  const LevelDataResult r = LoadLevelData();
+  const LevelDataResult r = LoadLevelData(platform::Resources());
   ASSERT_TRUE(r.ok()) << Joined(r.problems);
   ASSERT_GE(r.data.levelList.size(), kMinLevelCount);
   std::vector<std::string> faults;
@@ -429,7 +434,7 @@ TEST(ShippedLevels, KeepALaneGateSpacingAndReachTheTopFormsByTheBoss) {
 }
 
 TEST(ShippedLevels, UseEveryGateItemObstacleAndMovement) {
-  const LevelDataResult r = LoadLevelData();
+  const LevelDataResult r = LoadLevelData(platform::Resources());
   ASSERT_TRUE(r.ok()) << Joined(r.problems);
   std::map<int, int> codes, moves;
   for (const Level& l : r.data.levelList) {

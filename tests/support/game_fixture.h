@@ -21,7 +21,6 @@ class GameTest : public ::testing::Test {
   ~GameTest() override {
     world_.reset();
     scene_.reset();
-    platform::SetAssetDirectory("");
     UpdateScheduler::Shutdown();
   }
 
@@ -41,9 +40,9 @@ class GameTest : public ::testing::Test {
       file += "]}";
       std::filesystem::create_directories(assets_.path() / "LevelData");
       TempFolder::Write(assets_.path() / "LevelData" / "LevelDataA.json", file);
-      platform::SetAssetDirectory(assets_.str());
     }
     platform::WorldOptions options;
+    if (!levels.empty() && !levels[0].empty()) options.assetFolder = assets_.str();
     options.seed = seed;
     options.saveFolder = saves_.str();
     world_ = std::make_unique<platform::World>(options);
