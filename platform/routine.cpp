@@ -1,8 +1,62 @@
 #include "platform/routine.h"
 
 #include <algorithm>
+#include <new>
+
+#include "platform/world.h"
 
 namespace platform {
+
+namespace {
+std::size_t ClassOf(std::size_t n) { return (n + RoutineFrames::kClassSize - 1) / RoutineFrames::kClassSize - 1; }
+}  // namespace
+
+RoutineFrames::~RoutineFrames() {
+  for (auto& list : free_)
+    for (void* block : list) ::operator delete(block);
+}
+
+void* RoutineFrames::Allocate(std::size_t n) {
+  const std::size_t c = ClassOf(n);
+  if (c >= kClasses) return ::operator new(n);
+  auto& list = free_[c];
+  if (list.empty()) return ::operator new((c + 1) * kClassSize);
+  void* block = list.back();
+  list.pop_back();
+  return block;
+}
+
+void RoutineFrames::Free(void* block, std::size_t n) noexcept {
+  const std::size_t c = ClassOf(n);
+  if (c >= kClasses) return ::operator delete(block);
+  try {
+    free_[c].push_back(block);
+  } catch (...) {
+    ::operator delete(block);  // no room to keep it: give it back
+  }
+}
+
+std::size_t RoutineFrames::kept() const {
+  std::size_t n = 0;
+  for (const auto& list : free_) n += list.size();
+  return n;
+}
+
+RoutineFrames& RoutineFramesOf(const Component& owner) { return owner.world().routines().frames(); }
+
+void* Routine::promise_type::Allocate(std::size_t n, RoutineFrames* frames) {
+  const std::size_t total = n + kHeader;
+  void* block = frames ? frames->Allocate(total) : ::operator new(total);
+  *static_cast<RoutineFrames**>(block) = frames;
+  return static_cast<std::byte*>(block) + kHeader;
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t n) noexcept {
+  void* block = static_cast<std::byte*>(frame) - kHeader;
+  RoutineFrames* frames = *static_cast<RoutineFrames**>(block);
+  if (frames) frames->Free(block, n + kHeader);
+  else ::operator delete(block);
+}
 
 void Routine::promise_type::Awaiter::await_suspend(std::coroutine_handle<>) noexcept {
   p->wait = kind;

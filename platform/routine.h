@@ -12,9 +12,14 @@
 //   co_await WaitForEndOfFrame{};  resumes at step 9 of the current frame
 // A routine stops when it returns, when its owner stops all its routines, and when the owner's
 // object stops being active in the hierarchy.
+// A routine that is a component's member (or takes a component as its first parameter) lives in
+// a frame kept for reuse by its world's runner: starting one during play allocates nothing once
+// a few of its size have run.
 #pragma once
 
+#include <array>
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -26,6 +31,28 @@ class Component;
 class RoutineRunner;
 
 enum class WaitKind : std::uint8_t { None, NextFrame, Seconds, RealSeconds, EndOfFrame };
+
+// Coroutine frames for reuse, by size class; frames above the largest class go to the heap.
+class RoutineFrames {
+ public:
+  RoutineFrames() = default;
+  RoutineFrames(const RoutineFrames&) = delete;
+  RoutineFrames& operator=(const RoutineFrames&) = delete;
+  ~RoutineFrames();
+  void* Allocate(std::size_t n);
+  void Free(void* block, std::size_t n) noexcept;
+  // Blocks kept for reuse.
+  std::size_t kept() const;
+
+  static constexpr std::size_t kClassSize = 64;
+  static constexpr std::size_t kClasses = 16;  // up to 1 KiB
+
+ private:
+  std::array<std::vector<void*>, kClasses> free_;
+};
+
+// The frames of the component's world (defined with the world).
+RoutineFrames& RoutineFramesOf(const Component& owner);
 
 struct NextFrame {};
 struct WaitForEndOfFrame {};
@@ -51,6 +78,16 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
+
+    // Each frame starts with a header naming the frames it came from (null: the heap).
+    template <class... Args>
+    static void* operator new(std::size_t n, const Component& self, Args&...) {
+      return Allocate(n, &RoutineFramesOf(self));
+    }
+    static void* operator new(std::size_t n) { return Allocate(n, nullptr); }
+    static void operator delete(void* frame, std::size_t n) noexcept;
+    static void* Allocate(std::size_t n, RoutineFrames* frames);
+    static constexpr std::size_t kHeader = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
     struct Awaiter {
       promise_type* p;
@@ -106,6 +143,7 @@ class RoutineRunner {
   std::size_t count() const;
   std::uint64_t currentFrame() const { return frame_; }
   std::uint64_t currentPass() const { return pass_; }
+  RoutineFrames& frames() { return frames_; }
 
  private:
   struct Entry {
@@ -116,6 +154,7 @@ class RoutineRunner {
   };
   void Resume(std::size_t index);
   void Compact();
+  RoutineFrames frames_;  // first: outlives the routines below, whose frames return to it
   std::vector<Entry> entries_;
   std::uint64_t frame_ = 0;
   std::uint64_t pass_ = 0;

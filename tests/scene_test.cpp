@@ -9,6 +9,7 @@
 
 #include "platform/camera.h"
 #include "platform/world.h"
+#include "support/allocation_counter.h"
 #include "support/world_fixture.h"
 
 namespace {
@@ -199,6 +200,50 @@ TEST_F(SceneTest, ADebuggingPauseCountsForRealTimeWaitsOnly) {
   EXPECT_NEAR(world.unscaledTime() - world.time(), 2.0, 1e-6);
   world.Run(30);
   EXPECT_TRUE(clocks.scaledDone);
+}
+
+// Starts a short routine each frame, as a thrower does per shot.
+class Thrower : public platform::Component {
+ public:
+  int landed = 0;
+  void Throw() { StartRoutine(Flight(3)); }
+
+ private:
+  platform::Routine Flight(int frames) {
+    for (int i = 0; i < frames; ++i) co_await platform::NextFrame{};
+    ++landed;
+  }
+};
+
+TEST_F(SceneTest, RoutinesOfAComponentReuseTheirFramesOnceWarm) {
+  Thrower& thrower = scene().CreateObject("thrower").AddComponent<Thrower>();
+  world.Load();
+  for (int i = 0; i < 10; ++i) {  // warm-up: the frames and the runner's list grow
+    thrower.Throw();
+    world.Step();
+  }
+  long allocations;
+  {
+    allocation_counter::Scope scope;
+    for (int i = 0; i < 100; ++i) {
+      thrower.Throw();
+      world.Step();
+    }
+    allocations = scope.allocations();
+  }
+  world.Run(5);
+  EXPECT_EQ(thrower.landed, 110);
+  EXPECT_EQ(allocations, 0);
+  EXPECT_GT(world.routines().frames().kept(), 0u);
+  // A routine that is no component's member still runs, on frames of the heap.
+  bool ran = false;
+  auto free = [](bool& flag) -> platform::Routine {
+    co_await platform::NextFrame{};
+    flag = true;
+  };
+  thrower.StartRoutine(free(ran));
+  world.Step();
+  EXPECT_TRUE(ran);
 }
 
 // A component that does more work while it is being destroyed than it should: starts a routine
