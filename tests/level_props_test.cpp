@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/game_scene.h"
+#include "build_config.h"
 #include "combat/boss_manager.h"
 #include "core/pool.h"
 #include "flow/game_manager.h"
@@ -18,6 +19,7 @@
 #include "platform/animation.h"
 #include "platform/effects.h"
 #include "platform/physics.h"
+#include "platform/save_store.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "player/player_controller.h"
@@ -284,6 +286,17 @@ TEST_F(LevelPropsTest, EnemyHitFliesGivesOneLevelGoesAfterThreeSecondsAndStandsA
   EXPECT_TRUE(body.isKinematic());
   EXPECT_TRUE(enemy.GetComponent<platform::Collider>()->enabled());
   EXPECT_EQ(enemy.GetComponent<platform::Animator>()->currentState(), "Idle") << "the reused enemy still shows its hit";
+}
+
+TEST_F(LevelPropsTest, ASavedLevelBeyondTheListWrapsToALevelInIt) {
+  // Level 5 of 30 alone holds a gate; a save of level 35 (from a build with more levels) lays it out.
+  std::vector<std::string> levels(30, Level(""));
+  levels[5] = Level(P(30, 0.9f, 0, 14, 5));
+  platform::SaveStore(saves_.str())
+      .Save<std::uint16_t>("level", 35, "pass", platform::SaveSettings::Aes(platform::build_config::kSavePassword));
+  Start(levels);
+  EXPECT_EQ(gs().playerSetting->levelNum, 35);
+  EXPECT_EQ(Active(GatePool(0)).size(), 1u);
 }
 
 TEST_F(LevelPropsTest, AnExhaustedPoolSkipsOnlyThatProp) {
