@@ -381,6 +381,22 @@ struct Renderer::Impl {
   GLuint spriteVao = 0, spriteVbo = 0;
   GLuint atlas = 0;
   int drawCalls = 0;
+  // Uniform locations, looked up once at start.
+  struct {
+    GLint viewProj, lightDir, eye, fogColor, fog;
+  } meshU{};
+  struct {
+    GLint viewProj, floorY;
+  } shadowU{};
+  struct {
+    GLint viewProj;
+  } trailU{};
+  struct {
+    GLint viewProj, right, up;
+  } particleU{};
+  struct {
+    GLint atlas, view, proj, depthPull;
+  } spriteU{};
 
   // Per-frame scratch, reused from frame to frame.
   std::vector<MeshInstance> meshes[kShapeCount];
@@ -407,6 +423,13 @@ void Renderer::Impl::Init() {
   particleProg = Link(kParticleVs, kParticleFs, gles, "particle");
   trailProg = Link(kTrailVs, kTrailFs, gles, "trail");
   spriteProg = Link(kSpriteVs, kSpriteFs, gles, "sprite");
+  auto at = [](GLuint prog, const char* name) { return glGetUniformLocation(prog, name); };
+  meshU = {at(meshProg, "uViewProj"), at(meshProg, "uLightDir"), at(meshProg, "uEye"), at(meshProg, "uFogColor"),
+           at(meshProg, "uFog")};
+  shadowU = {at(shadowProg, "uViewProj"), at(shadowProg, "uFloorY")};
+  trailU = {at(trailProg, "uViewProj")};
+  particleU = {at(particleProg, "uViewProj"), at(particleProg, "uRight"), at(particleProg, "uUp")};
+  spriteU = {at(spriteProg, "uAtlas"), at(spriteProg, "uView"), at(spriteProg, "uProj"), at(spriteProg, "uDepthPull")};
 
   glGenBuffers(1, &meshInstances);
   const Geometry shapes[kShapeCount] = {MakeBox(), MakeSphere(), MakeCylinder(), MakeCapsule(), MakeQuad()};
@@ -429,21 +452,19 @@ void Renderer::Impl::Init() {
   glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
   glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
 
-  glGenVertexArrays(1, &shadowVao);
-  glBindVertexArray(shadowVao);
-  glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
-  VertexAttrib(0, 2, 8, 0);
-  glGenBuffers(1, &shadowInstances);
-  glBindBuffer(GL_ARRAY_BUFFER, shadowInstances);
+  // Shadows and particles: the shared corners per vertex, their own buffer per instance.
+  auto cornerQuads = [this](GLuint& vao, GLuint& instances) {
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
+    VertexAttrib(0, 2, 8, 0);
+    glGenBuffers(1, &instances);
+    glBindBuffer(GL_ARRAY_BUFFER, instances);
+  };
+  cornerQuads(shadowVao, shadowInstances);
   InstanceAttrib(1, 4, sizeof(ShadowInstance), offsetof(ShadowInstance, disc));
   InstanceAttrib(2, 1, sizeof(ShadowInstance), offsetof(ShadowInstance, alpha));
-
-  glGenVertexArrays(1, &particleVao);
-  glBindVertexArray(particleVao);
-  glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
-  VertexAttrib(0, 2, 8, 0);
-  glGenBuffers(1, &particleInstances);
-  glBindBuffer(GL_ARRAY_BUFFER, particleInstances);
+  cornerQuads(particleVao, particleInstances);
   InstanceAttrib(1, 4, sizeof(ParticleInstance), offsetof(ParticleInstance, centre));
   InstanceAttrib(2, 4, sizeof(ParticleInstance), offsetof(ParticleInstance, color));
 
@@ -777,12 +798,12 @@ void Renderer::Draw(World& world, int width, int height) {
   // Meshes, one instanced draw per shape in use.
   if (!d.allMeshes.empty()) {
     glUseProgram(d.meshProg);
-    glUniformMatrix4fv(glGetUniformLocation(d.meshProg, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniformMatrix4fv(d.meshU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     const Vec3 light = glm::normalize(Vec3(-0.35f, -1.0f, 0.55f));
-    glUniform3fv(glGetUniformLocation(d.meshProg, "uLightDir"), 1, glm::value_ptr(light));
-    glUniform3fv(glGetUniformLocation(d.meshProg, "uEye"), 1, glm::value_ptr(eye));
-    glUniform3fv(glGetUniformLocation(d.meshProg, "uFogColor"), 1, glm::value_ptr(background));
-    glUniform2f(glGetUniformLocation(d.meshProg, "uFog"), 45.0f, 140.0f);
+    glUniform3fv(d.meshU.lightDir, 1, glm::value_ptr(light));
+    glUniform3fv(d.meshU.eye, 1, glm::value_ptr(eye));
+    glUniform3fv(d.meshU.fogColor, 1, glm::value_ptr(background));
+    glUniform2f(d.meshU.fog, 45.0f, 140.0f);
     Upload(d.meshInstances, d.allMeshes);
     std::size_t base = 0;
     for (int s = 0; s < kShapeCount; ++s) {
@@ -805,8 +826,8 @@ void Renderer::Draw(World& world, int width, int height) {
 
   if (!d.shadows.empty()) {
     glUseProgram(d.shadowProg);
-    glUniformMatrix4fv(glGetUniformLocation(d.shadowProg, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform1f(glGetUniformLocation(d.shadowProg, "uFloorY"), 0.02f);
+    glUniformMatrix4fv(d.shadowU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform1f(d.shadowU.floorY, 0.02f);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.0f, -4.0f);
     glBindVertexArray(d.shadowVao);
@@ -818,7 +839,7 @@ void Renderer::Draw(World& world, int width, int height) {
 
   if (!d.trail.empty()) {
     glUseProgram(d.trailProg);
-    glUniformMatrix4fv(glGetUniformLocation(d.trailProg, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniformMatrix4fv(d.trailU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glBindVertexArray(d.trailVao);
     Upload(d.trailVbo, d.trail);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(d.trail.size()));
@@ -827,10 +848,10 @@ void Renderer::Draw(World& world, int width, int height) {
 
   if (!d.particles.empty()) {
     glUseProgram(d.particleProg);
-    glUniformMatrix4fv(glGetUniformLocation(d.particleProg, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniformMatrix4fv(d.particleU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     const Vec3 right = Vec3(invView[0]), up = Vec3(invView[1]);
-    glUniform3fv(glGetUniformLocation(d.particleProg, "uRight"), 1, glm::value_ptr(right));
-    glUniform3fv(glGetUniformLocation(d.particleProg, "uUp"), 1, glm::value_ptr(up));
+    glUniform3fv(d.particleU.right, 1, glm::value_ptr(right));
+    glUniform3fv(d.particleU.up, 1, glm::value_ptr(up));
     glBindVertexArray(d.particleVao);
     Upload(d.particleInstances, d.particles);
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(d.particles.size()));
@@ -840,14 +861,14 @@ void Renderer::Draw(World& world, int width, int height) {
   glUseProgram(d.spriteProg);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, d.atlas);
-  glUniform1i(glGetUniformLocation(d.spriteProg, "uAtlas"), 0);
+  glUniform1i(d.spriteU.atlas, 0);
   glBindVertexArray(d.spriteVao);
   if (!d.labels.empty()) {
     // Labels sit on or in their props: pulled towards the camera so the prop does not hide them,
     // while a figure standing in front still does.
-    glUniformMatrix4fv(glGetUniformLocation(d.spriteProg, "uView"), 1, GL_FALSE, glm::value_ptr(view));
-    glUniformMatrix4fv(glGetUniformLocation(d.spriteProg, "uProj"), 1, GL_FALSE, glm::value_ptr(proj));
-    glUniform1f(glGetUniformLocation(d.spriteProg, "uDepthPull"), 0.35f);
+    glUniformMatrix4fv(d.spriteU.view, 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(d.spriteU.proj, 1, GL_FALSE, glm::value_ptr(proj));
+    glUniform1f(d.spriteU.depthPull, 0.35f);
     Upload(d.spriteVbo, d.labels);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(d.labels.size()));
     d.DrawCall();
@@ -859,9 +880,9 @@ void Renderer::Draw(World& world, int width, int height) {
     const glm::mat4 ortho = glm::ortho(0.0f, float(std::max(in.screenWidth(), 1)), 0.0f,
                                        float(std::max(in.screenHeight(), 1)), -1.0f, 1.0f);
     const glm::mat4 identity(1.0f);
-    glUniformMatrix4fv(glGetUniformLocation(d.spriteProg, "uView"), 1, GL_FALSE, glm::value_ptr(identity));
-    glUniformMatrix4fv(glGetUniformLocation(d.spriteProg, "uProj"), 1, GL_FALSE, glm::value_ptr(ortho));
-    glUniform1f(glGetUniformLocation(d.spriteProg, "uDepthPull"), 0.0f);
+    glUniformMatrix4fv(d.spriteU.view, 1, GL_FALSE, glm::value_ptr(identity));
+    glUniformMatrix4fv(d.spriteU.proj, 1, GL_FALSE, glm::value_ptr(ortho));
+    glUniform1f(d.spriteU.depthPull, 0.0f);
     Upload(d.spriteVbo, d.screen);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(d.screen.size()));
     d.DrawCall();

@@ -153,6 +153,36 @@ TEST_F(UiTest, TheHitAreaFollowsTheControlsTransform) {
 
 // ---- layout ----
 
+// A canvas over the screen, a 200 x 100 control at its centre and a 50 x 50 child at (10, 20)
+// from the control's bottom-left corner.
+struct ControlRects {
+  UiRect& canvas;
+  UiRect& control;
+  UiRect& child;
+};
+ControlRects MakeControlRects(World& world) {
+  auto& canvasObject = world.scene().CreateObject("canvas");
+  canvasObject.AddComponent<Canvas>();
+  auto& canvas = canvasObject.AddComponent<UiRect>();
+  auto& controlObject = world.scene().CreateObject("control", &canvasObject.transform());
+  auto& control = controlObject.AddComponent<UiRect>();
+  control.size = {200, 100};
+  auto& childObject = world.scene().CreateObject("child", &controlObject.transform());
+  auto& child = childObject.AddComponent<UiRect>();
+  child.anchorMin = child.anchorMax = child.pivot = {0, 0};
+  child.anchoredPosition = {10, 20};
+  child.size = {50, 50};
+  return {canvas, control, child};
+}
+
+void ExpectRect(const Ui& ui, const UiRect& rect, Ui::ScreenRect want) {
+  const Ui::ScreenRect got = ui.ScreenRectOf(rect);
+  EXPECT_NEAR(got.x, want.x, 1e-3f) << rect.gameObject().name();
+  EXPECT_NEAR(got.y, want.y, 1e-3f) << rect.gameObject().name();
+  EXPECT_NEAR(got.w, want.w, 1e-3f) << rect.gameObject().name();
+  EXPECT_NEAR(got.h, want.h, 1e-3f) << rect.gameObject().name();
+}
+
 struct LayoutCase {
   int w, h;
   float scale;
@@ -168,29 +198,13 @@ TEST_P(UiLayoutTest, ReferencePixelsScaleToTheScreen) {
   options.screenWidth = c.w;
   options.screenHeight = c.h;
   World world(options);
-  auto& canvasObject = world.scene().CreateObject("canvas");
-  canvasObject.AddComponent<Canvas>();
-  auto& canvasRect = canvasObject.AddComponent<UiRect>();
-  auto& controlObject = world.scene().CreateObject("control", &canvasObject.transform());
-  auto& control = controlObject.AddComponent<UiRect>();
-  control.size = {200, 100};
-  auto& cornerObject = world.scene().CreateObject("corner", &controlObject.transform());
-  auto& corner = cornerObject.AddComponent<UiRect>();
-  corner.anchorMin = corner.anchorMax = corner.pivot = {0, 0};
-  corner.anchoredPosition = {10, 20};
-  corner.size = {50, 50};
+  const ControlRects r = MakeControlRects(world);
 
   const Ui& ui = world.ui();
   EXPECT_FLOAT_EQ(ui.scaleFactor(c.w, c.h), c.scale);
-  auto expectRect = [](Ui::ScreenRect got, Ui::ScreenRect want) {
-    EXPECT_NEAR(got.x, want.x, 1e-3f);
-    EXPECT_NEAR(got.y, want.y, 1e-3f);
-    EXPECT_NEAR(got.w, want.w, 1e-3f);
-    EXPECT_NEAR(got.h, want.h, 1e-3f);
-  };
-  expectRect(ui.ScreenRectOf(canvasRect), {0, 0, float(c.w), float(c.h)});
-  expectRect(ui.ScreenRectOf(control), c.control);
-  expectRect(ui.ScreenRectOf(corner), c.corner);
+  ExpectRect(ui, r.canvas, {0, 0, float(c.w), float(c.h)});
+  ExpectRect(ui, r.control, c.control);
+  ExpectRect(ui, r.child, c.corner);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,26 +267,10 @@ TEST(UiTransformLayoutTest, LocalPositionAndScaleCarryDownToChildren) {
     options.screenWidth = c.w;
     options.screenHeight = c.h;
     World world(options);
-    auto& canvasObject = world.scene().CreateObject("canvas");
-    canvasObject.AddComponent<Canvas>();
-    canvasObject.AddComponent<UiRect>();
-    auto& controlObject = world.scene().CreateObject("control", &canvasObject.transform());
-    auto& control = controlObject.AddComponent<UiRect>();
-    control.size = {200, 100};
-    auto& childObject = world.scene().CreateObject("child", &controlObject.transform());
-    auto& child = childObject.AddComponent<UiRect>();
-    child.anchorMin = child.anchorMax = child.pivot = {0, 0};
-    child.anchoredPosition = {10, 20};
-    child.size = {50, 50};
-    c.setUp(canvasObject.transform(), control, childObject.transform());
-
-    for (auto [rect, want] : {std::pair{&control, c.control}, std::pair{&child, c.child}}) {
-      const Ui::ScreenRect got = world.ui().ScreenRectOf(*rect);
-      EXPECT_NEAR(got.x, want.x, 1e-3f) << rect->gameObject().name();
-      EXPECT_NEAR(got.y, want.y, 1e-3f) << rect->gameObject().name();
-      EXPECT_NEAR(got.w, want.w, 1e-3f) << rect->gameObject().name();
-      EXPECT_NEAR(got.h, want.h, 1e-3f) << rect->gameObject().name();
-    }
+    const ControlRects r = MakeControlRects(world);
+    c.setUp(r.canvas.transform(), r.control, r.child.transform());
+    ExpectRect(world.ui(), r.control, c.control);
+    ExpectRect(world.ui(), r.child, c.child);
   }
 }
 

@@ -28,33 +28,32 @@ struct Frame {
     const Rgb c = At(int(x), int(y));
     return 0.299f * float(c.r) + 0.587f * float(c.g) + 0.114f * float(c.b);
   }
-  // Pixels within `radius` of (x, y) whose every channel is within `tolerance` of `want`.
-  int CountNear(float x, float y, int radius, Rgb want, int tolerance) const {
+  // Pixels within `radius` of (x, y), inside the frame, for which `keep(colour)` holds.
+  template <class Keep>
+  int CountWhere(float x, float y, int radius, Keep keep) const {
     int n = 0;
     for (int dy = -radius; dy <= radius; ++dy)
       for (int dx = -radius; dx <= radius; ++dx) {
         const int px = int(x) + dx, py = int(y) + dy;
         if (px < 0 || py < 0 || px >= width || py >= height) continue;
-        const Rgb c = At(px, py);
-        if (std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance && std::abs(c.b - want.b) <= tolerance) ++n;
+        if (keep(At(px, py))) ++n;
       }
     return n;
+  }
+  // Pixels within `radius` of (x, y) whose every channel is within `tolerance` of `want`.
+  int CountNear(float x, float y, int radius, Rgb want, int tolerance) const {
+    return CountWhere(x, y, radius, [&](Rgb c) {
+      return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance && std::abs(c.b - want.b) <= tolerance;
+    });
   }
   // Pixels within `radius` of (x, y) of the same hue as `want` (lighting and fog change a
   // colour's brightness more than its direction): cosine of the colour angle >= minCos.
   int CountHue(float x, float y, int radius, float wr, float wg, float wb, float minCos = 0.985f) const {
     const float wl = std::sqrt(wr * wr + wg * wg + wb * wb);
-    int n = 0;
-    for (int dy = -radius; dy <= radius; ++dy)
-      for (int dx = -radius; dx <= radius; ++dx) {
-        const int px = int(x) + dx, py = int(y) + dy;
-        if (px < 0 || py < 0 || px >= width || py >= height) continue;
-        const Rgb c = At(px, py);
-        const float cl = std::sqrt(float(c.r * c.r + c.g * c.g + c.b * c.b));
-        if (cl < 60.0f) continue;
-        if ((float(c.r) * wr + float(c.g) * wg + float(c.b) * wb) / (cl * wl) >= minCos) ++n;
-      }
-    return n;
+    return CountWhere(x, y, radius, [&](Rgb c) {
+      const float cl = std::sqrt(float(c.r * c.r + c.g * c.g + c.b * c.b));
+      return cl >= 60.0f && (float(c.r) * wr + float(c.g) * wg + float(c.b) * wb) / (cl * wl) >= minCos;
+    });
   }
   bool AnyNear(float x, float y, int radius, Rgb want, int tolerance) const {
     return CountNear(x, y, radius, want, tolerance) > 0;
