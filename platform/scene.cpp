@@ -117,11 +117,8 @@ GameObject& Scene::Instantiate(const Template& t) {
     root->transform().SetLocalPosition(t.position);
     root->transform().SetLocalRotation(t.rotation);
   }
-  if (loaded_ && root->activeInHierarchy()) {
-    // Notify the whole new tree now that it is placed.
-    root->activeInHierarchy_ = false;
-    RefreshActive(*root, true);
-  }
+  // Notify the whole new tree now that it is placed.
+  if (loaded_ && root->activeInHierarchy()) NotifyActive(*root);
   return *root;
 }
 
@@ -175,7 +172,9 @@ void Scene::OnParentChanged(GameObject& o) {
 
 void Scene::RefreshActive(GameObject& o, bool parentActive) {
   const bool now = parentActive && o.activeSelf_;
-  if (now == o.activeInHierarchy_) return;
+  // The flags may already be right while the notifications are not: an object switched off from
+  // inside the walk that switches off its parent (a pool freeing its copies) still has to hear it.
+  if (now == o.activeInHierarchy_ && now == o.notifiedActive_) return;
   // Flags first, for the whole subtree, so that every notification sees the final state.
   struct Flags {
     static void Set(GameObject& g, bool v) {
@@ -186,25 +185,31 @@ void Scene::RefreshActive(GameObject& o, bool parentActive) {
   };
   Flags::Set(o, now);
   if (!loaded_ || building_) return;
-  // Then the notifications, parents before children, in child order.
-  struct Notify {
-    static void Run(Scene& s, GameObject& g, bool v) {
-      if (g.activeInHierarchy_ != v) return;  // changed again by an earlier notification
-      for (std::size_t i = 0; i < g.components_.size(); ++i) {
-        Component& c = *g.components_[i];
-        if (v) s.ActivateComponent(c); else s.DeactivateComponent(c);
-      }
-      for (std::size_t i = 0; i < g.transform_.children_.size(); ++i) {
-        GameObject& child = g.transform_.children_[i]->gameObject();
-        if (child.activeSelf_) Run(s, child, v);
-      }
+  NotifyActive(o);
+}
+
+void Scene::NotifyActive(GameObject& g) {
+  // Parents before children, in child order. Each object is told only where its state differs
+  // from what it was told last, so a walk started by a notification and the walk it interrupts
+  // never tell one object twice.
+  const bool v = g.activeInHierarchy_;
+  if (g.notifiedActive_ != v) {
+    g.notifiedActive_ = v;
+    for (std::size_t i = 0; i < g.components_.size(); ++i) {
+      if (g.activeInHierarchy_ != v) return;  // changed again by a notification, which told the rest
+      Component& c = *g.components_[i];
+      if (v) ActivateComponent(c); else DeactivateComponent(c);
     }
-  };
-  Notify::Run(*this, o, now);
+  }
+  for (std::size_t i = 0; i < g.transform_.children_.size(); ++i) {
+    GameObject& child = g.transform_.children_[i]->gameObject();
+    if (child.activeInHierarchy_ || child.notifiedActive_) NotifyActive(child);
+  }
 }
 
 void Scene::ActivateComponent(Component& c) {
   if (c.destroyed_ || !c.owner_->activeInHierarchy_) return;
+  c.owner_->notifiedActive_ = true;  // a component added to an active object tells it too
   if (!c.created_) {
     c.created_ = true;
     c.OnCreated();
@@ -252,7 +257,9 @@ void Scene::Load() {
   loaded_ = true;
   std::vector<ObjectHandle> objects;
   ForEachObject([&](GameObject& o) {
-    if (o.activeInHierarchy_) objects.push_back(o.handle());
+    if (!o.activeInHierarchy_) return;
+    o.notifiedActive_ = true;
+    objects.push_back(o.handle());
   });
   std::vector<Handle<Component>> comps;
   for (auto& h : objects)

@@ -159,6 +159,9 @@ class GameObject {
   std::uint32_t slot_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
+  // What this object's components were last told: active in the hierarchy or not. It trails
+  // activeInHierarchy_ only while a notification walk is under way.
+  bool notifiedActive_ = false;
   bool persistent_ = false;
   bool destroyPending_ = false;
 };
@@ -233,6 +236,7 @@ class Scene {
   void FreeSlot(std::uint32_t slot);
   void OnParentChanged(GameObject& object);
   void RefreshActive(GameObject& object, bool parentActive);
+  void NotifyActive(GameObject& object);
   void ActivateComponent(Component& c);
   void DeactivateComponent(Component& c);
   void QueueStart(Component& c);

@@ -144,6 +144,46 @@ TEST_F(PoolTest, DisablingFreesEveryCopyAndEnablingTrimsAtOnce) {
   EXPECT_EQ(p.pooledObjectList.size(), 1u);
 }
 
+// Counts what a copy's component is told.
+struct SwitchCounter : platform::Component {
+  int enabled = 0, disabled = 0;
+  void OnEnabled() override { ++enabled; }
+  void OnDisabled() override { ++disabled; }
+};
+
+TEST_F(PoolTest, CopiesFreedBySwitchingOffThePoolsParentAreToldOnceEachWay) {
+  prefab.build = [](platform::Scene& s) -> GameObject& {
+    GameObject& o = s.CreateObject("copy");
+    o.AddComponent<SwitchCounter>();
+    return o;
+  };
+  GameObject& holder = scene().CreateObject("holder");
+  Pool& p = MakePool(0);
+  p.transform().SetParent(&holder.transform(), false);
+  GameObject& elsewhere = scene().CreateObject("elsewhere");
+  world.Load();
+  GameObject* under = p.GetInstance();
+  GameObject* away = p.GetInstance(&elsewhere.transform());
+  ASSERT_TRUE(under && away);
+
+  // The pool frees its copies while the scene is telling the holder's tree that it is off.
+  holder.SetActive(false);
+  for (GameObject* o : {under, away}) {
+    auto* c = o->GetComponent<SwitchCounter>();
+    EXPECT_FALSE(o->activeInHierarchy());
+    EXPECT_EQ(c->enabled, 1) << o->name();
+    EXPECT_EQ(c->disabled, 1) << o->name();
+  }
+  holder.SetActive(true);
+  EXPECT_EQ(p.GetInstance(), under);
+  EXPECT_EQ(p.GetInstance(&elsewhere.transform()), away);
+  for (GameObject* o : {under, away}) {
+    auto* c = o->GetComponent<SwitchCounter>();
+    EXPECT_EQ(c->enabled, 2);
+    EXPECT_EQ(c->disabled, 1);
+  }
+}
+
 TEST_F(PoolTest, DestroyingThePoolDestroysEveryCopy) {
   Pool& p = MakePool(0);
   GameObject& elsewhere = scene().CreateObject("elsewhere");
