@@ -288,6 +288,49 @@ TEST_F(LevelPropsTest, EnemyHitFliesGivesOneLevelGoesAfterThreeSecondsAndStandsA
   EXPECT_EQ(enemy.GetComponent<platform::Animator>()->currentState(), "Idle") << "the reused enemy still shows its hit";
 }
 
+TEST_F(LevelPropsTest, ARebuildMidPlayResetsEveryPropAndRetiresEveryFireBallInFlight) {
+  // The same props twice, except that the spike slides in the first level and stands in the second.
+  const std::string props = P(52, 0, 0.6f, 20, 0) + "," + P(50, 0, 0, 20, 5) + "," + P(103, 0, 0, 40, 0) + ",";
+  Start({Level(props + P(100, 1, 0, 30, 2)), Level(props + P(100, 1, 0, 30, 0))});
+  world().Step();  // the new copies run their scene start
+  const int collidersAtStart = world().physics().collidersTakingPart();
+  GameObject& stand = *Active(ItemPool(0))[0];
+  GameObject& spike = *Active(ObstaclePool(0))[0];
+  GameObject& enemy = *Active(ObstaclePool(3))[0];
+
+  // Run into the stand and the spike, knock the enemy away, and leave fireballs in flight.
+  stand.GetComponent<StandManager>()->OnContact(PlayerCollider());
+  spike.GetComponent<ObstacleManager>()->OnContact(PlayerCollider());
+  enemy.GetComponent<EnemyManager>()->OnContact(FireBall());
+  std::vector<GameObject*> balls;
+  for (int i = 0; i < 3; ++i) balls.push_back(&FireBall().gameObject());
+  world().Run(60);  // 1 s: the enemy's removal is still pending
+  ASSERT_TRUE(enemy.activeSelf());
+
+  gs().gameManager->LevelComplete();
+  gs().gameManager->LevelRestart();
+  world().Step();
+  ASSERT_EQ(Active(ItemPool(0)), std::vector<GameObject*>{&stand});
+  ASSERT_EQ(Active(ObstaclePool(0)), std::vector<GameObject*>{&spike});
+  ASSERT_EQ(Active(ObstaclePool(3)), std::vector<GameObject*>{&enemy});
+  EXPECT_TRUE(stand.GetComponent<platform::Collider>()->enabled());
+  EXPECT_TRUE(spike.GetComponent<platform::Collider>()->enabled());
+  EXPECT_TRUE(enemy.GetComponent<platform::Collider>()->enabled());
+  EXPECT_TRUE(enemy.GetComponent<platform::Rigidbody>()->isKinematic());
+  std::vector<Vec3> ballsAt;
+  for (GameObject* b : balls) {
+    EXPECT_FALSE(b->activeInHierarchy());
+    ballsAt.push_back(b->transform().position());
+  }
+  EXPECT_EQ(world().physics().collidersTakingPart(), collidersAtStart);
+
+  world().Run(60 * 4);  // past the old removal call and through any slide
+  EXPECT_TRUE(enemy.activeSelf()) << "the removal call of the last level took the enemy away";
+  EXPECT_EQ(enemy.transform().position(), Vec3(0, 0, 40));
+  EXPECT_EQ(spike.transform().position(), Vec3(1, 0, 30)) << "the last level's slide goes on";
+  for (std::size_t i = 0; i < balls.size(); ++i) EXPECT_EQ(balls[i]->transform().position(), ballsAt[i]) << "ball " << i;
+}
+
 TEST_F(LevelPropsTest, ASavedLevelBeyondTheListWrapsToALevelInIt) {
   // Level 5 of 30 alone holds a gate; a save of level 35 (from a build with more levels) lays it out.
   std::vector<std::string> levels(30, Level(""));
