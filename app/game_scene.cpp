@@ -414,16 +414,19 @@ std::unique_ptr<GameScene> BuildGameScene(platform::World& world) {
   b.MakeButton(ui.transform(), "Terms Link", "TERMS", Vec2(-400, 670), Vec2(220, 80), kSteel,
                [&settingsManager] { settingsManager.OnServices(); });
 
+  // The terms lie over the whole screen: their backdrop takes every tap that misses the accept
+  // control, so none reaches the title's tap control or the settings behind it. The game cannot
+  // start before the terms are accepted.
   GameObject& terms = b.Obj("Terms", &ui.transform());
-  auto& termsRect = terms.AddComponent<platform::UiRect>();
-  termsRect.size = Vec2(940, 900);
-  terms.AddComponent<platform::UiImage>(Vec3(0.12f, 0.12f, 0.16f), 0.96f);
-  // The panel takes the taps that miss its accept control, so none reaches the title's tap
-  // control behind it: the game cannot start before the terms are accepted.
+  terms.AddComponent<platform::UiRect>().Stretch();
+  terms.AddComponent<platform::UiImage>(Vec3(0, 0, 0), 0.55f, platform::UiImage::Style::Rect);
   terms.AddComponent<platform::Button>();
-  b.MakeText(terms.transform(), "Terms Heading", "TERMS OF SERVICE", Vec2(0, 320), Vec2(880, 120), 72);
-  b.MakeText(terms.transform(), "Terms Body", "PLEASE ACCEPT THE TERMS TO PLAY", Vec2(0, 120), Vec2(880, 100), 46);
-  gs.acceptTerms = platform::Handle<platform::Button>(&b.MakeButton(terms.transform(), "Accept", "ACCEPT", Vec2(0, -280), Vec2(460, 150), kGood,
+  GameObject& termsPanel = b.Obj("Terms Panel", &terms.transform());
+  termsPanel.AddComponent<platform::UiRect>().size = Vec2(940, 900);
+  termsPanel.AddComponent<platform::UiImage>(Vec3(0.12f, 0.12f, 0.16f), 0.96f);
+  b.MakeText(termsPanel.transform(), "Terms Heading", "TERMS OF SERVICE", Vec2(0, 320), Vec2(880, 120), 72);
+  b.MakeText(termsPanel.transform(), "Terms Body", "PLEASE ACCEPT THE TERMS TO PLAY", Vec2(0, 120), Vec2(880, 100), 46);
+  gs.acceptTerms = platform::Handle<platform::Button>(&b.MakeButton(termsPanel.transform(), "Accept", "ACCEPT", Vec2(0, -280), Vec2(460, 150), kGood,
                                  [&setting] { setting.CloseTerms(); }));
   setting.terms = terms.handle();
 

@@ -12,6 +12,7 @@
 #include "build_config.h"
 #include "core/update_scheduler.h"
 #include "flow/game_manager.h"
+#include "flow/player_setting.h"
 #include "platform/save_store.h"
 #include "platform/ui.h"
 #include "player/player_controller.h"
@@ -248,6 +249,7 @@ TEST_F(GameTest, TitleControlsOpenTheStoreLinksInTurnAndSaveTheLanguage) {
     world().Run(2);
   };
   world().Step();
+  press(*gs().acceptTerms);
   for (int i = 0; i < 4; ++i) press(*gs().moreGames);
   press(*gs().language);
   const auto& links = platform::build_config::kStoreLinks;
@@ -259,25 +261,41 @@ TEST_F(GameTest, TitleControlsOpenTheStoreLinksInTurnAndSaveTheLanguage) {
   EXPECT_EQ(Events(saves_.path()), (std::vector<Event>{{"start", "0"}}));
 }
 
-TEST_F(GameTest, TheTermsPanelTakesTapsUntilAccepted) {
+TEST_F(GameTest, UntilTheTermsAreAcceptedOnlyTheirControlReacts) {
   Start();
-  auto tap = [&](const platform::GameObject& at, float yOffset) {
-    const auto r = world().ui().ScreenRectOf(*at.GetComponent<platform::UiRect>());
-    const platform::Vec2 p{r.x + r.w * 0.5f, r.y + r.h * 0.5f + yOffset};
+  auto centre = [&](const platform::GameObject& o) {
+    const auto r = world().ui().ScreenRectOf(*o.GetComponent<platform::UiRect>());
+    return platform::Vec2{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+  };
+  auto tap = [&](platform::Vec2 p) {
     script().AppendFrame(true, p);
     script().AppendFrame(false, p);
     world().Run(2);
   };
   world().Step();
-  platform::GameObject* terms = world().scene().Find("Terms");
-  ASSERT_TRUE(terms && terms->activeInHierarchy());
-  const float body = world().ui().ScreenRectOf(*terms->GetComponent<platform::UiRect>()).h * 0.25f;
-  tap(*terms, body);
-  EXPECT_TRUE(gs().title->isActiveAndEnabled()) << "a tap on the terms panel started the game";
+  platform::GameObject* panel = world().scene().Find("Terms Panel");
+  ASSERT_TRUE(panel && panel->activeInHierarchy());
+  const float w = 1080, h = 1920;  // the fixture's screen
+  const bool muteBefore = gs().playerSetting->isMute;
+  // The panel's body, the corners and edges of the screen around it, and the settings.
+  std::vector<platform::Vec2> taps = {centre(*panel) + platform::Vec2(0, 150), {5, 5}, {w - 5, 5}, {5, h - 5},
+                                      {w - 5, h - 5}, {w * 0.5f, h * 0.1f}, {w * 0.5f, h * 0.9f}};
+  for (const char* setting : {"Mute", "Privacy", "Terms Link"}) taps.push_back(centre(*world().scene().Find(setting)));
+  for (platform::Vec2 p : taps) tap(p);
+  // Hold and drag below the panel, as a player who wants to run would.
+  for (int f = 0; f < 60; ++f) script().AppendFrame(true, {w * (0.3f + f * 0.005f), h * 0.15f});
+  script().AppendFrame(false, {w * 0.6f, h * 0.15f});
+  const platform::Vec3 playerAt = gs().player->transform().position();
+  world().Run(61);
+  EXPECT_TRUE(gs().title->isActiveAndEnabled()) << "a tap beside the terms started the game";
   EXPECT_FALSE(gs().player->isControl);
-  tap(gs().acceptTerms->gameObject(), 0);
+  EXPECT_EQ(gs().player->transform().position(), playerAt);
+  EXPECT_EQ(gs().playerSetting->isMute, muteBefore);
+  EXPECT_TRUE(world().host().openedLinks.empty());
+
+  tap(centre(gs().acceptTerms->gameObject()));
   ASSERT_FALSE(gs().acceptTerms) << "the terms panel is still up";
-  tap(gs().title->gameObject(), body);
+  tap({w * 0.5f, h * 0.3f});
   EXPECT_FALSE(gs().title->isActiveAndEnabled()) << "the title's tap control did not start the game";
 }
 
