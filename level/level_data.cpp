@@ -20,24 +20,32 @@ using platform::DataNode;
 // Collects problems with the file, level and prop they belong to.
 class Problems {
  public:
-  Problems(std::string_view source, std::vector<std::string>& out) : source_(source), out_(out) {}
+  Problems(std::string_view source, std::vector<std::string>& out, std::vector<std::string>* warnings = nullptr)
+      : source_(source), out_(out), warnings_(warnings) {}
 
   void At(int level, int prop) {
     level_ = level;
     prop_ = prop;
   }
-  void Add(const std::string& what) {
+  void Add(const std::string& what) { out_.push_back(Place() + what); }
+  // Something the game accepts but that is most likely not what the author meant.
+  void Warn(const std::string& what) {
+    if (warnings_ != nullptr) warnings_->push_back(Place() + "warning: " + what);
+  }
+
+ private:
+  std::string Place() const {
     std::ostringstream s;
     s << source_;
     if (level_ >= 0) s << ": level " << level_;
     if (prop_ >= 0) s << ", prop " << prop_;
-    s << ": " << what;
-    out_.push_back(std::move(s).str());
+    s << ": ";
+    return std::move(s).str();
   }
 
- private:
   std::string_view source_;
   std::vector<std::string>& out_;
+  std::vector<std::string>* warnings_;
   int level_ = -1;
   int prop_ = -1;
 };
@@ -189,16 +197,50 @@ Source SourceOf(std::uint8_t type) {
   return {Source::kObstacle, type - 100};
 }
 
-std::string PoolCount(int n, const char* kind) {
-  return std::to_string(n) + " " + kind + (n == 1 ? " pool" : " pools");
+// "30" or "30 to 34".
+std::string CodeRange(int first, int last) {
+  return first == last ? std::to_string(first) : std::to_string(first) + " to " + std::to_string(last);
+}
+
+// What a code is meant to place, whether or not the scene has it.
+std::string KindOfCode(int type) {
+  if (type <= 34) return "a numbered gate code (30 to 34)";
+  if (type == 35) return "the triple-shot gate's code";
+  if (type <= 49) return "a code of a gate without a number (36 to 49)";
+  if (type == 50) return "the stand's code";
+  if (type <= 99) return "an item code (51 to 99)";
+  return "an obstacle code (100 to 255)";
+}
+
+// Every code that places something in a scene with these pools.
+std::string ValidCodes(const ScenePools& pools) {
+  std::vector<std::string> parts;
+  const int numbered = std::min(pools.gatePools, 5);
+  if (numbered > 0) parts.push_back(CodeRange(30, 29 + numbered) + " (numbered gates)");
+  if (pools.hasTripleGate) parts.push_back("35 (the triple-shot gate)");
+  if (pools.gatePools > 5) parts.push_back(CodeRange(36, 30 + pools.gatePools) + " (gates without a number)");
+  if (pools.itemPools > 0) parts.push_back("50 (the stand)");
+  if (pools.itemPools > 1) parts.push_back(CodeRange(51, 49 + pools.itemPools) + " (items)");
+  if (pools.obstaclePools > 0) parts.push_back(CodeRange(100, 99 + pools.obstaclePools) + " (obstacles)");
+  if (parts.empty()) return "this scene places no props";
+  std::string s = "the codes this scene places are ";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    s += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  }
+  return s;
+}
+
+std::string UnknownCode(int type, const ScenePools& pools) {
+  return "type " + std::to_string(type) + " is " + KindOfCode(type) + ", but the scene has nothing for it; " +
+         ValidCodes(pools);
 }
 
 }  // namespace
 
 std::vector<std::string> ValidateLevelData(const LevelData& data, std::string_view source,
-                                           const ScenePools& pools) {
+                                           const ScenePools& pools, std::vector<std::string>* warnings) {
   std::vector<std::string> out;
-  Problems problems(source, out);
+  Problems problems(source, out, warnings);
   if (data.levelList.size() < kMinLevelCount) {
     problems.Add(std::to_string(data.levelList.size()) + " levels, but the game needs at least " +
                  std::to_string(kMinLevelCount) + " (it plays levels 0 to " +
@@ -218,30 +260,23 @@ std::vector<std::string> ValidateLevelData(const LevelData& data, std::string_vi
         problems.Add("pos is not finite");
       }
       const Source s = SourceOf(p.type);
-      const std::string code = "type " + std::to_string(t);
       switch (s.kind) {
         case Source::kSkipped:
+          // Skipping is the rule, but a skipped prop in authored data is most likely a typo.
+          problems.Warn("type " + std::to_string(t) + " places nothing: the game skips codes 0 to 29 in play; " +
+                        ValidCodes(pools));
           break;
         case Source::kGate:
-          if (s.pool >= pools.gatePools) {
-            problems.Add(code + " names gate pool " + std::to_string(s.pool) + ", but the scene has " +
-                         PoolCount(pools.gatePools, "gate"));
-          }
+          if (s.pool >= pools.gatePools) problems.Add(UnknownCode(t, pools));
           break;
         case Source::kTriple:
-          if (!pools.hasTripleGate) problems.Add(code + " names the triple-shot gate, but the scene has none");
+          if (!pools.hasTripleGate) problems.Add(UnknownCode(t, pools));
           break;
         case Source::kObstacle:
-          if (s.pool >= pools.obstaclePools) {
-            problems.Add(code + " names obstacle pool " + std::to_string(s.pool) +
-                         ", but the scene has " + PoolCount(pools.obstaclePools, "obstacle"));
-          }
+          if (s.pool >= pools.obstaclePools) problems.Add(UnknownCode(t, pools));
           break;
         case Source::kItem:
-          if (s.pool >= pools.itemPools) {
-            problems.Add(code + " names item pool " + std::to_string(s.pool) + ", but the scene has " +
-                         PoolCount(pools.itemPools, "item"));
-          }
+          if (s.pool >= pools.itemPools) problems.Add(UnknownCode(t, pools));
           if (t > 50) {
             lastItem = static_cast<int>(pi);
           } else if (lastItem < 0) {
@@ -278,6 +313,17 @@ LevelDataResult ParseLevelData(std::string_view text, std::string_view source,
     }
     return result;
   }
+  // The parser takes a NUL byte for the end of the text, so whatever follows one would be
+  // dropped unseen; any NUL after a complete document is content after it.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    std::size_t line = 0, column = 0;
+    LineColumn(text, nul, line, column);
+    problems.Add("byte offset " + std::to_string(nul) + " (line " + std::to_string(line) + ", column " +
+                 std::to_string(column) + "): " + std::to_string(text.size() - nul) +
+                 " bytes after the end of the JSON document, starting with a NUL byte; only whitespace "
+                 "may follow it");
+    return result;
+  }
   const DataNode& root = doc.root();
   if (root.kind() != DataKind::kObject) {
     problems.Add(std::string("the file must hold an object with a \"levelList\", not ") + KindOf(root));
@@ -294,7 +340,7 @@ LevelDataResult ParseLevelData(std::string_view text, std::string_view source,
   for (std::size_t i = 0; i < list->size(); ++i) {
     ReadLevel((*list)[i], static_cast<int>(i), problems, result.data.levelList[i]);
   }
-  for (std::string& p : ValidateLevelData(result.data, source, pools)) {
+  for (std::string& p : ValidateLevelData(result.data, source, pools, &result.warnings)) {
     result.problems.push_back(std::move(p));
   }
   return result;
@@ -343,6 +389,7 @@ int RunCheckLevels(const std::string& file, std::ostream& out, std::ostream& err
     return 1;
   }
   const LevelDataResult result = ParseLevelData(text.text, file);
+  for (const std::string& w : result.warnings) err << w << "\n";
   if (!result.ok()) {
     for (const std::string& p : result.problems) err << p << "\n";
     err << file << ": " << result.problems.size()
@@ -357,7 +404,11 @@ int RunCheckLevels(const std::string& file, std::ostream& out, std::ostream& err
     for (std::size_t i = 0; i < v.size(); ++i) s << (i ? " " : "") << v[i];
     return std::move(s).str();
   };
-  out << file << ": OK, " << result.data.levelList.size() << " levels, " << props
+  out << file << ": OK";
+  if (!result.warnings.empty()) {
+    out << " with " << result.warnings.size() << (result.warnings.size() == 1 ? " warning" : " warnings");
+  }
+  out << ", " << result.data.levelList.size() << " levels, " << props
       << " props; most copies one level draws per pool: gates [" << list(needs.gate) << "], items ["
       << list(needs.item) << "], obstacles [" << list(needs.obstacle) << "]\n";
   return 0;

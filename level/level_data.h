@@ -11,6 +11,8 @@
 //       {"type": 30, "pos": [0.9, 0, 14], "value": 5},
 //       ...]}]}
 // "note" is optional and ignored; any other unknown field is refused (it is most likely a typo).
+// Only whitespace may follow the document. A prop whose code places nothing (0 to 29) is
+// skipped in play, so it is only warned about.
 #pragma once
 
 #include <cstdint>
@@ -106,6 +108,7 @@ inline constexpr const char* kLevelDataResource = "LevelData/LevelDataA";
 struct LevelDataResult {
   LevelData data;                     // complete only when problems is empty
   std::vector<std::string> problems;  // one message per problem, in file order
+  std::vector<std::string> warnings;  // props the game skips in play: told, not refused
   bool ok() const { return problems.empty(); }
 };
 
@@ -113,9 +116,11 @@ struct LevelDataResult {
 LevelDataResult ParseLevelData(std::string_view text, std::string_view source,
                                const ScenePools& pools = kScenePools);
 
-// The checks that need no JSON: level count, pool indexes, stands and their items.
+// The checks that need no JSON: level count, prop codes, stands and their items. Props whose
+// codes place nothing (0 to 29) are no problem; they go to warnings when it is given.
 std::vector<std::string> ValidateLevelData(const LevelData& data, std::string_view source,
-                                           const ScenePools& pools = kScenePools);
+                                           const ScenePools& pools = kScenePools,
+                                           std::vector<std::string>* warnings = nullptr);
 
 // Loads a resource (default: the game's level data) through the runtime's resource loader.
 LevelDataResult LoadLevelData(const platform::Resources& resources, std::string_view resourcePath = kLevelDataResource,
@@ -128,7 +133,8 @@ struct PoolNeeds {
 };
 PoolNeeds MaxPoolNeeds(const LevelData& data, const ScenePools& pools = kScenePools);
 
-// `blazerun --check-levels FILE`: prints every problem of the file to err, or a one-line OK
-// summary to out. Returns 0 when the file is sound, 1 otherwise.
+// `blazerun --check-levels FILE`: prints every problem and warning of the file to err, and a
+// one-line OK summary to out when it has no problems. Returns 0 when the file is sound (warnings
+// included), 1 otherwise.
 int RunCheckLevels(const std::string& file, std::ostream& out, std::ostream& err);
 int RunCheckLevels(const std::string& file);  // to stdout and stderr

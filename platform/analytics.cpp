@@ -1,6 +1,7 @@
 #include "platform/analytics.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,7 +49,8 @@ std::string NowUtc() {
 
 }  // namespace
 
-Analytics::Analytics(std::string folder) : folder_(std::move(folder)) {}
+Analytics::Analytics(std::string folder, std::uint64_t maxLogBytes)
+    : folder_(std::move(folder)), maxLogBytes_(maxLogBytes) {}
 
 const char* Analytics::StatusName(Status status) {
   switch (status) {
@@ -60,6 +62,10 @@ const char* Analytics::StatusName(Status status) {
 }
 
 std::string Analytics::path() const { return (std::filesystem::path(folder_) / "analytics.jsonl").string(); }
+
+std::string Analytics::rotatedPath() const {
+  return (std::filesystem::path(folder_) / "analytics.1.jsonl").string();
+}
 
 void Analytics::Initialise() {
   if (initialised_) return;
@@ -82,8 +88,28 @@ void Analytics::Progression(Status status, const std::string& name) {
     std::filesystem::create_directories(folder_, ec);
     // One write of a whole line to an append-only descriptor: lines from one run never interleave.
     // No fsync: delivery must not block the frame.
-    int fd = ::open(path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const std::string file = path();
+    int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) throw std::system_error(errno, std::generic_category());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
+      ::close(fd);
+      throw std::system_error(err, std::generic_category());
+    }
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    // A last line without its newline was cut off; the event must not run on from it.
+    char last = '\n';
+    const bool cutOff = size > 0 && ::pread(fd, &last, 1, static_cast<off_t>(size - 1)) == 1 && last != '\n';
+    if (size > 0 && size + (cutOff ? 1 : 0) + line.size() > maxLogBytes_) {
+      // Full: the log becomes the rotated file in one rename, and this event starts a new one.
+      ::close(fd);
+      if (::rename(file.c_str(), rotatedPath().c_str()) != 0) throw std::system_error(errno, std::generic_category());
+      fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+      if (fd < 0) throw std::system_error(errno, std::generic_category());
+    } else if (cutOff) {
+      line.insert(line.begin(), '\n');
+    }
     ssize_t n;
     do n = ::write(fd, line.data(), line.size());
     while (n < 0 && errno == EINTR);

@@ -1,8 +1,10 @@
 #include "platform/input.h"
 
 #include <algorithm>
+#include <charconv>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace platform {
 
@@ -13,6 +15,27 @@ ScriptedInput ScriptedInput::Parse(std::istream& in, const std::string& source) 
   std::vector<int> pendingKeys;
   auto fail = [&](const std::string& why) {
     throw std::runtime_error(source + ":" + std::to_string(lineNo) + ": " + why);
+  };
+  // A frame count as written, checked against what the script still has room for: a count
+  // taken on trust would be expanded frame by frame until memory ran out.
+  auto frames = [&](const std::string& word) -> std::size_t {
+    if (word.front() == '-') fail("frame count must not be negative, not '" + word + "'");
+    const char* first = word.data() + (word.front() == '+' ? 1 : 0);
+    const char* last = word.data() + word.size();
+    std::uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(first, last, n);
+    if (ec == std::errc::invalid_argument || end != last) {
+      fail("frame count must be a whole number, not '" + word + "'");
+    }
+    if (ec == std::errc::result_out_of_range || n > kMaxScriptFrames) {
+      fail("frame count " + word + " is more than the " + std::to_string(kMaxScriptFrames) +
+           " frames (4 hours at 60 frames a second) that a script may hold");
+    }
+    if (n > kMaxScriptFrames - s.frames_.size()) {
+      fail("this command takes the script past the " + std::to_string(kMaxScriptFrames) +
+           " frames (4 hours at 60 frames a second) that it may hold");
+    }
+    return static_cast<std::size_t>(n);
   };
   while (std::getline(in, line)) {
     ++lineNo;
@@ -30,23 +53,23 @@ ScriptedInput ScriptedInput::Parse(std::istream& in, const std::string& source) 
       pendingKeys.clear();
     };
     if (cmd == "hold") {
-      float x, y; long n;
-      need(x, y, n);
-      if (n < 0) fail("frame count must not be negative");
-      for (long i = 0; i < n; ++i) push(true, {x, y});
+      float x, y; std::string count;
+      need(x, y, count);
+      const std::size_t n = frames(count);
+      for (std::size_t i = 0; i < n; ++i) push(true, {x, y});
     } else if (cmd == "drag") {
-      float x0, y0, x1, y1; long n;
-      need(x0, y0, x1, y1, n);
-      if (n < 0) fail("frame count must not be negative");
-      for (long i = 0; i < n; ++i) {
+      float x0, y0, x1, y1; std::string count;
+      need(x0, y0, x1, y1, count);
+      const std::size_t n = frames(count);
+      for (std::size_t i = 0; i < n; ++i) {
         const float t = n > 1 ? float(i) / float(n - 1) : 1.0f;
         push(true, {x0 + (x1 - x0) * t, y0 + (y1 - y0) * t});
       }
     } else if (cmd == "up") {
-      long n;
-      need(n);
-      if (n < 0) fail("frame count must not be negative");
-      for (long i = 0; i < n; ++i) push(false, s.frames_.empty() ? Vec2(0) : s.frames_.back().pointer);
+      std::string count;
+      need(count);
+      const std::size_t n = frames(count);
+      for (std::size_t i = 0; i < n; ++i) push(false, s.frames_.empty() ? Vec2(0) : s.frames_.back().pointer);
     } else if (cmd == "key") {
       std::string k;
       need(k);

@@ -31,9 +31,12 @@ class InputSource {
 //   drag X0 Y0 X1 Y1 N  pointer down, moving linearly from (X0, Y0) to (X1, Y1) over N frames
 //   up N                pointer up for N frames
 //   key K               key K goes down in the next frame (no time passes)
-// After the last command the pointer stays up.
+// After the last command the pointer stays up. A script holds at most kMaxScriptFrames frames
+// in all, so that a mistyped count cannot exhaust memory.
 class ScriptedInput : public InputSource {
  public:
+  static constexpr std::size_t kMaxScriptFrames = 4 * 60 * 60 * 60;  // 4 hours at 60 frames a second
+
   // Parses a script; throws std::runtime_error naming `source` and the line on a bad command.
   static ScriptedInput Parse(std::istream& in, const std::string& source);
   void Sample(std::uint64_t frame, InputFrame& out) override;

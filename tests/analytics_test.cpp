@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -82,6 +83,56 @@ TEST(AnalyticsTest, RunsAppendUnderTheirOwnSessions) {
   EXPECT_EQ(events[0].value("session", ""), id);
   EXPECT_EQ(events[1].value("session", ""), second.sessionId());
   EXPECT_NE(id, second.sessionId());
+}
+
+TEST(AnalyticsTest, AnEventAfterACutOffLineStartsOnALineOfItsOwn) {
+  TempFolder dir;
+  Analytics analytics(dir.str());
+  const std::string whole = "{\"name\":\"0\",\"session\":\"s\",\"status\":\"start\",\"time\":\"t\"}\n";
+  const std::string cut = "{\"name\":\"0\",\"sess";
+  TempFolder::Write(analytics.path(), whole + cut);
+  analytics.Progression(Analytics::Status::Complete, "0");
+  analytics.Progression(Analytics::Status::Start, "1");
+
+  std::ifstream in(analytics.path());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0] + "\n", whole);
+  EXPECT_EQ(lines[1], cut);  // left as it was
+  for (std::size_t i : {2u, 3u}) {
+    const auto event = nlohmann::json::parse(lines[i], nullptr, /*allow_exceptions=*/false);
+    ASSERT_TRUE(event.is_object()) << lines[i];
+    EXPECT_EQ(event.value("name", ""), i == 2 ? "0" : "1");
+  }
+}
+
+TEST(AnalyticsTest, AFullLogBecomesTheOneRotatedFileAndANewOneBegins) {
+  TempFolder dir;
+  constexpr std::uint64_t kCap = 1000;  // about 9 events
+  Analytics analytics(dir.str(), kCap);
+  constexpr int kEvents = 40;
+  for (int i = 0; i < kEvents; ++i) {
+    analytics.Progression(Analytics::Status::Start, std::to_string(i));
+    ASSERT_LE(std::filesystem::file_size(analytics.path()), kCap) << "after event " << i;
+  }
+  EXPECT_EQ(analytics.delivered(), kEvents);
+  EXPECT_EQ(analytics.rotatedPath(), (dir.path() / "analytics.1.jsonl").string());
+  ASSERT_TRUE(std::filesystem::exists(analytics.rotatedPath()));
+  EXPECT_LE(std::filesystem::file_size(analytics.rotatedPath()), kCap);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+
+  // The rotated file holds the events just before the log's, the older ones are gone, and the
+  // rotation filled each file as far as the cap allowed.
+  std::vector<nlohmann::json> events = ReadEvents(analytics.rotatedPath());
+  const std::size_t rotated = events.size();
+  for (const auto& e : ReadEvents(analytics.path())) events.push_back(e);
+  ASSERT_LT(events.size(), std::size_t(kEvents));
+  const int first = kEvents - static_cast<int>(events.size());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].value("name", ""), std::to_string(first + static_cast<int>(i)));
+  }
+  EXPECT_GT(std::filesystem::file_size(analytics.rotatedPath()) + events[rotated].dump().size() + 1, kCap);
 }
 
 TEST(AnalyticsTest, UnwritableFolderNeverThrowsAndCountsFailures) {

@@ -62,6 +62,7 @@ TEST(LevelDataParse, ReadsEveryFieldAtFullRange) {
   EXPECT_EQ(l.propList[0].value, 65535);
   EXPECT_EQ(l.propList[0].pos, platform::Vec3(-1.5f, 0.25f, 12.0f));
   EXPECT_EQ(l.propList[1].type, 0);  // codes below 30 are skipped by the builder, not refused
+  EXPECT_THAT(r.warnings, ::testing::ElementsAre(HasSubstr("test.json: level 0, prop 1: warning: type 0 places nothing")));
   EXPECT_EQ(l.propList[2].value, 300);  // the builder keeps the low 8 bits; the data keeps all
 }
 
@@ -98,15 +99,35 @@ TEST(LevelDataParse, RefusesBrokenDataWithOneMessageNamingThePlace) {
        "level 0: field \"distance\" is not a finite 32-bit number"},
       {"pos too short", Doc("{\"type\": 30, \"pos\": [0, 12], \"value\": 1}"), "field \"pos\" must be a list of 3 numbers [x, y, z], not a list of 2"},
       {"pos not numbers", Doc("{\"type\": 30, \"pos\": [0, null, 12], \"value\": 1}"), "pos y must be a number, not null"},
+      // An unknown code: what it would be, and every code the scene does place.
       {"missing gate pool", Doc("{\"type\": 39, \"pos\": [0, 0, 12], \"value\": 0}"),
-       "test.json: level 0, prop 0: type 39 names gate pool 8, but the scene has 8 gate pools"},
+       "test.json: level 0, prop 0: type 39 is a code of a gate without a number (36 to 49), but the "
+       "scene has nothing for it; the codes this scene places are 30 to 34 (numbered gates), 35 (the "
+       "triple-shot gate), 36 to 38 (gates without a number), 50 (the stand), 51 to 53 (items) and "
+       "100 to 104 (obstacles)"},
       {"missing item pool", Doc("{\"type\": 57, \"pos\": [0, 0, 12], \"value\": 0}"),
-       "level 0, prop 0: type 57 names item pool 7, but the scene has 4 item pools"},
+       "level 0, prop 0: type 57 is an item code (51 to 99), but the scene has nothing for it"},
       {"missing obstacle pool", Doc("{\"type\": 105, \"pos\": [0, 0, 12], \"value\": 1}"),
-       "type 105 names obstacle pool 5, but the scene has 5 obstacle pools"},
+       "type 105 is an obstacle code (100 to 255), but the scene has nothing for it"},
       {"no triple gate", Doc("{\"type\": 35, \"pos\": [0, 0, 12], \"value\": 0}"),
-       "type 35 names the triple-shot gate, but the scene has none", ScenePools{8, 4, 5, false}},
-      {"smaller scene", Doc(gate), "type 30 names gate pool 0, but the scene has 0 gate pools", ScenePools{0, 4, 5, true}},
+       "type 35 is the triple-shot gate's code, but the scene has nothing for it; the codes this scene "
+       "places are 30 to 34 (numbered gates), 36 to 38", ScenePools{8, 4, 5, false}},
+      {"smaller scene", Doc(gate),
+       "type 30 is a numbered gate code (30 to 34), but the scene has nothing for it; the codes this "
+       "scene places are 35 (the triple-shot gate), 50 (the stand), 51 to 53 (items) and 100 to 104",
+       ScenePools{0, 4, 5, true}},
+      {"one of each", Doc("{\"type\": 52, \"pos\": [0, 0, 12], \"value\": 0}"),
+       "type 52 is an item code (51 to 99), but the scene has nothing for it; the codes this scene "
+       "places are 30 (numbered gates), 50 (the stand), 51 (items) and 100 (obstacles)",
+       ScenePools{1, 2, 1, false}},
+      // Only whitespace may follow the document; the parser would stop unseen at a NUL.
+      {"bytes after a NUL", Doc(gate) + std::string("\0garbage", 8),
+       "test.json: byte offset " + std::to_string(Doc(gate).size()) + " (line 33, column 1): 8 bytes "
+       "after the end of the JSON document, starting with a NUL byte"},
+      {"trailing zeros", Doc(gate) + "  " + std::string(1 << 20, '\0'),
+       "test.json: byte offset " + std::to_string(Doc(gate).size() + 2) + " (line 33, column 3): " +
+           std::to_string(1 << 20) + " bytes after the end"},
+      {"text after the document", Doc(gate) + "{}", "test.json: line 33, column 1: not valid JSON"},
       {"stand first", Doc("{\"type\": 50, \"pos\": [0, 0, 12], \"value\": 3}"),
        "level 0, prop 0: a stand (type 50) needs an item (type 51 to 99) before it in its level"},
       {"stand after a gate only", Doc(gate + ",{\"type\": 50, \"pos\": [0, 0, 14], \"value\": 3}"),
@@ -143,7 +164,7 @@ TEST(LevelDataParse, ReportsEveryProblemAtOnceInFileOrder) {
   ASSERT_EQ(r.problems.size(), 3u) << Joined(r.problems);
   EXPECT_THAT(r.problems[0], HasSubstr("x.json: level 0, prop 1: field \"type\" is 300"));
   EXPECT_THAT(r.problems[1], HasSubstr("x.json: level 0, prop 1: missing field \"value\""));
-  EXPECT_THAT(r.problems[2], HasSubstr("x.json: level 29, prop 0: type 60 names item pool 10"));
+  EXPECT_THAT(r.problems[2], HasSubstr("x.json: level 29, prop 0: type 60 is an item code"));
 }
 
 TEST(LevelDataPools, CountsTheBusiestLevelPerPool) {
@@ -234,12 +255,41 @@ TEST_F(LevelFilesTest, CheckLevelsListsEveryProblemAndFails) {
   EXPECT_EQ(out.str(), "");
   EXPECT_THAT(err.str(), HasSubstr(file + ": 29 levels"));
   EXPECT_THAT(err.str(), HasSubstr(file + ": level 0, prop 0: a stand"));
-  EXPECT_THAT(err.str(), HasSubstr(file + ": level 0, prop 1: type 99 names item pool 49"));
+  EXPECT_THAT(err.str(), HasSubstr(file + ": level 0, prop 1: type 99 is an item code (51 to 99), but the "
+                                   "scene has nothing for it; the codes this scene places are 30 to 34"));
   EXPECT_THAT(err.str(), HasSubstr(file + ": 3 problems"));
 
   std::ostringstream out2, err2;
   EXPECT_EQ(RunCheckLevels((dir_ / "absent.json").string(), out2, err2), 1);
   EXPECT_THAT(err2.str(), HasSubstr("absent.json: no such file"));
+}
+
+TEST_F(LevelFilesTest, CheckLevelsWarnsOfSkippedPropsAndPasses) {
+  std::string text = Doc("{\"type\": 7, \"pos\": [0, 0, 12], \"value\": 0},"
+                         "{\"type\": 30, \"pos\": [0.9, 0, 14], \"value\": 5}");
+  text = ReplaceFirst(text, "{\"type\": 51, \"pos\": [0, 0, 9], \"value\": 3}]}",
+                      "{\"type\": 51, \"pos\": [0, 0, 9], \"value\": 3}, {\"type\": 29, \"pos\": [0, 0, 9], \"value\": 3}]}");
+  const std::string file = Write("skipped.json", text);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCheckLevels(file, out, err), 0) << err.str();
+  EXPECT_EQ(err.str(), file + ": level 0, prop 0: warning: type 7 places nothing: the game skips codes 0 to 29 "
+                       "in play; the codes this scene places are 30 to 34 (numbered gates), 35 (the triple-shot "
+                       "gate), 36 to 38 (gates without a number), 50 (the stand), 51 to 53 (items) and 100 to "
+                       "104 (obstacles)\n" +
+                       file + ": level 1, prop 1: warning: type 29 places nothing: the game skips codes 0 to 29 "
+                       "in play; the codes this scene places are 30 to 34 (numbered gates), 35 (the triple-shot "
+                       "gate), 36 to 38 (gates without a number), 50 (the stand), 51 to 53 (items) and 100 to "
+                       "104 (obstacles)\n");
+  EXPECT_THAT(out.str(), HasSubstr(file + ": OK with 2 warnings, 30 levels, 32 props"));
+
+  // With a problem as well, both are told and the check fails.
+  const std::string both = Write("both.json", ReplaceFirst(text, "\"type\": 30", "\"type\": 39"));
+  std::ostringstream out2, err2;
+  EXPECT_EQ(RunCheckLevels(both, out2, err2), 1);
+  EXPECT_THAT(err2.str(), HasSubstr(both + ": level 0, prop 0: warning: type 7"));
+  EXPECT_THAT(err2.str(), HasSubstr(both + ": level 0, prop 1: type 39 is a code of a gate"));
+  EXPECT_THAT(err2.str(), HasSubstr(both + ": 1 problem\n"));
+  EXPECT_EQ(out2.str(), "");
 }
 
 TEST(ShippedLevels, CheckLevelsPassesOnTheShippedFile) {
