@@ -14,6 +14,7 @@
 #include "flow/game_manager.h"
 #include "flow/player_setting.h"
 #include "platform/save_store.h"
+#include "platform/stop_signal.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
@@ -82,6 +83,11 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
           << " pointer=" << world.input().pointerPosition().x << "," << world.input().pointerHeld() << "\n";
     }
     if (script && world.frameCount() >= scriptFrames) break;
+    if (const int signal = platform::StopSignal::Received()) {
+      // Cut short: no summary, and the exit status says by what, as a shell expects.
+      err << "blazerun: stopped by " << platform::StopSignal::Name(signal) << " after " << played << " levels\n";
+      return 128 + signal;
+    }
     world.Step(options.frameTime);
     levelClock += options.frameTime;
     const bool running = player.isControl && !player.isRush;

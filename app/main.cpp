@@ -11,6 +11,7 @@
 #include "app/screenshot_run.h"
 #include "app/windowed_run.h"
 #include "level/level_data.h"
+#include "platform/stop_signal.h"
 
 namespace {
 bool HasDisplay() {
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "blazerun: no display found; playing headless with the autoplay player\n");
     options->headless = true;
   }
+  // A stop from outside ends the run as closing the window does: at once, with progress kept.
+  platform::StopSignal::Install();
   if (!options->headless) return app::RunWindowed(*options, std::cout, std::cerr);
   return app::RunHeadless(*options, std::cout, std::cerr);
 }

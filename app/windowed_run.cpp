@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/renderer.h"
 #include "platform/save_store.h"
+#include "platform/stop_signal.h"
 #include "platform/window.h"
 #include "platform/world.h"
 
@@ -86,7 +87,7 @@ int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
 
   double last = win.Now();
   double pausedFor = 0;  // of the debugging pause just ended: real-time timers count it
-  while (win.PumpEvents(input)) {
+  while (win.PumpEvents(input) && !platform::StopSignal::Received()) {
     // The UI follows the window's size; the camera's fit stays as it was at start.
     world.input().SetScreenSize(win.drawableWidth(), win.drawableHeight());
     if (!win.focused()) {
@@ -118,6 +119,8 @@ int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
       break;
     }
   }
+  if (const int signal = platform::StopSignal::Received())
+    out << "blazerun: closed by " << platform::StopSignal::Name(signal) << "\n";
   return 0;
 }
 

@@ -45,6 +45,9 @@ Audio::Audio(World& world) : world_(&world) {
 
 Audio::~Audio() {
   if (device_ != 0) {
+    // Silence and drop what is queued first: some drivers play a full queue out before closing.
+    SDL_PauseAudioDevice(device_, 1);
+    SDL_ClearQueuedAudio(device_);
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }

@@ -80,6 +80,8 @@ Window::Window(const WindowOptions& options) {
   // Touch is handled as fingers; SDL's mouse events made from touches would count twice.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // The game handles its stop signals itself, in every kind of run.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
   const char* driver = SDL_GetCurrentVideoDriver();
