@@ -1,5 +1,6 @@
 #include "level/gate_manager.h"
 
+#include <charconv>
 #include <string>
 
 #include "platform/camera.h"
@@ -10,8 +11,14 @@ void GateManager::Display(std::int8_t v) {
   value = v;
   platform::Transform* canvas = transform().GetChild(0);
   platform::Transform* label = canvas ? canvas->GetChild(0) : nullptr;
-  if (auto* text = label ? label->gameObject().GetComponent<platform::Text>() : nullptr)
-    text->SetText((type <= 1 ? "+" : "-") + std::to_string(int(v)));
+  auto* text = label ? label->gameObject().GetComponent<platform::Text>() : nullptr;
+  if (text) {
+    // The sign of the gate's kind, then the number as it stands (a sign and at most four chars).
+    char chars[8];
+    chars[0] = type <= 1 ? '+' : '-';
+    char* end = std::to_chars(chars + 1, chars + sizeof chars, int(v)).ptr;
+    text->SetText(std::string(chars, end));
+  }
 }
 
 void GateManager::OnSceneStart() {
