@@ -21,6 +21,7 @@ namespace {
 
 constexpr float kLanes[] = {-1.5f, -1.1f, -0.8f, -0.4f, 0.0f, 0.4f, 0.8f, 1.1f, 1.5f};
 constexpr float kLookAhead = 9.0f;  // world z the bot plans over
+constexpr double kTapHold = 0.03;   // seconds a boss-phase tap keeps the pointer down (at least a frame)
 
 // How much a prop ahead is worth to run through, and how wide it is.
 struct Worth {
@@ -129,6 +130,7 @@ float AutoplayBot::ChooseLane() const {
 void AutoplayBot::Sample(std::uint64_t, platform::InputFrame& out) {
   out.keysDown.clear();
   out.pointerDown = false;
+  out.pressedSinceLast = false;
   out.pointer = pointer_;
   const float dt = world_.deltaTime() > 0 ? world_.deltaTime() : platform::World::kDefaultFrameTime;
   if (waitFrames_ > 0) {
@@ -161,19 +163,24 @@ void AutoplayBot::Sample(std::uint64_t, platform::InputFrame& out) {
   }
   if (!player.isControl) {
     down_ = false;
+    tapDownFor_ = 0;  // the boss phase opens with a tap
     return;
   }
   if (player.isRush) {
-    // Boss phase: press, hold a couple of frames, release, at the configured rate.
+    // Boss phase: taps at the configured rate, in seconds, whatever the frame length. As on a
+    // touch screen, a tap that begins while the last one is still down, or ends within the
+    // frame, is a press of its own; taps that fall into one frame make one press.
     if (options_.tapsPerSecond <= 0) return;
     tapClock_ += dt;
     const double period = 1.0 / options_.tapsPerSecond;
     if (tapClock_ >= period) {
-      tapClock_ -= period;
-      tapPhase_ = 0;
+      tapClock_ = std::fmod(tapClock_, period);
+      tapDownFor_ = 0;
+      out.pressedSinceLast = true;
     }
-    out.pointerDown = tapPhase_ < 2;
-    ++tapPhase_;
+    down_ = tapDownFor_ < kTapHold;
+    out.pointerDown = down_;
+    tapDownFor_ += dt;
     return;
   }
   // Run: hold, and steer by moving the pointer sideways.

@@ -42,6 +42,7 @@ class AutoplayBot : public platform::InputSource {
   int tapPhase_ = 0;        // frames into the current tap (title, panel)
   int waitFrames_ = 0;      // frames to keep the pointer up before the next tap
   double tapClock_ = 0;     // boss-phase tap timer
+  double tapDownFor_ = 0;   // seconds since the current boss-phase tap began
   bool down_ = false;
   float lane_ = 0;
 };
