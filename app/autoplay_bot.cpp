@@ -21,6 +21,8 @@ namespace {
 
 constexpr float kLanes[] = {-1.5f, -1.1f, -0.8f, -0.4f, 0.0f, 0.4f, 0.8f, 1.1f, 1.5f};
 constexpr float kLookAhead = 9.0f;  // world z the bot plans over
+constexpr double kTapHold = 0.03;    // seconds a tap keeps the pointer down (at least a frame)
+constexpr double kTapPause = 1.0 / 3.0;  // seconds the pointer stays up after a tap on a control
 
 // How much a prop ahead is worth to run through, and how wide it is.
 struct Worth {
@@ -75,14 +77,18 @@ platform::Vec2 AutoplayBot::CentreOf(const platform::Button& button) const {
   return platform::Vec2(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
 }
 
-void AutoplayBot::Tap(platform::InputFrame& out, platform::Vec2 at) {
-  // Down for two frames, then up where it was: a press and a release inside the control.
+void AutoplayBot::Tap(platform::InputFrame& out, platform::Vec2 at, float dt) {
+  // Down for a moment (at least a frame), then up where it was: a press and a release inside
+  // the control, and a pause before the next move.
   pointer_ = at;
   out.pointer = at;
-  out.pointerDown = tapPhase_ < 2;
-  if (++tapPhase_ >= 2) {
+  out.pointerDown = true;
+  ++tapPhase_;
+  tapDownFor_ += dt;
+  if (tapDownFor_ >= kTapHold) {
     tapPhase_ = 0;
-    waitFrames_ = 20;
+    tapDownFor_ = 0;
+    waitFor_ = kTapPause;
   }
 }
 
@@ -129,10 +135,12 @@ float AutoplayBot::ChooseLane() const {
 void AutoplayBot::Sample(std::uint64_t, platform::InputFrame& out) {
   out.keysDown.clear();
   out.pointerDown = false;
+  out.pressedSinceLast = false;
   out.pointer = pointer_;
   const float dt = world_.deltaTime() > 0 ? world_.deltaTime() : platform::World::kDefaultFrameTime;
-  if (waitFrames_ > 0) {
-    --waitFrames_;
+  // Half a frame of pause left is none: the pause ends on the frame nearest to its length.
+  if (waitFor_ >= 0.5 * dt) {
+    waitFor_ -= dt;
     down_ = false;
     return;
   }
@@ -142,18 +150,18 @@ void AutoplayBot::Sample(std::uint64_t, platform::InputFrame& out) {
   for (auto [panel, button] : {std::pair{scene_.completePanel, scene_.restartOnComplete},
                                std::pair{scene_.failPanel, scene_.restartOnFail}}) {
     if (panel && panel->activeInHierarchy() && button) {
-      if (continueAfterResult) Tap(out, CentreOf(*button));
+      if (continueAfterResult) Tap(out, CentreOf(*button), dt);
       down_ = false;
       return;
     }
   }
   // Terms panel first, then the title.
   if (platform::Button* accept = scene_.acceptTerms.get(); accept && accept->gameObject().activeInHierarchy()) {
-    Tap(out, CentreOf(*accept));
+    Tap(out, CentreOf(*accept), dt);
     return;
   }
   if (scene_.title && scene_.title->enabled() && scene_.tapToStart) {
-    Tap(out, CentreOf(*scene_.tapToStart));
+    Tap(out, CentreOf(*scene_.tapToStart), dt);
     lane_ = 0;
     // The run starts from the middle of the screen, with room to steer both ways.
     if (tapPhase_ == 0) pointer_ = platform::Vec2(world_.input().screenWidth() * 0.5f, world_.input().screenHeight() * 0.3f);
@@ -161,19 +169,24 @@ void AutoplayBot::Sample(std::uint64_t, platform::InputFrame& out) {
   }
   if (!player.isControl) {
     down_ = false;
+    tapDownFor_ = 0;  // the boss phase opens with a tap
     return;
   }
   if (player.isRush) {
-    // Boss phase: press, hold a couple of frames, release, at the configured rate.
+    // Boss phase: taps at the configured rate, in seconds, whatever the frame length. As on a
+    // touch screen, a tap that begins while the last one is still down, or ends within the
+    // frame, is a press of its own; taps that fall into one frame make one press.
     if (options_.tapsPerSecond <= 0) return;
     tapClock_ += dt;
     const double period = 1.0 / options_.tapsPerSecond;
     if (tapClock_ >= period) {
-      tapClock_ -= period;
-      tapPhase_ = 0;
+      tapClock_ = std::fmod(tapClock_, period);
+      tapDownFor_ = 0;
+      out.pressedSinceLast = true;
     }
-    out.pointerDown = tapPhase_ < 2;
-    ++tapPhase_;
+    down_ = tapDownFor_ < kTapHold;
+    out.pointerDown = down_;
+    tapDownFor_ += dt;
     return;
   }
   // Run: hold, and steer by moving the pointer sideways.

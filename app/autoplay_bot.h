@@ -31,7 +31,7 @@ class AutoplayBot : public platform::InputSource {
  private:
   // The lane the character should run in, from the props ahead.
   float ChooseLane() const;
-  void Tap(platform::InputFrame& out, platform::Vec2 at);
+  void Tap(platform::InputFrame& out, platform::Vec2 at, float dt);
   platform::Vec2 CentreOf(const platform::Button& button) const;
 
   platform::World& world_;
@@ -39,8 +39,10 @@ class AutoplayBot : public platform::InputSource {
   const GameScene& scene_;
   BotOptions options_;
   platform::Vec2 pointer_{540, 400};
-  int tapPhase_ = 0;        // frames into the current tap (title, panel)
-  int waitFrames_ = 0;      // frames to keep the pointer up before the next tap
+  // The bot's timing is in seconds, so that it plays alike at every frame length.
+  int tapPhase_ = 0;        // frames into the current tap on a control (title, panel); 0: none
+  double tapDownFor_ = 0;   // seconds the current tap has held the pointer down
+  double waitFor_ = 0;      // seconds to keep the pointer up before the next tap
   double tapClock_ = 0;     // boss-phase tap timer
   bool down_ = false;
   float lane_ = 0;

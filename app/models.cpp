@@ -417,7 +417,8 @@ GameObject& MakeFireBall(platform::Scene& s, std::uint8_t angle, Vec3 color, boo
     t.startWidth = 0.15f;
     t.time = 0.25f;
   }
-  Trigger(root, Shape::Sphere, Vec3(0.5f), Vec3(0));
+  // Fast enough to pass a stand between two steps on a slow device.
+  static_cast<platform::SphereCollider&>(Trigger(root, Shape::Sphere, Vec3(0.5f), Vec3(0))).swept = true;
   return root;
 }
 

@@ -92,6 +92,7 @@ void ScriptedInput::Sample(std::uint64_t, InputFrame& out) {
     out = frames_[next_++];
   } else {
     out.pointerDown = false;
+    out.pressedSinceLast = false;
     out.keysDown.clear();
   }
 }
@@ -101,10 +102,11 @@ void Input::Sample(std::uint64_t frame) {
     source_->Sample(frame, frame_);
   } else {
     frame_.pointerDown = false;
+    frame_.pressedSinceLast = false;
     frame_.keysDown.clear();
   }
   held_ = frame_.pointerDown;
-  pressed_ = held_ && !prevDown_;
+  pressed_ = held_ && (!prevDown_ || frame_.pressedSinceLast);
   released_ = !held_ && prevDown_;
   prevDown_ = held_;
 }

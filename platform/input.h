@@ -17,6 +17,9 @@ struct InputFrame {
   bool pointerDown = false;  // the primary pointer is down at this frame
   Vec2 pointer{0, 0};        // its position
   std::vector<int> keysDown; // keys that went down this frame (lower-case ASCII for letters)
+  // The pointer went down since the previous frame. A source that sees events sets it, so that
+  // a release and a new press between two frames (quick taps on a slow device) is still a press.
+  bool pressedSinceLast = false;
 };
 
 // Feeds one frame of raw input; the device, a script and the autoplay bot implement it.
@@ -50,7 +53,8 @@ class ScriptedInput : public InputSource {
 
 class Input {
  public:
-  // Step 3: reads this frame from the source and derives pressed and released.
+  // Step 3: reads this frame from the source and derives pressed and released. A press is a
+  // frame down after a frame up, or a frame whose source saw a new press while it stayed down.
   void Sample(std::uint64_t frame);
   void SetSource(InputSource* source) { source_ = source; }
   InputSource* source() const { return source_; }

@@ -240,7 +240,9 @@ struct Physics::Impl {
     // Inputs of the last placement: a collider whose inputs did not change has not moved.
     Vec3 position{0}, dims{-1};
     Quat rotation{1, 0, 0, 0};
+    Vec3 motion{0};  // centre moved by the last placement; zero when it did not move or was new
     bool moved = true;
+    bool swept = false;  // a sphere that also meets what lies on its path
     bool trigger = false;
     std::uint32_t layerBit = 1, layerMask = ~0u;
   };
@@ -373,12 +375,38 @@ struct Physics::Impl {
       e.layerBit = 1u << layer;
       e.layerMask = layerMask[layer];
       e.moved = refiltered || !Same(position, e.position) || !Same(pose.q, e.rotation) || !Same(dims, e.dims);
-      if (!e.moved) continue;
+      if (!e.moved) {
+        e.motion = Vec3(0);
+        continue;
+      }
+      // A collider placed for the first time (position NaN) has not come from anywhere.
+      e.motion = std::isnan(e.position.x) ? Vec3(0) : position - e.position;
+      e.swept = c.shape() == Collider::Shape::kSphere && static_cast<const SphereCollider&>(c).swept;
       e.position = position;
       e.rotation = pose.q;
       e.dims = dims;
       Place(e, position, pose.q, dims);
+      // Bounds over the whole move: two colliders that met on the way had overlapping bounds.
+      e.placed.min = glm::min(e.placed.min, e.placed.min - e.motion);
+      e.placed.max = glm::max(e.placed.max, e.placed.max - e.motion);
     }
+  }
+
+  // Overlap now, or, for a swept sphere, anywhere on its way here: the path relative to the
+  // other side (both taken to move in straight lines) is a capsule against the other's pose now.
+  static bool Touching(const Entry& x, const Entry& y) {
+    if (Overlap(x.placed, y.placed)) return true;
+    const Entry* sphere = x.swept ? &x : (y.swept ? &y : nullptr);
+    if (!sphere) return false;
+    const Entry& other = sphere == &x ? y : x;
+    const Vec3 relative = sphere->motion - other.motion;
+    if (relative == Vec3(0)) return false;
+    Placed path;
+    path.shape = Collider::Shape::kCapsule;
+    path.r = sphere->placed.r;
+    path.a = sphere->placed.c - relative;
+    path.b = sphere->placed.c;
+    return Overlap(path, other.placed);
   }
 
   // Sweep and prune: the colliders sorted along one axis, each compared with those whose bounds
@@ -427,7 +455,7 @@ struct Physics::Impl {
         if (a.lo1 > b.hi1 || b.lo1 > a.hi1 || a.lo2 > b.hi2 || b.lo2 > a.hi2) continue;
         const std::uint64_t k = PairKey(a.serial, b.serial);
         // Two colliders that did not move keep the answer of the last step.
-        const bool touching = a.moved || b.moved ? Overlap(entries[a.entry].placed, entries[b.entry].placed)
+        const bool touching = a.moved || b.moved ? Touching(entries[a.entry], entries[b.entry])
                                                  : std::binary_search(previous.begin(), previous.end(), k);
         if (touching) current.push_back(Found{k, a.entry, b.entry});
       }
@@ -739,6 +767,8 @@ float Physics::floorY() const { return impl_->floorY; }
 
 void Physics::SetContactFrame(Transform* frame) {
   impl_->frame = frame ? ObjectHandle(&frame->gameObject()) : ObjectHandle();
+  // Places in the old frame say nothing of a way moved in the new one.
+  for (Impl::Entry& e : impl_->entries) e.position = Vec3(NAN);
 }
 
 void Physics::SetLayerCollision(int a, int b, bool collide) {

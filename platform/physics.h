@@ -16,6 +16,8 @@
 //     the earlier side called first. A call whose receiving object is no longer active in the
 //     hierarchy is dropped. A collider switched off and on again while overlapping counts as a
 //     new pair. Contacts are enter-only: there are no stay or exit calls.
+//   - Swept spheres (SphereCollider::swept): a sphere that moved since the last step also
+//     overlaps what its path from there touched, the motion taken relative to the other side's.
 //   - A static floor at y = 0 for thrown bodies.
 // Bodies and the floor are simulated by Bullet. Contacts are found by a sweep over the colliders'
 // bounds and exact shape tests of our own, on the poses after the step.
@@ -73,6 +75,10 @@ class SphereCollider : public Collider {
  public:
   SphereCollider() : Collider(Shape::kSphere) {}
   float radius = 0.5f;  // scaled by the largest axis of the object's scale
+  // Also meets what lies on the way it moved since the last step, relative to the other side,
+  // so that a fast sphere (a fireball on a slow device) cannot pass through a thin collider
+  // between two steps.
+  bool swept = false;
 };
 
 // A capsule along the local y axis; height includes both caps.

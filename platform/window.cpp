@@ -14,6 +14,7 @@ namespace platform {
 void DeviceInput::Sample(std::uint64_t, InputFrame& out) {
   // A press released within the same frame still shows as one frame down.
   out.pointerDown = down_ || pressedSinceSample_;
+  out.pressedSinceLast = pressedSinceSample_;
   out.pointer = pos_;
   out.keysDown.assign(keys_.begin(), keys_.end());
   keys_.clear();

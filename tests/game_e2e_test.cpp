@@ -127,6 +127,31 @@ TEST_P(EveryShippedLevel, IsWonByTheBotWithoutAnEmptyPool) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryShippedLevel, ::testing::Values(0, 10, 20));
 
+// "level 3: complete" of a headless run's line "level 3: complete, power 118 at the goal, ...".
+std::vector<std::string> Outcomes(const RunResult& r) {
+  std::vector<std::string> outcomes;
+  for (const std::string& line : r.lines)
+    if (StartsWith(line, "level ")) outcomes.push_back(line.substr(0, line.find(',')));
+  return outcomes;
+}
+
+// A slow phone plays the same game: long frames must not let fireballs pass through stands or
+// drop the boss-phase taps.
+TEST(GameEndToEnd, TheFirstTenLevelsEndAlikeAtEveryFrameRate) {
+  TempFolder reference;
+  const RunResult at60 = Play(Opts(reference, 10));
+  ASSERT_EQ(at60.code, 0) << at60.err;
+  ASSERT_EQ(Outcomes(at60).size(), 10u) << at60.out;
+  for (const float frameTime : {1.0f / 30.0f, 0.05f, 0.1f}) {
+    TempFolder saves;
+    app::Options o = Opts(saves, 10);
+    o.frameTime = frameTime;
+    const RunResult r = Play(o);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Outcomes(r), Outcomes(at60)) << "frame time " << frameTime << "\n" << r.out;
+  }
+}
+
 TEST(GameEndToEnd, AfterLevel29TheOrderIsRandomAndNeverRepeatsTheLevelJustPlayed) {
   TempFolder saves;
   {

@@ -173,6 +173,45 @@ TEST(PhysicsContacts, OverlapMeansTouchingNotMerelyNear) {
   }
 }
 
+TEST(PhysicsContacts, ASweptSphereMeetsWhatLayOnItsWaySinceTheLastStep) {
+  // A 0.25 sphere and a stand-like box 0.2 deep at z 0; between two steps each side jumps as a
+  // fireball and the track do in a long frame.
+  struct Case {
+    const char* name;
+    bool swept;
+    Vec3 ballFrom, ballTo, boxFrom, boxTo;
+    bool reappear;  // the ball is switched off before its jump and on after it (a pooled copy)
+    bool touching;
+  };
+  const Case cases[] = {
+      {"through the box", true, Vec3(0, 0, -2), Vec3(0, 0, 2), Vec3(0), Vec3(0), false, true},
+      {"through it, not swept", false, Vec3(0, 0, -2), Vec3(0, 0, 2), Vec3(0), Vec3(0), false, false},
+      {"past its side", true, Vec3(0.9f, 0, -2), Vec3(0.9f, 0, 2), Vec3(0), Vec3(0), false, false},
+      {"the box runs through the ball", true, Vec3(0), Vec3(0), Vec3(0, 0, 2), Vec3(0, 0, -2), false, true},
+      {"both moving alike", true, Vec3(0, 0, -2), Vec3(0, 0, 2), Vec3(0, 0, 1), Vec3(0, 0, 5), false, false},
+      {"taken out and put back beyond it", true, Vec3(0, 0, -2), Vec3(0, 0, 2), Vec3(0), Vec3(0), true, false},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    auto& box = r.Add<BoxCollider>("box", c.boxFrom, /*trigger=*/false);
+    box.size = Vec3(1, 1, 0.2f);
+    auto& ball = r.Add<SphereCollider>("ball", c.ballFrom);
+    ball.radius = 0.25f;
+    ball.swept = c.swept;
+    r.world.Load();
+    r.Frames(1);
+    if (c.reappear) ball.gameObject().SetActive(false);
+    ball.transform().SetPosition(c.ballTo);
+    box.transform().SetPosition(c.boxTo);
+    if (c.reappear) ball.gameObject().SetActive(true);
+    r.Frames(2);
+    if (c.touching)
+      EXPECT_THAT(r.log, ElementsAre("box<ball", "ball<box")) << c.name;
+    else
+      EXPECT_TRUE(r.log.empty()) << c.name;
+  }
+}
+
 TEST(PhysicsContacts, ACallToAnObjectSwitchedOffEarlierInTheStepIsDropped) {
   // A stand with one hit left, hit by two fireballs in the same step.
   Rig r;

@@ -395,6 +395,27 @@ TEST(DeviceInputTest, TapWithinOneFrameIsSeenAsPressThenRelease) {
   EXPECT_FALSE(input.pointerHeld());
 }
 
+TEST(DeviceInputTest, QuickTapsInConsecutiveFramesAreEachAPress) {
+  // At a slow device's frame rate a finger taps again before the next frame: each tap counts.
+  platform::DeviceInput device;
+  platform::Input input;
+  input.SetSource(&device);
+  int presses = 0;
+  for (int frame = 1; frame <= 4; ++frame) {
+    device.PointerDown({10, 20});
+    device.PointerUp({10, 20});
+    input.Sample(std::uint64_t(frame));
+    presses += input.pointerPressed();
+  }
+  EXPECT_EQ(presses, 4);
+  // A finger held across frames is one press.
+  device.PointerDown({10, 20});
+  input.Sample(5);
+  input.Sample(6);
+  EXPECT_TRUE(input.pointerHeld());
+  EXPECT_FALSE(input.pointerPressed());
+}
+
 TEST(DeviceInputTest, FirstFingerIsThePointerAndFocusLossFreesIt) {
   platform::DeviceInput device;
   platform::Input input;
