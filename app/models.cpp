@@ -418,7 +418,9 @@ GameObject& MakeFireBall(platform::Scene& s, std::uint8_t angle, Vec3 color, boo
     t.time = 0.25f;
   }
   // Fast enough to pass a stand between two steps on a slow device.
-  static_cast<platform::SphereCollider&>(Trigger(root, Shape::Sphere, Vec3(0.5f), Vec3(0))).swept = true;
+  auto& sphere = static_cast<platform::SphereCollider&>(Trigger(root, Shape::Sphere, Vec3(0.5f), Vec3(0)));
+  sphere.swept = true;
+  sphere.layer = BallManager::kCollisionLayer;
   return root;
 }
 

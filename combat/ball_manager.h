@@ -19,6 +19,9 @@ class BallManager : public platform::Component {
   static constexpr float kPathTime = 3.0f;      // length of the path motion
   static constexpr float kHomingAfter = 1.5f;   // flight time at which homing takes over
   static constexpr float kHomingSpeed = 8.0f;   // units per second
+  // The collision layer of every fireball: fireballs never meet one another, so the physics
+  // world does not even test their pairs.
+  static constexpr int kCollisionLayer = 1;
 
   bool isNoTrail = false;
   std::uint8_t angle = 90;  // 0: path flight; otherwise the straight direction in degrees

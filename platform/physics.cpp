@@ -234,8 +234,9 @@ bool Overlap(const Placed& x, const Placed& y) {
 
 struct Physics::Impl {
   struct Entry {
-    Collider* collider = nullptr;  // nullptr: a free slot
+    Collider* collider = nullptr;  // nullptr: a free slot, or one left since the last step
     std::uint32_t serial = 0;
+    std::uint64_t since = 0;  // the collection count when it registered: older pairs are not its
     Placed placed;
     // Inputs of the last placement: a collider whose inputs did not change has not moved.
     Vec3 position{0}, dims{-1};
@@ -263,10 +264,17 @@ struct Physics::Impl {
   // Contacts.
   std::vector<Entry> entries;
   std::vector<int> freeEntries;
-  std::vector<int> order;  // taking-part entries, sorted by their bounds' low end on sweepAxis
+  // Taking-part entries, sorted by their bounds' low end on sweepAxis; entries left since the last
+  // step stay in it (collider nullptr) until the next step sweeps them out, so leaving is O(1).
+  std::vector<int> order;
+  int left = 0;  // entries of `order` left since the last step
   int sweepAxis = 2;
   std::uint32_t nextSerial = 1;
-  std::vector<std::uint64_t> previous;  // sorted keys of the pairs overlapping after the last step
+  std::uint64_t collections = 0;  // steps whose pairs were collected
+  // The pairs overlapping after the last step, sorted by key: keys alone for the lookups of the
+  // sweep, and with their entries to tell a pair whose side has left or come back since.
+  std::vector<std::uint64_t> previous;
+  std::vector<Found> previousPairs;
   std::vector<std::uint64_t> currentKeys;
   std::vector<Found> current;
   std::vector<SweepItem> sweep;
@@ -343,8 +351,29 @@ struct Physics::Impl {
     }
   }
 
+  // Drops the entries that left since the last step from the sweep order and frees their slots.
+  void SweepOutLeft() {
+    if (left == 0) return;
+    std::size_t kept = 0;
+    for (int index : order) {
+      if (entries[index].collider) order[kept++] = index;
+      else freeEntries.push_back(index);
+    }
+    order.resize(kept);
+    left = 0;
+  }
+
+  // Both sides of a pair from the last step still take part, without a break since then.
+  bool StillTogether(const Found& f) const {
+    const Entry& a = entries[f.a];
+    const Entry& b = entries[f.b];
+    return a.collider && b.collider && a.since < collections && b.since < collections &&
+           PairKey(a.serial, b.serial) == f.key;
+  }
+
   // Places every taking-part collider in the contact frame and notes which ones moved.
   void PlaceColliders() {
+    SweepOutLeft();
     const Transform* f = nullptr;
     Pose frameWorld;
     Vec3 frameScale{1, 1, 1};
@@ -463,6 +492,8 @@ struct Physics::Impl {
   }
 
   // Pairs overlapping now that did not after the last step become pending contacts, in key order.
+  // A collider that stopped taking part since then (even if it is back) forgets its overlaps, so
+  // coming back counts as new.
   void CollectNewPairs() {
     std::sort(current.begin(), current.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
     pending.clear();
@@ -470,23 +501,16 @@ struct Physics::Impl {
     std::size_t j = 0;
     for (const Found& o : current) {
       currentKeys.push_back(o.key);
-      while (j < previous.size() && previous[j] < o.key) ++j;
-      if (j < previous.size() && previous[j] == o.key) continue;
+      while (j < previousPairs.size() && previousPairs[j].key < o.key) ++j;
+      if (j < previousPairs.size() && previousPairs[j].key == o.key && StillTogether(previousPairs[j])) continue;
       Collider* ca = entries[o.a].collider;
       Collider* cb = entries[o.b].collider;
       if (entries[o.a].serial > entries[o.b].serial) std::swap(ca, cb);
       pending.push_back(NewPair{Handle<Collider>(ca), Handle<Collider>(cb)});
     }
     previous.swap(currentKeys);
-  }
-
-  // A collider that stops taking part forgets its overlaps, so coming back counts as new.
-  void Forget(std::uint32_t serial) {
-    previous.erase(std::remove_if(previous.begin(), previous.end(),
-                                  [serial](std::uint64_t k) {
-                                    return std::uint32_t(k >> 32) == serial || std::uint32_t(k) == serial;
-                                  }),
-                   previous.end());
+    previousPairs.swap(current);
+    ++collections;
   }
 };
 
@@ -518,6 +542,7 @@ void Physics::Register(Collider& c) {
   e = Impl::Entry{};
   e.collider = &c;
   e.serial = c.serial_;
+  e.since = m.collections;
   e.position = Vec3(NAN);  // the next placement counts as a move
   m.order.push_back(index);  // the next sweep sorts it into place
   c.entry_ = index;
@@ -526,11 +551,9 @@ void Physics::Register(Collider& c) {
 void Physics::Unregister(Collider& c) {
   if (c.entry_ < 0) return;
   Impl& m = *impl_;
-  Impl::Entry& e = m.entries[c.entry_];
-  m.Forget(e.serial);
-  e.collider = nullptr;
-  m.order.erase(std::find(m.order.begin(), m.order.end(), c.entry_));
-  m.freeEntries.push_back(c.entry_);
+  // The slot leaves the sweep order, and is free again, at the next step.
+  m.entries[c.entry_].collider = nullptr;
+  ++m.left;
   c.entry_ = -1;
 }
 
@@ -747,6 +770,7 @@ void Physics::DeliverContacts() {
     for (std::size_t i = 0; i < n; ++i) {
       // An earlier call of this step may have switched the receiver's object off.
       if (!o.activeInHierarchy()) return;
+      if (components[i]->ignoresContacts()) continue;
       components[i]->OnContact(other);
       ++contactCalls_;
     }
@@ -788,7 +812,11 @@ bool Physics::LayersCollide(int a, int b) const {
   return (impl_->layerMask[a] >> b) & 1u;
 }
 
-int Physics::overlappingPairs() const { return static_cast<int>(impl_->previous.size()); }
-int Physics::collidersTakingPart() const { return static_cast<int>(impl_->order.size()); }
+int Physics::overlappingPairs() const {
+  const Impl& m = *impl_;
+  return static_cast<int>(std::count_if(m.previousPairs.begin(), m.previousPairs.end(),
+                                        [&m](const Impl::Found& f) { return m.StillTogether(f); }));
+}
+int Physics::collidersTakingPart() const { return static_cast<int>(impl_->order.size()) - impl_->left; }
 
 }  // namespace platform

@@ -94,7 +94,9 @@ class Component {
 
  public:
   // Another collider entered a trigger of this object, or this trigger entered another collider.
-  virtual void OnContact(Collider& /*other*/) {}
+  // A component without its own OnContact is marked at the first call, and physics calls it no more.
+  virtual void OnContact(Collider& /*other*/) { ignoresContacts_ = true; }
+  bool ignoresContacts() const { return ignoresContacts_; }
 
  private:
   friend class Scene;
@@ -108,6 +110,7 @@ class Component {
   bool startQueued_ = false;
   bool notifiedEnabled_ = false;  // OnEnabled ran and OnDisabled has not yet followed
   bool destroyed_ = false;
+  bool ignoresContacts_ = false;
 };
 
 class GameObject {

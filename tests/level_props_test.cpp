@@ -331,6 +331,19 @@ TEST_F(LevelPropsTest, ARebuildMidPlayResetsEveryPropAndRetiresEveryFireBallInFl
   for (std::size_t i = 0; i < balls.size(); ++i) EXPECT_EQ(balls[i]->transform().position(), ballsAt[i]) << "ball " << i;
 }
 
+TEST_F(LevelPropsTest, FireBallsNeverMakeAPairWithOneAnother) {
+  Start(Level(""));
+  world().Step();
+  const int pairsBefore = world().physics().overlappingPairs();
+  // Three fireballs in one place, far from everything else.
+  for (int i = 0; i < 3; ++i) {
+    platform::Collider& ball = FireBall();
+    ball.transform().SetPosition(Vec3(0, 20, 0));
+  }
+  world().physics().Simulate(0.02f);
+  EXPECT_EQ(world().physics().overlappingPairs(), pairsBefore);
+}
+
 TEST_F(LevelPropsTest, ASavedLevelBeyondTheListWrapsToALevelInIt) {
   // Level 5 of 30 alone holds a gate; a save of level 35 (from a build with more levels) lays it out.
   std::vector<std::string> levels(30, Level(""));

@@ -303,6 +303,61 @@ TEST(PhysicsContacts, LayersThatDoNotMeetMakeNoPairs) {
   (void)c;
 }
 
+TEST(PhysicsContacts, ALeavingColliderIsGoneAtOnceAndComingBackInTheSameFrameIsANewPair) {
+  Rig r;
+  auto& box = r.Add<BoxCollider>("box", Vec3(0), /*trigger=*/false);
+  auto& ball = r.Add<SphereCollider>("ball", Vec3(0.9f, 0, 0));
+  r.world.Load();
+  r.Frames(1);
+  ASSERT_EQ(r.physics().overlappingPairs(), 1);
+  // Gone from the counts before the next step sweeps it out.
+  ball.SetEnabled(false);
+  EXPECT_EQ(r.physics().collidersTakingPart(), 1);
+  EXPECT_EQ(r.physics().overlappingPairs(), 0);
+  // Back in the same frame, beside a newcomer that takes a fresh slot: two new pairs.
+  ball.SetEnabled(true);
+  r.Add<SphereCollider>("other", Vec3(-0.9f, 0, 0));
+  EXPECT_EQ(r.physics().collidersTakingPart(), 3);
+  r.log.clear();
+  r.Frames(1);
+  EXPECT_THAT(r.log, ElementsAre("box<ball", "ball<box", "box<other", "other<box"));
+  EXPECT_EQ(r.physics().overlappingPairs(), 2);
+  // Off for good: its slot serves a later collider, which meets nothing of the old pair.
+  ball.gameObject().SetActive(false);
+  r.Frames(1);
+  r.log.clear();
+  r.Add<SphereCollider>("late", Vec3(0, 5, 0));
+  r.Frames(2);
+  EXPECT_TRUE(r.log.empty());
+  EXPECT_EQ(r.physics().overlappingPairs(), 1);
+  (void)box;
+}
+
+TEST(PhysicsContacts, ComponentsWithoutAContactHandlerAreCalledOnceAtMost) {
+  platform::World world;
+  auto add = [&](const char* name, Vec3 at) -> SphereCollider& {
+    GameObject& o = world.scene().CreateObject(name);
+    o.transform().SetPosition(at);
+    auto& c = o.AddComponent<SphereCollider>();
+    c.isTrigger = true;
+    return c;
+  };
+  add("a", Vec3(0));
+  auto& b = add("b", Vec3(0.5f, 0, 0));
+  world.Load();
+  world.Run(1, 0.02f);
+  // The first contact finds out that the two colliders' components handle nothing.
+  const int first = world.physics().contactCallsDelivered();
+  EXPECT_EQ(first, 2);
+  for (int i = 0; i < 3; ++i) {
+    b.gameObject().SetActive(false);
+    world.Run(1, 0.02f);
+    b.gameObject().SetActive(true);
+    world.Run(1, 0.02f);
+  }
+  EXPECT_EQ(world.physics().contactCallsDelivered(), first);
+}
+
 // ---- bodies --------------------------------------------------------------------------------
 
 struct ExplosionCase {
