@@ -32,6 +32,7 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   wo.saveFolder = options.saveDir;
   wo.silentAudio = true;
   platform::World world(wo);
+  world.saveStore().SetMessageSink([&err](const std::string& m) { err << "blazerun: " << m << "\n"; });
 
   std::unique_ptr<GameScene> scene;
   try {
@@ -56,7 +57,6 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
     err << "blazerun: " << e.what() << "\n";
     return 2;
   }
-  for (const std::string& m : world.saveStore().messages()) err << "blazerun: " << m << "\n";
 
   PlayerController& player = *scene->player;
   int played = 0, completed = 0, failed = 0;

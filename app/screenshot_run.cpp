@@ -42,6 +42,7 @@ int RunScreenshot(const Options& options, std::ostream& out, std::ostream& err) 
   wo.screenWidth = w;
   wo.screenHeight = h;
   platform::World world(wo);
+  world.saveStore().SetMessageSink([&err](const std::string& m) { err << "blazerun: " << m << "\n"; });
 
   std::unique_ptr<GameScene> scene;
   RunInput input;
@@ -53,7 +54,6 @@ int RunScreenshot(const Options& options, std::ostream& out, std::ostream& err) 
     err << "blazerun: " << e.what() << "\n";
     return 2;
   }
-  for (const std::string& m : world.saveStore().messages()) err << "blazerun: " << m << "\n";
 
   // Only the last frame is drawn: the frames before it run exactly as a headless run's.
   const int frames = std::max(options.frames, 1);

@@ -66,6 +66,7 @@ int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
   wo.screenWidth = window->drawableWidth();
   wo.screenHeight = window->drawableHeight();
   platform::World world(wo);
+  world.saveStore().SetMessageSink([&err](const std::string& m) { err << "blazerun: " << m << "\n"; });
   bool debugPaused = false;
   world.SetHost(std::make_unique<DesktopHost>(debugPaused));
 
@@ -79,7 +80,6 @@ int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
     err << "blazerun: " << e.what() << "\n";
     return 2;
   }
-  for (const std::string& m : world.saveStore().messages()) err << "blazerun: " << m << "\n";
 
   platform::Window& win = *window;
   platform::Renderer& draw = *renderer;

@@ -1,9 +1,11 @@
 // Cost of one durable save (temporary file, fsync, rename, folder fsync) for a plain and a sealed
-// file once the sealed file's key is derived, and of opening a sealed file in a new run (one
-// PBKDF2 derivation at SaveStore::kKdfIterations).
+// file once the sealed file's key is derived, of opening a sealed file in a new run (one PBKDF2
+// derivation at SaveStore::kKdfIterations), and of opening one sealed with a former password
+// after a rotation (one more derivation for each password tried before it).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/save_store.h"
 #include "tests/support/temp_folder.h"
@@ -40,6 +42,18 @@ void BM_OpenSealedInANewRun(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenSealedInANewRun)->Unit(benchmark::kMillisecond);
+
+void BM_OpenSealedWithAFormerPassword(benchmark::State& state) {
+  TempFolder dir;
+  { platform::SaveStore(dir.str()).Save("level", std::uint16_t{3}, "pass", platform::SaveSettings::Aes(kPassword)); }
+  const auto rotated = platform::SaveSettings::Aes("BenchPassword0000002", {kPassword});
+  for (auto _ : state) {
+    platform::SaveStore store(dir.str());
+    store.SetMessageSink([](const std::string&) {});  // the rotation note, every iteration
+    benchmark::DoNotOptimize(store.Load<std::uint16_t>("level", "pass", rotated));
+  }
+}
+BENCHMARK(BM_OpenSealedWithAFormerPassword)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include "flow/player_setting.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "build_config.h"
 #include "platform/audio.h"
@@ -38,22 +40,30 @@ bool LoadInto(SaveStore& store, const char* key, const char* file, const SaveSet
 }
 
 // A write that fails leaves the file on disk and the value in memory as they were; the store
-// names the file in its message and the game plays on.
+// reports it (once, not at every write) and the game plays on.
 template <class T>
 void Write(SaveStore& store, const char* key, T value, const char* file, const SaveSettings& settings = {}) {
   try {
     store.Save<T>(key, value, file, settings);
-  } catch (const SaveStoreError& e) {
-    std::fprintf(stderr, "blazerun: save file \"%s\", key \"%s\" not written: %s\n", file, key, e.what());
+  } catch (const SaveStoreError&) {
   }
+}
+
+// The build's former passwords of "pass", tried when the current one does not open it.
+std::vector<std::string> FormerPasswords() {
+  const auto& former = platform::build_config::kFormerSavePasswords;
+  return std::vector<std::string>(former.begin(), former.end());
 }
 
 }  // namespace
 
 void PlayerSetting::OnCreated() {
   SaveStore& store = world().saveStore();
-  // 1. The sealed file's settings, with the build's password.
-  pass = SaveSettings::Aes(platform::build_config::kSavePassword);
+  // The folder is checked once here; saves failing during these steps are covered by its message.
+  store.BeginStartUp();
+  // 1. The sealed file's settings, with the build's password (and the former ones, so that files
+  //    of earlier builds still open).
+  pass = SaveSettings::Aes(platform::build_config::kSavePassword, FormerPasswords());
   // 2. The level: saved, or the scene's written.
   if (!LoadInto(store, "level", kSealedFile, pass, levelNum)) Write(store, "level", levelNum, kSealedFile, pass);
   // 3. The level order.
@@ -76,6 +86,7 @@ void PlayerSetting::OnCreated() {
   }
   // 6. The coin total.
   if (!LoadInto(store, "coin", kSealedFile, pass, coin)) Write(store, "coin", coin, kSealedFile, pass);
+  store.EndStartUp();
 }
 
 void PlayerSetting::SaveLevel() {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -35,8 +36,7 @@ constexpr unsigned char kMagic[8] = {'B', 'L', 'Z', 'S', 'E', 'A', 'L', 0};
 constexpr unsigned char kSealVersion = 1;
 constexpr std::size_t kSaltSize = 16, kNonceSize = 12, kTagSize = 16, kKeySize = 32;
 constexpr std::size_t kHeaderSize = sizeof kMagic + 1 + 4 + kSaltSize + kNonceSize;
-// Bounds on a file's recorded iteration count, so a damaged header cannot stall the start-up.
-constexpr std::uint32_t kMinIterations = 1000, kMaxIterations = 10'000'000;
+static_assert(SaveStore::kOldestKdfIterations <= SaveStore::kKdfIterations);
 constexpr std::size_t kMaxFileSize = 1 << 20;
 
 const char* TypeName(const Value& v) {
@@ -92,27 +92,43 @@ ReadStatus ReadAll(const fs::path& path, Bytes& out, std::string& reason) {
   return ReadStatus::Ok;
 }
 
-// Writes the whole of `bytes` to a new `path` and syncs it to the disk.
-void WriteSynced(const fs::path& path, const Bytes& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw SaveStoreError("cannot create " + Quote(path.string()) + ": " + ErrnoText(errno));
+// Writes the whole of `bytes` to `path` as a new file and syncs it to the disk. Whatever is at the
+// name (a stale temporary file, or a planted link) is removed first, and the exclusive, no-follow
+// open never writes through a link that appears meanwhile. Returns 0, or the errno of the step
+// named in `step`; a file that was created is removed again on failure.
+int WriteNewFile(const fs::path& path, const Bytes& bytes, const char*& step) {
+  ::unlink(path.c_str());  // a failure here (a folder at the name) makes the open below fail
+  step = "create";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  auto fail = [&](const char* what) {
+    int err = errno;
+    step = what;
+    ::close(fd);
+    ::unlink(path.c_str());
+    return err;
+  };
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      throw SaveStoreError("cannot write " + Quote(path.string()) + ": " + ErrnoText(err));
-    }
+    if (n < 0) return fail("write");
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) {
+  if (::fsync(fd) != 0) return fail("sync");
+  if (::close(fd) != 0) {
     int err = errno;
-    ::close(fd);
-    throw SaveStoreError("cannot sync " + Quote(path.string()) + " to disk: " + ErrnoText(err));
+    step = "close";
+    ::unlink(path.c_str());
+    return err;
   }
-  if (::close(fd) != 0) throw SaveStoreError("cannot close " + Quote(path.string()) + ": " + ErrnoText(errno));
+  return 0;
+}
+
+void WriteSynced(const fs::path& path, const Bytes& bytes) {
+  const char* step = "";
+  if (int err = WriteNewFile(path, bytes, step))
+    throw SaveStoreError(std::string("cannot ") + step + " " + Quote(path.string()) + ": " + ErrnoText(err));
 }
 
 // Makes renames and links in `folder` durable.
@@ -177,26 +193,33 @@ nlohmann::json ToJson(const std::map<std::string, Value>& values) {
   return {{"format", kPlainFormat}, {"version", kPlainVersion}, {"values", std::move(vals)}};
 }
 
-// Reads the plain form; any fault refuses the whole file (never half-read).
-bool FromJson(const Bytes& bytes, std::map<std::string, Value>& out, std::string& reason) {
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(bytes.begin(), bytes.end());
-  } catch (const nlohmann::json::parse_error& e) {
-    reason = "is not valid JSON (at byte " + std::to_string(e.byte) + ")";
+// Reads the parsed plain form into `out`; false with `reason` at the first fault.
+bool ReadValues(const nlohmann::json& doc, std::map<std::string, Value>& out, std::string& reason) {
+  if (!doc.is_object()) {
+    reason = "is not a save file (not a JSON object)";
     return false;
   }
-  if (!doc.is_object() || doc.value("format", std::string()) != kPlainFormat || !doc.contains("version") ||
-      !doc["version"].is_number_integer() || !doc.contains("values") || !doc["values"].is_object()) {
-    reason = "is not a save file (missing \"format\", \"version\" or \"values\")";
+  const auto format = doc.find("format");
+  if (format == doc.end() || !format->is_string() || format->get<std::string>() != kPlainFormat) {
+    reason = "is not a save file (\"format\" is missing or not " + Quote(kPlainFormat) + ")";
     return false;
   }
-  if (doc["version"].get<std::int64_t>() != kPlainVersion) {
-    reason = "has version " + doc["version"].dump() + ", this game reads version " + std::to_string(kPlainVersion);
+  const auto version = doc.find("version");
+  if (version == doc.end() || !version->is_number_integer()) {
+    reason = "is not a save file (\"version\" is missing or not a whole number)";
+    return false;
+  }
+  if (!version->is_number_unsigned() || version->get<std::uint64_t>() != kPlainVersion) {
+    reason = "has version " + version->dump() + ", this game reads version " + std::to_string(kPlainVersion);
+    return false;
+  }
+  const auto entries = doc.find("values");
+  if (entries == doc.end() || !entries->is_object()) {
+    reason = "is not a save file (\"values\" is missing or not an object)";
     return false;
   }
   std::map<std::string, Value> values;
-  for (const auto& [key, entry] : doc["values"].items()) {
+  for (const auto& [key, entry] : entries->items()) {
     const std::string where = "key " + Quote(key);
     if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string() || !entry.contains("value")) {
       reason = "has a malformed entry at " + where;
@@ -220,8 +243,10 @@ bool FromJson(const Bytes& bytes, std::map<std::string, Value>& out, std::string
       reason = "has unknown type " + Quote(type) + " at " + where;
       return false;
     }
-    if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(hi)) ||
-        v.get<std::int64_t>() < lo || v.get<std::int64_t>() > hi) {
+    const bool inRange = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(hi)
+                         : v.is_number_integer() ? v.get<std::int64_t>() >= lo && v.get<std::int64_t>() <= hi
+                                                 : false;
+    if (!inRange) {
       reason = "has a value out of range for " + type + " at " + where;
       return false;
     }
@@ -232,6 +257,28 @@ bool FromJson(const Bytes& bytes, std::map<std::string, Value>& out, std::string
   }
   out = std::move(values);
   return true;
+}
+
+// Reads the plain form; any fault refuses the whole file (never half-read), and none escapes as a
+// library error.
+bool FromJson(const Bytes& bytes, std::map<std::string, Value>& out, std::string& reason) {
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(bytes.begin(), bytes.end());
+  } catch (const nlohmann::json::parse_error& e) {
+    reason = "is not valid JSON (at byte " + std::to_string(e.byte) + ")";
+    return false;
+  } catch (const nlohmann::json::exception&) {
+    // The parser refuses numbers beyond a double's range (such as 1e400) this way.
+    reason = "holds a number too large to read";
+    return false;
+  }
+  try {
+    return ReadValues(doc, out, reason);
+  } catch (const nlohmann::json::exception&) {
+    reason = "is not a save file of this game";
+    return false;
+  }
 }
 
 Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -251,10 +298,22 @@ struct SaveStore::File {
   std::map<std::string, Value> values;
   bool mainGood = false;         // the file on disk holds `values`
   bool blocked = false;          // a damaged copy could not be set aside: never write over it
-  Bytes salt;                    // sealed files: kept for the run, so the key is derived once
+  bool backupBlocked = false;    // the same, for a damaged backup beside a good file
+  Bytes salt;                    // sealed files: kept for the run, so the key is derived once;
+                                 // empty until the next save picks a new one
   std::uint32_t iterations = kKdfIterations;
   fs::path main, backup, temp;
 };
+
+// One copy (the file or its backup) as decoded.
+struct SaveStore::Copy {
+  std::map<std::string, Value> values;
+  Bytes salt;
+  std::uint32_t iterations = kKdfIterations;
+  bool formerPassword = false;  // opened with one of the settings' former passwords
+};
+
+enum class SaveStore::Decode { Ok, Damaged, OtherKind };
 
 // Keys derived by PBKDF2, by password, salt and iteration count; wiped when the store goes.
 struct SaveStore::KeyCache {
@@ -283,7 +342,30 @@ struct SaveStore::KeyCache {
 
 namespace {
 
-enum class Decode { Ok, Damaged, OtherKind };
+// Opens the ciphertext of a sealed file whose header was checked; false when the key does not
+// open it (damage, or another password: GCM cannot tell the two apart).
+bool Unseal(const Bytes& bytes, const std::array<unsigned char, kKeySize>& key, Bytes& plain) {
+  const unsigned char* nonce = bytes.data() + sizeof kMagic + 1 + 4 + kSaltSize;
+  const unsigned char* tag = bytes.data() + kHeaderSize;
+  const unsigned char* ct = tag + kTagSize;
+  const int ctLen = static_cast<int>(bytes.size() - kHeaderSize - kTagSize);
+  plain.assign(static_cast<std::size_t>(ctLen) + 16, 0);
+  CipherCtx c;
+  int len = 0, fin = 0;
+  bool ok = c.ctx && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+            EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+            EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce) == 1 &&
+            EVP_DecryptUpdate(c.ctx, nullptr, &len, bytes.data(), kHeaderSize) == 1 &&
+            EVP_DecryptUpdate(c.ctx, plain.data(), &len, ct, ctLen) == 1 &&
+            EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagSize, const_cast<unsigned char*>(tag)) == 1 &&
+            EVP_DecryptFinal_ex(c.ctx, plain.data() + len, &fin) == 1;
+  if (!ok) {
+    OPENSSL_cleanse(plain.data(), plain.size());
+    return false;
+  }
+  plain.resize(static_cast<std::size_t>(len + fin));
+  return true;
+}
 
 }  // namespace
 
@@ -291,8 +373,110 @@ SaveStore::SaveStore(std::string folder) : folder_(std::move(folder)), keys_(std
 SaveStore::~SaveStore() = default;
 
 void SaveStore::Note(std::string message) {
-  std::fprintf(stderr, "blazerun: %s\n", message.c_str());
+  if (sink_) sink_(message);
+  else std::fprintf(stderr, "blazerun: %s\n", message.c_str());
   messages_.push_back(std::move(message));
+}
+
+void SaveStore::BeginStartUp() {
+  inStartUp_ = true;
+  std::string reason;
+  std::error_code ec;
+  fs::create_directories(folder_, ec);
+  if (ec) {
+    reason = "it cannot be created (" + ec.message() + ")";
+  } else if (!fs::is_directory(folder_, ec)) {
+    reason = "it is not a folder";
+  } else {
+    // Only a real write shows whether the folder takes files (read-only mounts, permissions).
+    // The name starts with '.', which no save file's name may.
+    const fs::path probe = fs::path(folder_) / ".write-check.tmp";
+    const char* step = "";
+    if (int err = WriteNewFile(probe, {}, step)) reason = std::string("no file can be written in it (") + ErrnoText(err) + ")";
+    else ::unlink(probe.c_str());
+  }
+  if (reason.empty()) return;
+  folderFaultSaid_ = true;
+  Note("save folder " + Quote(folder_) + " cannot be used: " + reason + "; progress is kept for this run only");
+}
+
+void SaveStore::EndStartUp() { inStartUp_ = false; }
+
+SaveStore::Decode SaveStore::DecodeSealed(const Bytes& bytes, const SaveSettings& settings, Copy& out, std::string& reason) {
+  // Header fields, then the authenticated plaintext.
+  if (bytes.size() < kHeaderSize + kTagSize) {
+    reason = "is truncated (" + std::to_string(bytes.size()) + " bytes)";
+    return Decode::Damaged;
+  }
+  if (bytes[sizeof kMagic] != kSealVersion) {
+    reason = "has sealed-file version " + std::to_string(bytes[sizeof kMagic]) + ", this game reads version " +
+             std::to_string(kSealVersion);
+    return Decode::Damaged;
+  }
+  const unsigned char* p = bytes.data() + sizeof kMagic + 1;
+  const std::uint32_t iterations = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+  // Only counts the game writes: a damaged count must not cost seconds of key derivation.
+  if (iterations < kOldestKdfIterations || iterations > kKdfIterations) {
+    reason = "has a damaged header (iteration count " + std::to_string(iterations) + ")";
+    return Decode::Damaged;
+  }
+  Bytes salt(p + 4, p + 4 + kSaltSize);
+  std::vector<const std::string*> passwords{&settings.password};
+  for (const std::string& former : settings.formerPasswords)
+    if (std::none_of(passwords.begin(), passwords.end(), [&](const std::string* pw) { return *pw == former; }))
+      passwords.push_back(&former);
+  for (std::size_t i = 0; i < passwords.size(); ++i) {
+    Bytes plain;
+    if (!Unseal(bytes, keys_->Get(*passwords[i], salt, iterations), plain)) continue;
+    const bool read = FromJson(plain, out.values, reason);
+    OPENSSL_cleanse(plain.data(), plain.size());
+    if (!read) return Decode::Damaged;
+    out.salt = std::move(salt);
+    out.iterations = iterations;
+    out.formerPassword = i > 0;
+    return Decode::Ok;
+  }
+  reason = passwords.size() > 1
+               ? "failed its authenticity check with every password this build knows (damaged, or sealed with another)"
+               : "failed its authenticity check (damaged, or sealed with another password)";
+  return Decode::Damaged;
+}
+
+SaveStore::Decode SaveStore::DecodeCopy(const Bytes& bytes, const SaveSettings& settings, Copy& out, std::string& reason) {
+  if (settings.encrypted && !LooksSealed(bytes)) {
+    std::map<std::string, Value> probe;
+    std::string ignored;
+    if (FromJson(bytes, probe, ignored)) return Decode::OtherKind;
+    reason = "is not a sealed save file (bad header)";
+    return Decode::Damaged;
+  }
+  if (!settings.encrypted && LooksSealed(bytes)) return Decode::OtherKind;
+  if (!settings.encrypted) return FromJson(bytes, out.values, reason) ? Decode::Ok : Decode::Damaged;
+  return DecodeSealed(bytes, settings, out, reason);
+}
+
+// With the file itself good, its backup is checked now rather than on the day it is needed.
+void SaveStore::CheckBackup(File& f, const Bytes& mainBytes) {
+  Bytes bytes;
+  std::string reason;
+  const ReadStatus rs = ReadAll(f.backup, bytes, reason);
+  if (rs == ReadStatus::Missing) return;
+  if (rs == ReadStatus::Ok) {
+    if (bytes == mainBytes) return;  // the usual case: a copy of the last save
+    Copy copy;
+    const Decode d = DecodeCopy(bytes, f.settings, copy, reason);
+    if (d == Decode::Ok) return;  // an older good copy (the last backup write failed)
+    if (d == Decode::OtherKind) reason = std::string("is ") + (f.settings.encrypted ? "plain" : "sealed") + ", unlike its file";
+  }
+  std::string error;
+  if (auto aside = SetAside(f.backup, error)) {
+    Note("backup copy " + Quote(f.backup.string()) + " " + reason + "; set aside as " + Quote(aside->string()) +
+         "; the next save writes a new one");
+  } else {
+    f.backupBlocked = true;
+    Note("backup copy " + Quote(f.backup.string()) + " " + reason + "; it could not be set aside (" + error +
+         "), so it will not be written over");
+  }
 }
 
 SaveStore::File& SaveStore::Open(const std::string& file, const SaveSettings& settings) {
@@ -320,74 +504,28 @@ SaveStore::File& SaveStore::Open(const std::string& file, const SaveSettings& se
     std::string reason;
     ReadStatus rs = ReadAll(*candidate, bytes, reason);
     if (rs == ReadStatus::Missing) continue;
-    Decode d = Decode::Damaged;
-    if (rs == ReadStatus::Ok) {
-      if (settings.encrypted && !LooksSealed(bytes)) {
-        std::map<std::string, Value> probe;
-        std::string ignored;
-        d = FromJson(bytes, probe, ignored) ? Decode::OtherKind : Decode::Damaged;
-        if (d == Decode::Damaged) reason = "is not a sealed save file (bad header)";
-      } else if (!settings.encrypted && LooksSealed(bytes)) {
-        d = Decode::OtherKind;
-      } else if (!settings.encrypted) {
-        d = FromJson(bytes, f->values, reason) ? Decode::Ok : Decode::Damaged;
-      } else {
-        d = Decode::Damaged;
-        // Header fields, then the authenticated plaintext.
-        if (bytes.size() < kHeaderSize + kTagSize) {
-          reason = "is truncated (" + std::to_string(bytes.size()) + " bytes)";
-        } else if (bytes[sizeof kMagic] != kSealVersion) {
-          reason = "has sealed-file version " + std::to_string(bytes[sizeof kMagic]) + ", this game reads version " +
-                   std::to_string(kSealVersion);
-        } else {
-          const unsigned char* p = bytes.data() + sizeof kMagic + 1;
-          std::uint32_t iterations = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-          p += 4;
-          Bytes salt(p, p + kSaltSize);
-          const unsigned char* nonce = p + kSaltSize;
-          const unsigned char* tag = bytes.data() + kHeaderSize;
-          const unsigned char* ct = tag + kTagSize;
-          int ctLen = static_cast<int>(bytes.size() - kHeaderSize - kTagSize);
-          if (iterations < kMinIterations || iterations > kMaxIterations) {
-            reason = "has a damaged header (iteration count " + std::to_string(iterations) + ")";
-          } else {
-            const auto& key = keys_->Get(settings.password, salt, iterations);
-            Bytes plain(static_cast<std::size_t>(ctLen) + 16);
-            CipherCtx c;
-            int len = 0, fin = 0;
-            bool ok = c.ctx && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-                      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-                      EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce) == 1 &&
-                      EVP_DecryptUpdate(c.ctx, nullptr, &len, bytes.data(), kHeaderSize) == 1 &&
-                      EVP_DecryptUpdate(c.ctx, plain.data(), &len, ct, ctLen) == 1 &&
-                      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagSize, const_cast<unsigned char*>(tag)) == 1 &&
-                      EVP_DecryptFinal_ex(c.ctx, plain.data() + len, &fin) == 1;
-            if (!ok) {
-              reason = "failed its authenticity check (damaged, or sealed with another password)";
-            } else {
-              plain.resize(static_cast<std::size_t>(len + fin));
-              if (FromJson(plain, f->values, reason)) {
-                d = Decode::Ok;
-                f->salt = std::move(salt);
-                f->iterations = iterations;
-              }
-            }
-            OPENSSL_cleanse(plain.data(), plain.size());
-          }
-        }
-      }
-    }
+    Copy copy;
+    const Decode d = rs == ReadStatus::Ok ? DecodeCopy(bytes, settings, copy, reason) : Decode::Damaged;
 
     if (d == Decode::OtherKind)
       throw SaveStoreError("save file " + Quote(candidate->string()) + " is " + (settings.encrypted ? "plain" : "sealed") +
                            " but was opened as " + (settings.encrypted ? "sealed" : "plain") + "; it was left untouched");
     if (d == Decode::Ok) {
+      f->values = std::move(copy.values);
+      f->salt = std::move(copy.salt);
+      f->iterations = copy.iterations;
       f->mainGood = candidate == &f->main;
       if (damagedSeen) Note("save file " + Quote(file) + ": using the last good copy " + Quote(candidate->string()));
+      if (copy.formerPassword) {
+        // A new salt at the next save, and with it a key from the current password.
+        f->salt.clear();
+        Note("save file " + Quote(candidate->string()) +
+             " was sealed with a former password; its next save seals it with the current one");
+      }
+      if (f->mainGood) CheckBackup(*f, bytes);
       break;
     }
     damagedSeen = true;
-    f->values.clear();
     std::string error;
     if (auto aside = SetAside(*candidate, error)) {
       Note("save file " + Quote(candidate->string()) + " " + reason + "; set aside as " + Quote(aside->string()));
@@ -454,8 +592,11 @@ void SaveStore::Write(File& f, const std::string& file) {
     crashBeforeRenameForTest = false;
     throw SaveStoreError("save of " + Quote(file) + " stopped before the rename (test hook)");
   }
-  if (::rename(f.temp.c_str(), f.main.c_str()) != 0)
-    throw SaveStoreError("cannot replace " + Quote(f.main.string()) + ": " + ErrnoText(errno));
+  if (::rename(f.temp.c_str(), f.main.c_str()) != 0) {
+    int err = errno;
+    ::unlink(f.temp.c_str());
+    throw SaveStoreError("cannot replace " + Quote(f.main.string()) + ": " + ErrnoText(err));
+  }
   f.mainGood = true;
   // The new file, now whole and in place, is also written as the backup (its own copy, not a
   // link: damage to one must not reach the other). A file damaged later on then falls back to
@@ -463,16 +604,19 @@ void SaveStore::Write(File& f, const std::string& file) {
   // The save itself has succeeded by now, so a backup that cannot be written is reported, not
   // thrown: a throw would make the caller put the old value back in memory while the disk holds
   // the new one, and the next save would write the old value over it.
-  {
+  if (!f.backupBlocked) {
     const fs::path backupTemp = f.backup.string() + ".tmp";
     try {
       WriteSynced(backupTemp, out);
-      if (::rename(backupTemp.c_str(), f.backup.c_str()) != 0)
-        throw SaveStoreError("cannot replace " + Quote(f.backup.string()) + ": " + ErrnoText(errno));
-    } catch (const std::exception& e) {
-      std::error_code ignored;
-      if (!fs::is_directory(backupTemp, ignored)) fs::remove(backupTemp, ignored);
-      Note(std::string("backup copy not updated: ") + e.what());
+      if (::rename(backupTemp.c_str(), f.backup.c_str()) != 0) {
+        int err = errno;
+        ::unlink(backupTemp.c_str());
+        throw SaveStoreError("cannot replace " + Quote(f.backup.string()) + ": " + ErrnoText(err));
+      }
+      backupFailureSaid_ = false;
+    } catch (const SaveStoreError& e) {
+      if (!backupFailureSaid_) Note(std::string("backup copy not updated: ") + e.what() + "; later failures are not reported until one succeeds");
+      backupFailureSaid_ = true;
     }
   }
   // The new file is complete and in place; if the folder cannot be synced only the rename's
@@ -480,8 +624,10 @@ void SaveStore::Write(File& f, const std::string& file) {
   // not thrown: memory already matches the file.
   try {
     SyncFolder(folder_);
+    folderSyncFailureSaid_ = false;
   } catch (const SaveStoreError& e) {
-    Note(e.what());
+    if (!folderSyncFailureSaid_) Note(std::string(e.what()) + "; later failures are not reported until one succeeds");
+    folderSyncFailureSaid_ = true;
   }
 }
 
@@ -509,9 +655,25 @@ T SaveStore::Load(const std::string& key, const std::string& file, const SaveSet
   return std::get<T>(it->second);
 }
 
+// Said once per spell of failures: the same cause would otherwise repeat at every write. At
+// start-up the folder check has already named it.
+void SaveStore::SayFailedSave(const std::string& key, const std::string& file, const char* what) {
+  if (!saveFailureSaid_ && !(inStartUp_ && folderFaultSaid_))
+    Note("save of key " + Quote(key) + " in " + Quote(file) + " failed: " + what +
+         "; progress is kept for this run only, and later failed saves are not reported until one succeeds");
+  saveFailureSaid_ = true;
+}
+
 template <SaveValue T>
 void SaveStore::Save(const std::string& key, const T& value, const std::string& file, const SaveSettings& settings) {
-  File& f = Open(file, settings);
+  File* opened = nullptr;
+  try {
+    opened = &Open(file, settings);
+  } catch (const SaveStoreError& e) {
+    SayFailedSave(key, file, e.what());
+    throw;
+  }
+  File& f = *opened;
   std::optional<Value> previous;
   if (auto it = f.values.find(key); it != f.values.end()) previous = it->second;
   f.values[key] = value;
@@ -521,10 +683,11 @@ void SaveStore::Save(const std::string& key, const T& value, const std::string& 
     // Memory keeps matching the disk.
     if (previous) f.values[key] = *previous;
     else f.values.erase(key);
-    Note(std::string("save of key ") + Quote(key) + " failed: " + e.what());
+    SayFailedSave(key, file, e.what());
     if (dynamic_cast<const SaveStoreError*>(&e)) throw;
     throw SaveStoreError(std::string("save file ") + Quote(file) + ": " + e.what());
   }
+  saveFailureSaid_ = false;
 }
 
 template bool SaveStore::Load<bool>(const std::string&, const std::string&, const SaveSettings&);

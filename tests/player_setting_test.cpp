@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "app/headless_run.h"
+#include "app/options.h"
 #include "build_config.h"
 #include "core/update_scheduler.h"
 #include "platform/audio.h"
@@ -326,13 +332,61 @@ TEST(PlayerSettingDamage, AnUnwritableSaveFolderLeavesTheGamePlaying) {
   auto& setting = controller.AddComponent<PlayerSetting>();
   setting.levelNum = 2;
   world.Load();
+  testing::internal::CaptureStderr();
   setting.SaveLevel();
   setting.SaveCoin(5);
   setting.SaveSE();
+  const std::string printed = testing::internal::GetCapturedStderr();
   EXPECT_EQ(setting.levelNum, 3);
   EXPECT_EQ(setting.coin, 5);
   EXPECT_TRUE(setting.isMute);
+  // Said once, by the store, at start: neither each failed save nor the component adds to it.
+  ASSERT_EQ(world.saveStore().messages().size(), 1u);
+  EXPECT_NE(world.saveStore().messages()[0].find(blocked.string()), std::string::npos);
+  EXPECT_EQ(printed, "");
   UpdateScheduler::Shutdown();
+}
+
+// The whole game over a save folder that cannot be made: one line about it, and the game plays.
+TEST(PlayerSettingDamage, AHeadlessRunOverAnUnusableFolderSaysSoOnce) {
+  TempSaveFolder folder;
+  const auto blocked = std::filesystem::path(folder.path()) / "blocked";
+  { std::ofstream(blocked) << "x"; }
+  app::Options options;
+  options.headless = true;
+  options.levels = 1;
+  options.saveDir = (blocked / "saves").string();
+  std::ostringstream out, err;
+  testing::internal::CaptureStderr();
+  const int code = app::RunHeadless(options, out, err);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  UpdateScheduler::Shutdown();
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(out.str().find("level 0: complete"), std::string::npos) << out.str();
+  std::vector<std::string> saveLines;
+  std::istringstream lines(err.str() + printed);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("save") != std::string::npos && line.find("analytics") == std::string::npos) saveLines.push_back(line);
+  ASSERT_EQ(saveLines.size(), 1u) << err.str() << printed;
+  EXPECT_NE(saveLines[0].find(options.saveDir), std::string::npos) << saveLines[0];
+}
+
+// A save file that is JSON but not a save file does not stop the start: it is set aside and named.
+TEST(PlayerSettingDamage, AWellFormedFileOfTheWrongShapeIsSetAsideAtStart) {
+  TempSaveFolder folder;
+  {
+    Launch first(folder);
+    first.setting->CloseTerms();
+  }
+  const auto plain = std::filesystem::path(folder.path()) / "non.save";
+  { std::ofstream(plain, std::ios::binary | std::ios::trunc) << R"({"format":1,"version":1,"values":{}})"; }
+  std::unique_ptr<Launch> second;
+  ASSERT_NO_THROW(second = std::make_unique<Launch>(folder));
+  EXPECT_TRUE(second->setting->isAccept) << "the backup's acceptance is used";
+  const auto& messages = second->world->saveStore().messages();
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                          [&](const std::string& m) { return m.find(plain.string()) != std::string::npos; }));
+  EXPECT_EQ(FilesStartingWith(folder, "non.save.damaged").size(), 1u);
 }
 
 }  // namespace

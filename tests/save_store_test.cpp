@@ -1,10 +1,13 @@
 #include "platform/save_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +20,31 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* kPassword = "TestPassword00000001";
+
+std::string Quote(const fs::path& p) { return "\"" + p.string() + "\""; }
+
+// Lowers this process's file-size limit for its lifetime, so that writes past `bytes` fail as
+// they would on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lower = saved_;
+    lower.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = SIG_DFL;
+};
 
 class SaveStoreTest : public ::testing::Test {
  protected:
@@ -151,6 +179,50 @@ TEST_F(SaveStoreTest, WrongPasswordIsRefusedAndTheFileKeptAside) {
   EXPECT_THROW(store.KeyExists("level", "pass", SaveSettings::Aes("ThirdPassword0000003")), SaveStoreError);
 }
 
+// A build with a new password still opens files sealed with a former one, and seals them anew at
+// their next save; a file that no known password opens is set aside whole, file and backup.
+TEST_F(SaveStoreTest, AFormerPasswordOpensTheFileWhichIsResealedAtItsNextSave) {
+  const char* oldPassword = "OldPassword000000001";
+  {
+    SaveStore store(dir.str());
+    store.Save("level", std::uint16_t{7}, "pass", SaveSettings::Aes(oldPassword));
+    store.Save("coin", std::int32_t{40}, "pass", SaveSettings::Aes(oldPassword));
+  }
+  const auto sealedWithOld = TempFolder::Read(FilePath("pass"));
+  const SaveSettings rotated = SaveSettings::Aes(kPassword, {"OtherPassword0000002", oldPassword});
+  {
+    SaveStore store(dir.str());
+    EXPECT_EQ(store.Load<std::uint16_t>("level", "pass", rotated), 7);
+    EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", rotated), 40);
+    EXPECT_TRUE(MentionsAll(store.messages(), {Quote(FilePath("pass")), "former password"}));
+    EXPECT_TRUE(SetAside().empty());
+  }
+  EXPECT_EQ(TempFolder::Read(FilePath("pass")), sealedWithOld) << "opening alone rewrites nothing";
+  {
+    SaveStore store(dir.str());
+    store.Save("coin", std::int32_t{41}, "pass", rotated);
+  }
+  // The current password alone now opens the file and its backup.
+  {
+    SaveStore store(dir.str());
+    EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", sealed), 41);
+    EXPECT_EQ(store.Load<std::uint16_t>("level", "pass", sealed), 7);
+    EXPECT_TRUE(store.messages().empty());
+  }
+  const auto sealedWithNew = TempFolder::Read(FilePath("pass"));
+  fs::remove(FilePath("pass"));
+  EXPECT_EQ(SaveStore(dir.str()).Load<std::int32_t>("coin", "pass", sealed), 41);
+
+  // A later build that knows neither password: both copies are kept aside, unchanged.
+  TempFolder::Write(FilePath("pass"), sealedWithNew);
+  SaveStore store(dir.str());
+  EXPECT_FALSE(store.KeyExists("coin", "pass", SaveSettings::Aes("ThirdPassword0000003", {oldPassword})));
+  EXPECT_TRUE(MentionsAll(store.messages(), {Quote(FilePath("pass")), "every password this build knows"}));
+  const auto aside = SetAside();
+  ASSERT_EQ(aside.size(), 2u);
+  for (const auto& p : aside) EXPECT_EQ(TempFolder::Read(p), sealedWithNew);
+}
+
 // One flipped bit anywhere in a sealed file refuses the whole file; the backup copy of the last
 // save takes its place.
 TEST_F(SaveStoreTest, AnyFlippedByteInASealedFileIsRefused) {
@@ -227,6 +299,104 @@ TEST_F(SaveStoreTest, DamagedPlainFilesAreRefusedWholeWithTheirPlace) {
   }
 }
 
+// Valid JSON that is not what a save file holds (wrong types, numbers no double can hold) is damage
+// like any other: set aside, named, and the last good copy used, whether it is in the file or only
+// in its backup.
+TEST_F(SaveStoreTest, WellFormedJsonOfTheWrongShapeIsDamageInTheFileOrItsBackup) {
+  const char* const texts[] = {
+      "{\"format\":1,\"version\":1,\"values\":{}}",
+      "{\"format\":null,\"version\":1,\"values\":{}}",
+      "{\"format\":\"blazerun save\",\"version\":1e400,\"values\":{}}",
+      "{\"format\":\"blazerun save\",\"version\":1,\"values\":{\"lv\":{\"type\":\"u8\",\"value\":1e400}}}",
+      "{\"format\":\"blazerun save\",\"version\":1,\"values\":{\"lv\":{\"type\":\"u8\",\"value\":-1e400}}}",
+      "{\"format\":\"blazerun save\",\"version\":1,\"values\":{\"lv\":{\"type\":\"u8\",\"value\":2.5}}}",
+      "{\"format\":\"blazerun save\",\"version\":1,\"values\":[]}",
+  };
+  const fs::path main = FilePath("non"), backup = main.string() + ".bak";
+  for (const char* text : texts) {
+    for (const bool inBackup : {false, true}) {
+      SCOPED_TRACE(std::string(text) + (inBackup ? " in the backup only" : " in the file"));
+      for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+      { SaveStore(dir.str()).Save("lv", std::uint8_t{4}, "non"); }
+      const fs::path& damaged = inBackup ? backup : main;
+      if (inBackup) fs::remove(main);
+      TempFolder::Write(damaged, std::string(text));
+
+      SaveStore store(dir.str());
+      ASSERT_NO_THROW(store.KeyExists("lv", "non"));
+      EXPECT_EQ(store.TryLoad<std::uint8_t>("lv", "non"), inBackup ? std::nullopt : std::optional<std::uint8_t>(4));
+      EXPECT_TRUE(MentionsAll(store.messages(), {Quote(damaged), "set aside"}));
+      ASSERT_EQ(SetAside().size(), 1u);
+      EXPECT_EQ(TempFolder::Read(SetAside()[0]), std::vector<unsigned char>(text, text + std::strlen(text)));
+    }
+  }
+}
+
+// A backup that is damaged while its file is fine is found when the file is first opened, not on
+// the day it is needed.
+TEST_F(SaveStoreTest, ADamagedBackupIsFoundAndSetAsideWhenTheFileIsOpened) {
+  {
+    SaveStore store(dir.str());
+    store.Save("level", std::uint16_t{5}, "pass", sealed);
+  }
+  const fs::path backup = FilePath("pass").string() + ".bak";
+  FlipByte(backup, 60);
+  {
+    SaveStore store(dir.str());
+    EXPECT_EQ(store.Load<std::uint16_t>("level", "pass", sealed), 5);
+    EXPECT_TRUE(MentionsAll(store.messages(), {Quote(backup), "set aside"}));
+    ASSERT_EQ(SetAside().size(), 1u);
+    store.Save("level", std::uint16_t{6}, "pass", sealed);  // writes a new backup
+  }
+  fs::remove(FilePath("pass"));
+  SaveStore store(dir.str());
+  EXPECT_EQ(store.Load<std::uint16_t>("level", "pass", sealed), 6);
+  EXPECT_TRUE(store.messages().empty());
+}
+
+// The header's iteration count is trusted only within what the game writes: a count damaged to a
+// large value is refused by the header check, before any key derivation.
+TEST_F(SaveStoreTest, AnIterationCountTheGameNeverWritesIsADamagedHeader) {
+  {
+    SaveStore store(dir.str());
+    store.Save("level", std::uint16_t{8}, "pass", sealed);
+  }
+  const auto original = TempFolder::Read(FilePath("pass"));
+  for (std::uint32_t count : {std::uint32_t{10'000'000}, SaveStore::kKdfIterations + 1, SaveStore::kKdfIterations - 1,
+                              std::uint32_t{1000}, std::uint32_t{0xffffffff}}) {
+    SCOPED_TRACE(count);
+    for (const auto& p : SetAside()) fs::remove(p);
+    auto bytes = original;
+    for (int i = 0; i < 4; ++i) bytes[9 + i] = static_cast<unsigned char>(count >> (8 * i));
+    TempFolder::Write(FilePath("pass"), bytes);
+    SaveStore store(dir.str());
+    EXPECT_EQ(store.Load<std::uint16_t>("level", "pass", sealed), 8);  // from the backup
+    EXPECT_TRUE(MentionsAll(store.messages(), {Quote(FilePath("pass")), "iteration count " + std::to_string(count)}));
+  }
+}
+
+// A planted link at a temporary file's name is replaced, never followed: the file it points at is
+// left as it was.
+TEST_F(SaveStoreTest, ALinkAtTheTemporaryNameIsNeverFollowed) {
+  for (const std::string temp : {"pass.save.tmp", "pass.save.bak.tmp"}) {
+    SCOPED_TRACE(temp);
+    for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+    const fs::path victim = dir.path() / "victim";
+    TempFolder::Write(victim, std::string("keep me"));
+    fs::create_symlink(victim, dir.path() / temp);
+    {
+      SaveStore store(dir.str());
+      store.Save("level", std::uint16_t{3}, "pass", sealed);
+    }
+    EXPECT_EQ(TempFolder::Read(victim), std::vector<unsigned char>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    for (const std::string name : {"pass.save", "pass.save.bak"}) {
+      EXPECT_FALSE(fs::is_symlink(dir.path() / name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / temp)));
+    EXPECT_EQ(SaveStore(dir.str()).Load<std::uint16_t>("level", "pass", sealed), 3);
+  }
+}
+
 TEST_F(SaveStoreTest, SetAsideNeverOverwritesAnEarlierSetAsideFile) {
   TempFolder::Write(FilePath("non"), std::string("first damage"));
   { SaveStore store(dir.str()); EXPECT_FALSE(store.KeyExists("lv", "non")); }
@@ -277,6 +447,59 @@ TEST_F(SaveStoreTest, SaveThatCannotReachTheDiskThrowsAndKeepsNoValue) {
   EXPECT_TRUE(MentionsAll(store.messages(), {"\"accept\"", "save folder"}));
 }
 
+// An unusable folder is said once at start with its reason; saves failing during start-up add
+// nothing, and only the first one failing after it is said once more.
+TEST_F(SaveStoreTest, AnUnusableFolderIsSaidOnceAtStartAndOnceMoreAtTheFirstLaterFailure) {
+  TempFolder::Write(dir.path() / "a-file", std::string("x"));
+  const fs::path folder = dir.path() / "a-file" / "saves";  // a folder that can never be made
+  for (const bool failsAtStart : {true, false}) {
+    SCOPED_TRACE(failsAtStart ? "saves fail during start-up" : "no save during start-up");
+    SaveStore store(folder.string());
+    std::vector<std::string> said;
+    store.SetMessageSink([&](const std::string& m) { said.push_back(m); });
+    store.BeginStartUp();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(MentionsAll(said, {Quote(folder), "cannot be used", "Not a directory"}));
+    if (failsAtStart) {
+      for (int i = 0; i < 3; ++i) EXPECT_THROW(store.Save("level", std::uint16_t(i), "pass", sealed), SaveStoreError);
+    }
+    store.EndStartUp();
+    for (int i = 0; i < 5; ++i) EXPECT_THROW(store.Save("coin", std::int32_t{i}, "non"), SaveStoreError);
+    EXPECT_EQ(said.size(), failsAtStart ? 1u : 2u);
+    if (!failsAtStart) {
+      EXPECT_TRUE(MentionsAll(said, {"\"coin\"", "\"non\"", "save folder"}));
+    }
+    EXPECT_EQ(said, store.messages());
+    EXPECT_FALSE(store.KeyExists("coin", "non"));
+  }
+}
+
+TEST_F(SaveStoreTest, AUsableFolderIsCreatedAtStartAndNothingIsSaid) {
+  const fs::path folder = dir.path() / "data" / "blazerun";
+  SaveStore store(folder.string());
+  store.BeginStartUp();
+  store.EndStartUp();
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(fs::is_empty(folder)) << "the write check leaves nothing behind";
+  EXPECT_TRUE(store.messages().empty());
+}
+
+// Outside start-up a spell of failed saves is said once; a save that succeeds ends the spell.
+TEST_F(SaveStoreTest, AFailedSaveIsSaidOnceUntilASaveSucceeds) {
+  const fs::path parent = dir.path() / "parent";
+  const auto block = [&] { fs::remove_all(parent); TempFolder::Write(parent, std::string("x")); };
+  block();
+  SaveStore store((parent / "saves").string());
+  for (int i = 0; i < 3; ++i) EXPECT_THROW(store.Save("lv", std::uint8_t(i), "non"), SaveStoreError);
+  EXPECT_EQ(store.messages().size(), 1u);
+  fs::remove(parent);
+  store.Save("lv", std::uint8_t{9}, "non");
+  block();
+  for (int i = 0; i < 3; ++i) EXPECT_THROW(store.Save("lv", std::uint8_t(i), "non"), SaveStoreError);
+  EXPECT_EQ(store.messages().size(), 2u);
+  EXPECT_EQ(store.Load<std::uint8_t>("lv", "non"), 9);
+}
+
 // The main file is in place before the backup is written: a backup that fails must not undo
 // the save in memory, or the next save of another key would write the old value back.
 TEST_P(SaveStoreCrash, ABackupThatCannotBeWrittenLeavesTheSaveDone) {
@@ -293,6 +516,22 @@ TEST_P(SaveStoreCrash, ABackupThatCannotBeWrittenLeavesTheSaveDone) {
   EXPECT_EQ(restarted.Load<std::uint16_t>("level", "pass", settings), 3);
 }
 
+// A write that fails part-way (a full disk; here a file-size limit) leaves neither the temporary
+// file nor a changed file behind.
+TEST_P(SaveStoreCrash, AWriteThatFailsPartWayLeavesNoTemporaryFile) {
+  const SaveSettings settings = GetParam() ? sealed : SaveSettings{};
+  SaveStore store(dir.str());
+  store.Save("coin", std::int32_t{1}, "pass", settings);
+  const auto before = TempFolder::Read(FilePath("pass"));
+  {
+    FileSizeLimit limit(16);
+    EXPECT_THROW(store.Save("coin", std::int32_t{2}, "pass", settings), SaveStoreError);
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(FilePath("pass").string() + ".tmp")));
+  EXPECT_EQ(TempFolder::Read(FilePath("pass")), before);
+  EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", settings), 1);
+}
+
 TEST_F(SaveStoreTest, SettingsOtherThanTheFilesOwnAreRefusedWithoutTouchingIt) {
   {
     SaveStore store(dir.str());
@@ -305,6 +544,9 @@ TEST_F(SaveStoreTest, SettingsOtherThanTheFilesOwnAreRefusedWithoutTouchingIt) {
   EXPECT_TRUE(SetAside().empty());
   EXPECT_FALSE(store.Load<bool>("random", "non"));
   EXPECT_EQ(store.Load<std::uint16_t>("level", "pass", sealed), 2);
+  // A save refused this way is reported like any failed save: the caller does not.
+  EXPECT_THROW(store.Save("level", std::uint16_t{3}, "pass"), SaveStoreError);
+  EXPECT_TRUE(MentionsAll(store.messages(), {"\"level\"", "\"pass\"", "failed"}));
 }
 
 TEST_F(SaveStoreTest, FileNamesCannotLeaveTheFolder) {
