@@ -40,6 +40,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "option " + a + " needs a value";
         return false;
       }
+      // Empty reads as "not given" further on, which would silently drop the option.
+      if (args[i + 1].empty()) {
+        error = "option " + a + " needs a value, not an empty one";
+        return false;
+      }
       out = args[++i];
       return true;
     };

@@ -35,4 +35,14 @@ TEST(Options, RefusesBadValuesNamingTheOption) {
   }
 }
 
+// An empty value reads as "not given": "--check-levels ''" would start the game instead, and
+// "--save-dir ''" would write to the player's own save folder.
+TEST(Options, RefusesAnEmptyFileOrFolder) {
+  for (const char* option : {"--save-dir", "--script", "--check-levels", "--screenshot"}) {
+    std::string error;
+    EXPECT_FALSE(app::ParseOptions({"--headless", option, ""}, error)) << option;
+    EXPECT_NE(error.find(option), std::string::npos) << error;
+  }
+}
+
 }  // namespace
