@@ -67,14 +67,20 @@ ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy "$game" --
 pid=$!
 window=$(timeout 60 xdotool search --sync --name "Blaze Run" | head -n 1)
 [ -n "$window" ] || fail "the game's window did not appear: $(cat "$dir/out")"
-sleep 1
-# The terms' accept control (see window_smoke.sh), then a moment of play.
-xdotool mousemove --window "$window" 270 620 click 1
-sleep 1
+# The terms' accept control (see window_smoke.sh), clicked until the acceptance is saved, then
+# a moment of play.
+n=0
+until grep -q '"accept":{"type":"bool","value":true}' "$save/non.save" 2>/dev/null; do
+  [ "$n" -ge 60 ] && fail "window: the click on the accept control never reached the game"
+  grep -q '"status":"start"' "$save/analytics.jsonl" 2>/dev/null && xdotool mousemove --window "$window" 270 620 click 1
+  sleep 0.5
+  n=$((n + 1))
+done
+sleep 0.5
 kill -TERM "$pid"
 ended_within_bound "$pid"
 [ "$rc" = "still running" ] && fail "window: still running $bound_tenths tenths of a second after SIGTERM"
 [ "$rc" -eq 0 ] || fail "window: exit status $rc: $(cat "$dir/out")"
 grep -q "^blazerun: closed by SIGTERM" "$dir/out" || fail "window: no closing line: $(cat "$dir/out")"
-grep -q '"accept":{"type":"bool","value":true}' "$save/non.save" || fail "window: the accepted terms were not kept"
+grep -q '"accept":{"type":"bool","value":true}' "$save/non.save" || fail "window: the accepted terms were not kept: $(ls -la "$save"; cat "$save/non.save"; cat "$dir/out")"
 echo "window stop: passed"

@@ -25,10 +25,21 @@ ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy \
 game_pid=$!
 window=$(timeout 60 xdotool search --sync --name "Blaze Run" | head -n 1)
 [ -n "$window" ] || { echo "the game's window did not appear"; cat "$dir/out"; exit 1; }
-sleep 1
 # The accept control of the first launch's terms panel: 140 pixels below the middle of the
-# 540 x 960 window (its layout is scaled by a half from the 1080 x 1920 reference).
-xdotool mousemove --window "$window" 270 620 click 1
+# 540 x 960 window (its layout is scaled by a half from the 1080 x 1920 reference). A loaded scene
+# has logged its level start; a click before the first frames may be lost on a busy machine, so
+# it is repeated until the acceptance is saved.
+accept_terms() {
+  n=0
+  until grep -q '"accept":{"type":"bool","value":true}' "$1/non.save" 2>/dev/null; do
+    [ "$n" -ge 60 ] && return 1
+    grep -q '"status":"start"' "$1/analytics.jsonl" 2>/dev/null &&
+      xdotool mousemove --window "$window" 270 620 click 1
+    sleep 0.5
+    n=$((n + 1))
+  done
+}
+accept_terms "$dir/save"
 wait "$game_pid"
 rc=$?
 cat "$dir/out"
