@@ -96,7 +96,7 @@ void PrintTraces() {
   for (const auto& [t, n] : *gTraces) sorted.emplace_back(n, t);
   std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::printf("\nallocations after the warm-up, by call stack (%zu stacks)\n", sorted.size());
-  for (std::size_t i = 0; i < sorted.size() && i < 40; ++i) {
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
     Trace& t = sorted[i].second;
     std::printf("-- %ld allocations\n", sorted[i].first);
     char** names = backtrace_symbols(t.frames, t.depth);
