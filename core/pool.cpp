@@ -1,21 +1,29 @@
 #include "core/pool.h"
 
 #include <algorithm>
+#include <bit>
+
+Pool::~Pool() {
+  // Copies may outlive the pool (at scene teardown): they must not tell it anything.
+  for (auto& h : pooledObjectList)
+    if (platform::GameObject* o = h.get(); o && o->watcher() == this) o->SetWatcher(nullptr);
+}
 
 platform::GameObject* Pool::GetInstance() { return GetInstance(&transform()); }
 
 platform::GameObject* Pool::GetInstance(platform::Transform* parent) {
   // 1. Drop entries whose object no longer exists.
   if (!isGone_) isGone_ = std::make_unique<IsGone>();
-  pooledObjectList.erase(std::remove_if(pooledObjectList.begin(), pooledObjectList.end(), *isGone_),
-                         pooledObjectList.end());
+  if (goneCopies_ != 0) {
+    pooledObjectList.erase(std::remove_if(pooledObjectList.begin(), pooledObjectList.end(), *isGone_),
+                           pooledObjectList.end());
+    Reindex();
+  }
   // 2. The oldest free copy, which keeps its parent, position and rotation.
-  for (auto& h : pooledObjectList) {
-    platform::GameObject* o = h.get();
-    if (!o->activeSelf()) {
-      o->SetActive(true);
-      return o;
-    }
+  if (const std::int64_t i = FirstFree(); i >= 0) {
+    platform::GameObject* o = pooledObjectList[std::size_t(i)].get();
+    o->SetActive(true);
+    return o;
   }
   // 3. Full: nothing is made.
   if (pooledObjectList.size() >= maxCount || !prefab) {
@@ -26,23 +34,84 @@ platform::GameObject* Pool::GetInstance(platform::Transform* parent) {
   platform::GameObject& copy = scene().Instantiate(*prefab);
   copy.SetActive(true);
   copy.transform().SetParent(parent, true);
+  if (freeBits_.capacity() == 0) {
+    freeBits_.reserve((std::size_t(maxCount) + 63) / 64);
+    freeWords_.reserve((std::size_t(maxCount) + 4095) / 4096);
+  }
+  const std::size_t index = pooledObjectList.size();
   pooledObjectList.push_back(copy.handle());
+  copy.SetWatcher(this, std::uint32_t(index));
+  SetFree(index, !copy.activeSelf());
   return &copy;
 }
 
 void Pool::RemoveObject(std::int32_t keep) {
   if (std::int64_t(pooledObjectList.size()) <= keep) return;
   std::int64_t surplus = std::int64_t(pooledObjectList.size()) - keep;
-  snapshot_ = pooledObjectList;
-  for (auto& h : snapshot_) {
-    if (surplus <= 0) break;
+  // One pass from the front: free copies go until the surplus is used up, the rest close up in
+  // order. Destroying is deferred, so nothing changes the list during the pass.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < pooledObjectList.size(); ++i) {
+    platform::ObjectHandle h = pooledObjectList[i];
     platform::GameObject* o = h.get();
-    if (!o || o->activeSelf()) continue;
-    pooledObjectList.erase(std::find(pooledObjectList.begin(), pooledObjectList.end(), h));
-    scene().Destroy(*o);
-    --surplus;
+    if (surplus > 0 && o && !o->activeSelf()) {
+      o->SetWatcher(nullptr);
+      scene().Destroy(*o);
+      --surplus;
+      continue;
+    }
+    pooledObjectList[kept++] = h;
   }
-  snapshot_.clear();
+  pooledObjectList.resize(kept);
+  Reindex();
+}
+
+void Pool::OnActiveSelfChanged(platform::GameObject& copy) {
+  const std::size_t i = copy.watchKey();
+  if (i < pooledObjectList.size()) SetFree(i, !copy.activeSelf());
+}
+
+void Pool::OnObjectDestroyed(platform::GameObject& copy) {
+  const std::size_t i = copy.watchKey();
+  if (i < pooledObjectList.size()) SetFree(i, false);
+  ++goneCopies_;
+}
+
+void Pool::SetFree(std::size_t index, bool free) {
+  const std::size_t word = index / 64;
+  if (word >= freeBits_.size()) freeBits_.resize(word + 1, 0);
+  if (word / 64 >= freeWords_.size()) freeWords_.resize(word / 64 + 1, 0);
+  const std::uint64_t bit = std::uint64_t(1) << (index % 64);
+  if (free) freeBits_[word] |= bit;
+  else freeBits_[word] &= ~bit;
+  const std::uint64_t summary = std::uint64_t(1) << (word % 64);
+  if (freeBits_[word] != 0) freeWords_[word / 64] |= summary;
+  else freeWords_[word / 64] &= ~summary;
+}
+
+std::int64_t Pool::FirstFree() const {
+  // At most 16 summary words for the largest pool (65535 copies).
+  for (std::size_t s = 0; s < freeWords_.size(); ++s) {
+    if (freeWords_[s] == 0) continue;
+    const std::size_t word = s * 64 + std::size_t(std::countr_zero(freeWords_[s]));
+    return std::int64_t(word * 64 + std::size_t(std::countr_zero(freeBits_[word])));
+  }
+  return -1;
+}
+
+void Pool::Reindex() {
+  std::fill(freeBits_.begin(), freeBits_.end(), 0);
+  std::fill(freeWords_.begin(), freeWords_.end(), 0);
+  goneCopies_ = 0;
+  for (std::size_t i = 0; i < pooledObjectList.size(); ++i) {
+    platform::GameObject* o = pooledObjectList[i].get();
+    if (!o) {
+      ++goneCopies_;  // still to be dropped by the next hand-out
+      continue;
+    }
+    o->SetWatcher(this, std::uint32_t(i));
+    if (!o->activeSelf()) SetFree(i, true);
+  }
 }
 
 void Pool::Interval(std::uint8_t value) {
@@ -75,6 +144,10 @@ void Pool::OnDisabled() {
 
 void Pool::OnDestroyed() {
   for (auto& h : pooledObjectList)
-    if (platform::GameObject* o = h.get()) scene().Destroy(*o);
+    if (platform::GameObject* o = h.get()) {
+      o->SetWatcher(nullptr);
+      scene().Destroy(*o);
+    }
   pooledObjectList.clear();
+  Reindex();
 }

@@ -1,5 +1,8 @@
 // Pool: hands out reusable copies of one template. A copy is free while its own active flag is
 // off; its user returns it by deactivating it. A trim pass destroys surplus free copies.
+//
+// The pool watches its copies' own active flags and keeps a two-level bit set of the free ones
+// by list index, so a hand-out finds the oldest free copy without walking the list.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +12,11 @@
 #include "platform/routine.h"
 #include "platform/scene.h"
 
-class Pool : public platform::Component {
+class Pool : public platform::Component, private platform::ObjectWatcher {
  public:
+  Pool() = default;
+  ~Pool() override;
+
   const platform::Template* prefab = nullptr;
   std::uint16_t maxCount = 30;     // most copies held at one time, free and in use together
   std::uint16_t prepareCount = 5;  // copies the trim pass keeps
@@ -44,7 +50,18 @@ class Pool : public platform::Component {
   };
   platform::Routine TrimLoop();
 
+  void OnActiveSelfChanged(platform::GameObject& copy) override;
+  void OnObjectDestroyed(platform::GameObject& copy) override;
+  void SetFree(std::size_t index, bool free);
+  // List index of the oldest free copy, or -1.
+  std::int64_t FirstFree() const;
+  // Watch keys and free bits again after entries left the list.
+  void Reindex();
+
   std::unique_ptr<IsGone> isGone_;
   std::unique_ptr<platform::WaitForSeconds> trimWait_;
-  std::vector<platform::ObjectHandle> snapshot_;  // reused by RemoveObject
+  // Bit i of freeBits_: copy i is free. Bit j of freeWords_: freeBits_[j] is not 0.
+  std::vector<std::uint64_t> freeBits_;
+  std::vector<std::uint64_t> freeWords_;
+  std::size_t goneCopies_ = 0;  // copies destroyed by other means, still in the list
 };

@@ -58,6 +58,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c) {
 void GameObject::SetActive(bool on) {
   if (activeSelf_ == on || destroyPending_) return;
   activeSelf_ = on;
+  if (watcher_) watcher_->OnActiveSelfChanged(*this);
   const Transform* p = transform_.parent();
   scene_->RefreshActive(*this, p ? p->gameObject().activeInHierarchy() : true);
 }
@@ -158,6 +159,11 @@ void Scene::DestroyNow(GameObject& o) {
     roots_.erase(std::remove(roots_.begin(), roots_.end(), &o), roots_.end());
   }
   FreeSlot(o.slot_);
+  // Last, when every handle to the object already reports it gone.
+  if (ObjectWatcher* w = o.watcher_) {
+    o.watcher_ = nullptr;
+    w->OnObjectDestroyed(o);
+  }
   delete &o;
 }
 

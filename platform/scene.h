@@ -113,6 +113,17 @@ class Component {
   bool ignoresContacts_ = false;
 };
 
+// Told when an object's own active flag changes (at once, before any notification) and when the
+// object is destroyed. An object has at most one (the pool that made it).
+class ObjectWatcher {
+ public:
+  virtual void OnActiveSelfChanged(GameObject& object) = 0;
+  virtual void OnObjectDestroyed(GameObject& object) = 0;
+
+ protected:
+  ~ObjectWatcher() = default;
+};
+
 class GameObject {
  public:
   GameObject(const GameObject&) = delete;
@@ -138,6 +149,13 @@ class GameObject {
   void MarkPersistent() { persistent_ = true; }
   bool persistent() const { return persistent_; }
   bool destroyPending() const { return destroyPending_; }
+  // The watcher and a number of its own (a pool's index of the copy); nullptr: none.
+  void SetWatcher(ObjectWatcher* watcher, std::uint32_t key = 0) {
+    watcher_ = watcher;
+    watchKey_ = key;
+  }
+  ObjectWatcher* watcher() const { return watcher_; }
+  std::uint32_t watchKey() const { return watchKey_; }
 
   template <class T, class... Args> T& AddComponent(Args&&... args);
   // The first component of type T, or nullptr.
@@ -160,6 +178,8 @@ class GameObject {
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
   std::uint32_t slot_ = 0;
+  ObjectWatcher* watcher_ = nullptr;
+  std::uint32_t watchKey_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   // What this object's components were last told: active in the hierarchy or not. It trails

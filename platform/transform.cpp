@@ -19,6 +19,13 @@ void Transform::DetachFromParent() {
   auto& siblings = parent_->children_;
   siblings.erase(std::find(siblings.begin(), siblings.end(), this));
   parent_ = nullptr;
+  Invalidate();
+}
+
+void Transform::Invalidate() {
+  if (cached_ == 0) return;
+  cached_ = 0;
+  for (Transform* c : children_) c->Invalidate();
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -30,21 +37,34 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   const Vec3 worldScale = lossyScale();
   DetachFromParent();
   parent_ = newParent;
+  Invalidate();
   if (newParent) newParent->children_.push_back(this);
   if (worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);
     const Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1);
-    localScale_ = Vec3(ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
-                       ps.z != 0 ? worldScale.z / ps.z : worldScale.z);
+    SetLocalScale(Vec3(ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
+                       ps.z != 0 ? worldScale.z / ps.z : worldScale.z));
   }
   owner_->scene().OnParentChanged(*owner_);
 }
 
-glm::mat4 Transform::localToWorld() const {
-  glm::mat4 m = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                glm::scale(glm::mat4(1), localScale_);
-  return parent_ ? parent_->localToWorld() * m : m;
+const glm::mat4& Transform::localToWorld() const {
+  if (!(cached_ & kMatrix)) {
+    const glm::mat4 m = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                        glm::scale(glm::mat4(1), localScale_);
+    localToWorld_ = parent_ ? parent_->localToWorld() * m : m;
+    cached_ |= kMatrix;
+  }
+  return localToWorld_;
+}
+
+const glm::mat4& Transform::worldToLocal() const {
+  if (!(cached_ & kInverse)) {
+    worldToLocal_ = glm::inverse(localToWorld());
+    cached_ |= kInverse;
+  }
+  return worldToLocal_;
 }
 
 Vec3 Transform::TransformPoint(const Vec3& local) const { return Vec3(localToWorld() * glm::vec4(local, 1)); }
@@ -54,22 +74,40 @@ Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
 }
 
 Vec3 Transform::position() const {
-  // Composed step by step rather than through matrices: the most read value of the runtime.
-  Vec3 p = localPosition_;
-  for (const Transform* t = parent_; t; t = t->parent_) p = t->localPosition_ + t->localRotation_ * (t->localScale_ * p);
-  return p;
+  if (!(cached_ & kPosition)) {
+    // The parent first, which keeps the caching invariant.
+    if (parent_) parent_->position();
+    // Composed step by step rather than through matrices: the most read value of the runtime.
+    Vec3 p = localPosition_;
+    for (const Transform* t = parent_; t; t = t->parent_) p = t->localPosition_ + t->localRotation_ * (t->localScale_ * p);
+    worldPosition_ = p;
+    cached_ |= kPosition;
+  }
+  return worldPosition_;
 }
 
 void Transform::SetPosition(const Vec3& world) {
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
-Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat Transform::rotation() const {
+  if (!(cached_ & kRotation)) {
+    worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    cached_ |= kRotation;
+  }
+  return worldRotation_;
+}
 
 void Transform::SetRotation(const Quat& world) {
-  localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world;
+  SetLocalRotation(parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world);
 }
 
-Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 Transform::lossyScale() const {
+  if (!(cached_ & kScale)) {
+    worldScale_ = parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+    cached_ |= kScale;
+  }
+  return worldScale_;
+}
 
 }  // namespace platform

@@ -1,11 +1,14 @@
 // Transform: parent, ordered children, local position, rotation and scale of one object.
 //
 // World placement follows the parent chain; setting a world value computes the local one.
+// World values are cached per transform and recomputed only after a change of the object's own
+// local values or of any transform up its parent chain.
 // Parent and child links are raw pointers: a child is destroyed with its parent and unlinks
 // itself when destroyed alone, so the links never dangle.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/math.h"
@@ -32,13 +35,22 @@ class Transform {
   bool IsChildOf(const Transform& ancestor) const;
 
   const Vec3& localPosition() const { return localPosition_; }
-  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+  void SetLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    Invalidate();
+  }
   const Quat& localRotation() const { return localRotation_; }
-  void SetLocalRotation(const Quat& q) { localRotation_ = q; }
+  void SetLocalRotation(const Quat& q) {
+    localRotation_ = q;
+    Invalidate();
+  }
   Vec3 localEulerAngles() const { return EulerFromQuat(localRotation_); }
-  void SetLocalEulerAngles(const Vec3& degrees) { localRotation_ = QuatFromEuler(degrees); }
+  void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
   const Vec3& localScale() const { return localScale_; }
-  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+  void SetLocalScale(const Vec3& s) {
+    localScale_ = s;
+    Invalidate();
+  }
 
   Vec3 position() const;
   void SetPosition(const Vec3& world);
@@ -55,14 +67,27 @@ class Transform {
   void Translate(const Vec3& v) { SetPosition(position() + rotation() * v); }
 
   // Local-to-world matrix and its inverse.
-  glm::mat4 localToWorld() const;
-  glm::mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+  const glm::mat4& localToWorld() const;
+  const glm::mat4& worldToLocal() const;
   Vec3 TransformPoint(const Vec3& local) const;
   Vec3 InverseTransformPoint(const Vec3& world) const;
 
  private:
   friend class Scene;
   void DetachFromParent();
+  // Drops the cached world values of this transform and of every transform below it.
+  void Invalidate();
+
+  // Which world values are cached. Invariant: a transform caches something only while its parent
+  // caches something too (each value is computed after the parent's), so a transform that caches
+  // nothing has no descendant that does and invalidation stops there.
+  enum : std::uint8_t { kPosition = 1, kRotation = 2, kScale = 4, kMatrix = 8, kInverse = 16 };
+  mutable std::uint8_t cached_ = 0;
+  mutable Vec3 worldPosition_{0, 0, 0};
+  mutable Quat worldRotation_{1, 0, 0, 0};
+  mutable Vec3 worldScale_{1, 1, 1};
+  mutable glm::mat4 localToWorld_{1};
+  mutable glm::mat4 worldToLocal_{1};
 
   GameObject* owner_;
   Transform* parent_ = nullptr;

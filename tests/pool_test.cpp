@@ -184,6 +184,40 @@ TEST_F(PoolTest, CopiesFreedBySwitchingOffThePoolsParentAreToldOnceEachWay) {
   }
 }
 
+// A large pool: the oldest free copy is found across word and summary boundaries of the free
+// set, and after copies leave the list (trim, destroyed elsewhere) the order still holds.
+TEST_F(PoolTest, OldestFreeCopyIsFoundInALargePoolAfterCopiesLeaveTheList) {
+  Pool& p = MakePool(0, 5000);
+  world.Load();
+  Fill(p, 4200);
+  GameObject& parent = scene().CreateObject("parent");
+  std::vector<platform::ObjectHandle> list = p.pooledObjectList;
+  // Freed out of order; each hand-out takes the oldest of those still free.
+  for (int i : {4100, 4096, 4095, 64, 63}) list[std::size_t(i)]->SetActive(false);
+  for (int i : {63, 64, 4095, 4096, 4100}) EXPECT_EQ(p.GetInstance(), list[std::size_t(i)].get()) << i;
+  // Switching a copy's parent off does not free it: only its own flag counts.
+  list[10]->transform().SetParent(&parent.transform());
+  parent.SetActive(false);
+  GameObject* made = p.GetInstance();
+  EXPECT_EQ(made, p.pooledObjectList.back().get());  // a new copy
+  EXPECT_EQ(p.pooledObjectList.size(), 4201u);
+  // Trimming drops the first free copies; the others close up and keep their order.
+  for (int i : {5, 6, 7, 4000}) list[std::size_t(i)]->SetActive(false);
+  p.RemoveObject(4199);
+  world.Step();
+  EXPECT_FALSE(list[5]);
+  EXPECT_FALSE(list[6]);
+  EXPECT_EQ(p.pooledObjectList.size(), 4199u);
+  EXPECT_EQ(p.pooledObjectList[5].get(), list[7].get());
+  // A copy destroyed by other means is dropped and never handed out.
+  scene().Destroy(*list[7]);
+  world.Step();
+  EXPECT_EQ(p.GetInstance(), list[4000].get());
+  EXPECT_EQ(p.pooledObjectList.size(), 4198u);
+  list[3000]->SetActive(false);
+  EXPECT_EQ(p.GetInstance(), list[3000].get());
+}
+
 TEST_F(PoolTest, DestroyingThePoolDestroysEveryCopy) {
   Pool& p = MakePool(0);
   GameObject& elsewhere = scene().CreateObject("elsewhere");

@@ -375,3 +375,56 @@ TEST(TransformTest, EulerConventionAndWorldLocalRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// World values read through a chain, then again after each kind of change up the chain: each
+// must equal what a chain built afresh with the same local values gives.
+TEST_F(SceneTest, CachedWorldValuesFollowEveryChangeUpTheParentChain) {
+  platform::GameObject& root = scene().CreateObject("root");
+  platform::GameObject& mid = scene().CreateObject("mid", &root.transform());
+  platform::GameObject& leaf = scene().CreateObject("leaf", &mid.transform());
+  platform::GameObject& other = scene().CreateObject("other");
+  leaf.transform().SetLocalPosition(platform::Vec3(1, 2, 3));
+  auto expectFresh = [&](const char* step) {
+    // A fresh chain of the same locals, read once.
+    platform::GameObject& r = scene().CreateObject("r");
+    platform::GameObject& m = scene().CreateObject("m", &r.transform());
+    platform::GameObject& l = scene().CreateObject("l", &m.transform());
+    const platform::Transform* src[3] = {&leaf.transform(), leaf.transform().parent(),
+                                         leaf.transform().parent() ? leaf.transform().parent()->parent() : nullptr};
+    platform::Transform* dst[3] = {&l.transform(), &m.transform(), &r.transform()};
+    for (int i = 0; i < 3; ++i) {
+      if (!src[i]) continue;
+      dst[i]->SetLocalPosition(src[i]->localPosition());
+      dst[i]->SetLocalRotation(src[i]->localRotation());
+      dst[i]->SetLocalScale(src[i]->localScale());
+    }
+    const platform::Vec3 probe(0.5f, -1, 2);
+    EXPECT_EQ(leaf.transform().position(), l.transform().position()) << step;
+    EXPECT_EQ(leaf.transform().rotation(), l.transform().rotation()) << step;
+    EXPECT_EQ(leaf.transform().lossyScale(), l.transform().lossyScale()) << step;
+    EXPECT_EQ(leaf.transform().TransformPoint(probe), l.transform().TransformPoint(probe)) << step;
+    EXPECT_EQ(leaf.transform().InverseTransformPoint(probe), l.transform().InverseTransformPoint(probe)) << step;
+    scene().Destroy(r);
+  };
+  expectFresh("first read");
+  root.transform().SetLocalPosition(platform::Vec3(0, 0, 5));
+  expectFresh("root moved");
+  root.transform().SetLocalEulerAngles(platform::Vec3(0, 90, 0));
+  expectFresh("root turned");
+  mid.transform().SetLocalScale(platform::Vec3(2, 1, 1));
+  expectFresh("middle scaled");
+  leaf.transform().SetPosition(platform::Vec3(4, 0, 0));
+  expectFresh("leaf placed in world space");
+  other.transform().SetLocalPosition(platform::Vec3(0, 3, 0));
+  mid.transform().SetParent(&other.transform(), true);
+  other.transform().SetLocalPosition(platform::Vec3(0, -3, 0));
+  // The chain is now other > mid > leaf.
+  const platform::Vec3 before = leaf.transform().position();
+  other.transform().SetLocalPosition(platform::Vec3(0, 1, 0));
+  EXPECT_FLOAT_EQ(leaf.transform().position().y - before.y, 4.0f);
+  expectFresh("middle moved under another parent");
+}
+
+}  // namespace

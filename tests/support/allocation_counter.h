@@ -12,6 +12,11 @@ namespace allocation_counter {
 inline std::atomic<bool> counting{false};
 inline std::atomic<long> count{0};
 
+// Called for each counted allocation when set: a tracer of where allocations come from. It is
+// not called again for what it allocates itself.
+inline void (*onAllocation)(std::size_t bytes) = nullptr;
+inline thread_local bool inHook = false;
+
 // Counts from zero while it lives.
 class Scope {
  public:
@@ -24,13 +29,31 @@ class Scope {
   long allocations() const { return count; }
 };
 
+// Counting stops while it lives (work that a test leaves out of its count on purpose).
+class Pause {
+ public:
+  Pause() : was_(counting.exchange(false)) {}
+  ~Pause() { counting = was_; }
+  Pause(const Pause&) = delete;
+
+ private:
+  bool was_;
+};
+
 }  // namespace allocation_counter
 
 // Both sides use malloc and free, so the pair matches.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
-  if (allocation_counter::counting) ++allocation_counter::count;
+  if (allocation_counter::counting && !allocation_counter::inHook) {
+    ++allocation_counter::count;
+    if (allocation_counter::onAllocation) {
+      allocation_counter::inHook = true;
+      allocation_counter::onAllocation(n);
+      allocation_counter::inHook = false;
+    }
+  }
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
