@@ -161,7 +161,7 @@ std::unique_ptr<GameScene> BuildGameScene(platform::World& world) {
   platform::Scene& scene = world.scene();
   SceneBuilder b{world, scene, gs};
   world.physics().SetFloor(true, 0.0f);
-  world.physics().SetLayerCollision(BallManager::kCollisionLayer, BallManager::kCollisionLayer, false);
+  BallManager::SetUpCollisionLayer(world.physics());
 
   // ---- camera ----
   GameObject& cameraObject = b.Obj("Main Camera", nullptr, Vec3(0, 4, -4), Vec3(30, 0, 0));

@@ -5,8 +5,13 @@
 
 #include "core/update_scheduler.h"
 #include "platform/effects.h"
+#include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/world.h"
+
+void BallManager::SetUpCollisionLayer(platform::Physics& physics) {
+  physics.SetLayerCollision(kCollisionLayer, kCollisionLayer, false);
+}
 
 using platform::Vec3;
 

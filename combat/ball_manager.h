@@ -12,6 +12,7 @@
 
 namespace platform {
 class Trail;
+class Physics;
 }
 
 class BallManager : public platform::Component {
@@ -22,6 +23,8 @@ class BallManager : public platform::Component {
   // The collision layer of every fireball: fireballs never meet one another, so the physics
   // world does not even test their pairs.
   static constexpr int kCollisionLayer = 1;
+  // Puts that rule into the physics world.
+  static void SetUpCollisionLayer(platform::Physics& physics);
 
   bool isNoTrail = false;
   std::uint8_t angle = 90;  // 0: path flight; otherwise the straight direction in degrees
