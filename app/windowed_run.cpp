@@ -61,7 +61,7 @@ std::unique_ptr<WindowedRun> WindowedRun::Open(const Options& options, const Win
   }
   platform::Window& win = *run->window_;
   out << "blazerun: window " << win.drawableWidth() << " x " << win.drawableHeight() << ", "
-      << (win.context().gles() ? "OpenGL ES " : "OpenGL ") << win.context().version() << "\n";
+      << (win.context().gles() ? "" : "OpenGL ") << win.context().version() << "\n";  // GLES names itself
 
   platform::WorldOptions wo;
   // Headless runs repeat; a person's runs should not, unless a seed is asked for.
