@@ -4,7 +4,9 @@
 // the per-level lines to the console, K fixed frames to a drawn frame.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -12,6 +14,9 @@
 
 #include "app/options.h"
 #include "app/windowed_run.h"
+#include "flow/player_setting.h"
+#include "platform/ui.h"
+#include "player/player_controller.h"
 
 namespace {
 
@@ -26,6 +31,24 @@ void Frame() {
 }
 
 }  // namespace
+
+// The game's state as JSON, for the browser test: the terms, the title, the player's position
+// and state, the level and the result panels.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* blaze_probe() {
+  static std::string json;
+  if (!gRun) return "{}";
+  const app::GameScene& s = gRun->scene();
+  const PlayerController& p = *s.player;
+  json = std::string("{\"terms\":") + (s.acceptTerms ? "true" : "false") +
+         ",\"title\":" + (s.title->enabled() ? "true" : "false") +
+         ",\"control\":" + (p.isControl ? "true" : "false") +
+         ",\"x\":" + std::to_string(p.transform().position().x) +
+         ",\"level\":" + std::to_string(s.playerSetting->levelNum) +
+         ",\"complete\":" + (s.completePanel->activeSelf() ? "true" : "false") +
+         ",\"fail\":" + (s.failPanel->activeSelf() ? "true" : "false") +
+         ",\"frame\":" + std::to_string(gRun->world().frameCount()) + "}";
+  return json.c_str();
+}
 
 // argv: "--save-dir /save" from the page, then the address's options as "--name value"; the
 // address's "autoplay" and "speed" are taken here, the rest as on the command line.

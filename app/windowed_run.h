@@ -44,6 +44,7 @@ class WindowedRun {
   platform::World& world() { return *world_; }
   platform::Window& window() { return *window_; }
   platform::DeviceInput& input() { return input_; }
+  const GameScene& scene() const { return *scene_; }
 
  private:
   WindowedRun(const Options& options, const WindowedRunOptions& runOptions, std::ostream& out, std::ostream& err);

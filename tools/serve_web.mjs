@@ -11,8 +11,9 @@ if (!dir) {
 }
 const root = resolve(dir);
 const port = Number(portText);
-if (!Number.isInteger(port) || port < 1 || port > 65535) {
-  console.error(`serve_web: the port must be a whole number from 1 to 65535, not '${portText}'`);
+// Port 0: any free port (the address printed tells which).
+if (!Number.isInteger(port) || port < 0 || port > 65535) {
+  console.error(`serve_web: the port must be a whole number from 0 to 65535, not '${portText}'`);
   process.exit(2);
 }
 const types = {
@@ -42,6 +43,6 @@ server.on('error', (e) => {
 });
 server.listen(port, address, () => {
   const shown = address.includes(':') ? `[${address}]` : address;
-  console.log(`blazerun: serving ${root} on http://${shown}:${port}/ (stop with Ctrl-C)`);
+  console.log(`blazerun: serving ${root} on http://${shown}:${server.address().port}/ (stop with Ctrl-C)`);
 });
 for (const s of ['SIGINT', 'SIGTERM']) process.on(s, () => server.close(() => process.exit(0)));

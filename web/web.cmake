@@ -47,6 +47,7 @@ target_link_libraries(blazerun PRIVATE blaze_app)
 target_link_options(blazerun PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal -lidbfs.js
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file ${BLAZE_WEB_FONT}@/data/DejaVuSans-Bold.ttf")
