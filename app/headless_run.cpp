@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/autoplay_bot.h"
+#include "app/level_report.h"
 #include "app/run_input.h"
 #include "app/game_scene.h"
 #include "combat/boss_manager.h"
@@ -59,13 +60,7 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   }
 
   PlayerController& player = *scene->player;
-  int played = 0, completed = 0, failed = 0;
-  bool wasRunning = false, wasGoal = false, wasResult = false;
-  int levelShown = scene->playerSetting->levelNum;
-  int powerAtGoal = 0;
-  int knocks = 0;
-  bool wasKnocked = false;
-  double startTime = world.time();
+  LevelReport report(world, *scene);
   double levelClock = 0;
   const std::uint64_t scriptFrames = script ? script->length() + 600 : 0;
 
@@ -74,7 +69,7 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   const bool trace = traceEnv && *traceEnv == '1';
   // After the last result the bot goes on to the next level, which is laid out (and reported)
   // and waits at the title: the run ends there.
-  while (played < options.levels || !scene->title->enabled() || wasResult) {
+  while (report.played() < options.levels || !scene->title->enabled() || report.resultShowing()) {
     if (trace && world.frameCount() % 60 == 0) {
       err << "t=" << world.time() << " terms=" << bool(scene->acceptTerms) << " title=" << scene->title->enabled() << " control=" << player.isControl
           << " rush=" << player.isRush << " goal=" << player.isGoal << " x=" << player.transform().position().x
@@ -85,41 +80,19 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
     if (script && world.frameCount() >= scriptFrames) break;
     if (const int signal = platform::StopSignal::Received()) {
       // Cut short: no summary, and the exit status says by what, as a shell expects.
-      err << "blazerun: stopped by " << platform::StopSignal::Name(signal) << " after " << played << " levels\n";
+      err << "blazerun: stopped by " << platform::StopSignal::Name(signal) << " after " << report.played() << " levels\n";
       return 128 + signal;
     }
     world.Step(options.frameTime);
     levelClock += options.frameTime;
-    const bool running = player.isControl && !player.isRush;
-    if (running && !wasRunning && !player.isGoal) {
-      levelShown = scene->playerSetting->levelNum;
-      startTime = world.time();
-    }
-    wasRunning = running;
-    if (player.isKnockedBack && !wasKnocked) {
-      ++knocks;
-      if (trace)
-        err << "knock-back at track z " << scene->stage->position().z << ", x " << player.transform().position().x
-            << "\n";
-    }
-    wasKnocked = player.isKnockedBack;
-    if (player.isGoal && !wasGoal) powerAtGoal = player.powerLevel;
-    wasGoal = player.isGoal;
-    const bool complete = scene->completePanel->activeSelf();
-    const bool fail = scene->failPanel->activeSelf();
-    const bool result = complete || fail;
-    if (result && !wasResult) {
-      ++played;
-      (complete ? completed : failed) += 1;
-      std::ostringstream line;
-      line << "level " << levelShown << ": " << (complete ? "complete" : "fail") << ", power " << powerAtGoal
-           << " at the goal, boss hp " << scene->boss->hp << ", " << std::fixed << std::setprecision(1)
-           << (world.time() - startTime) << " s, " << knocks << " knock-backs";
-      knocks = 0;
-      out << line.str() << "\n" << std::flush;
+    const LevelReport::Frame frame = report.AfterFrame();
+    if (frame.knockStarted && trace)
+      err << "knock-back at track z " << scene->stage->position().z << ", x " << player.transform().position().x
+          << "\n";
+    if (frame.resultShown) {
+      out << frame.line << "\n" << std::flush;
       levelClock = 0;
     }
-    wasResult = result;
     if (options.levels == 0) break;
     if (!script && levelClock > kLevelTimeLimit) {
       err << "blazerun: level " << scene->playerSetting->levelNum << " did not end within "
@@ -127,8 +100,7 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
       return 3;
     }
   }
-  out << "summary: " << played << " levels played, " << completed << " complete, " << failed
-      << " fail; empty pool hand-outs: " << scene->EmptyHandOuts() << "\n";
+  out << report.Summary() << "\n";
   return 0;
 }
 

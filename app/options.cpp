@@ -1,7 +1,11 @@
 #include "app/options.h"
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <type_traits>
 
 namespace app {
 
@@ -9,8 +13,22 @@ namespace {
 template <class T>
 bool ParseNumber(const std::string& s, T& out) {
   const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, out);
-  return ec == std::errc() && p == end;
+#if defined(__EMSCRIPTEN__)
+  // The browser toolchain's libc++ has no floating-point from_chars.
+  if constexpr (std::is_floating_point_v<T>) {
+    if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
+    char* stop = nullptr;
+    errno = 0;
+    const double v = std::strtod(s.c_str(), &stop);
+    if (stop != end || errno == ERANGE) return false;
+    out = static_cast<T>(v);
+    return true;
+  } else
+#endif
+  {
+    auto [p, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && p == end;
+  }
 }
 }  // namespace
 

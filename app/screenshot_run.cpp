@@ -10,7 +10,7 @@
 #include "app/autoplay_bot.h"
 #include "app/game_scene.h"
 #include "platform/font.h"
-#include "platform/gl_context.h"
+#include "platform/headless/offscreen_context.h"
 #include "platform/png.h"
 #include "platform/renderer.h"
 #include "platform/save_store.h"

@@ -5,23 +5,21 @@
 #include <random>
 #include <ostream>
 
-#include "app/game_scene.h"
 #include "platform/font.h"
 #include "platform/host.h"
-#include "platform/renderer.h"
 #include "platform/save_store.h"
 #include "platform/stop_signal.h"
-#include "platform/window.h"
-#include "platform/world.h"
+#include "platform/ui.h"
 
 namespace app {
 
 namespace {
 
-// The desktop's host: links open in the desktop's opener; the debugging pause freezes the loop.
-class DesktopHost : public platform::Host {
+// The host of a window run: links open in the target's opener; the debugging pause freezes the
+// frame step.
+class WindowHost : public platform::Host {
  public:
-  explicit DesktopHost(bool& paused) : paused_(paused) { launchOpener = true; }
+  explicit WindowHost(bool& paused) : paused_(paused) { launchOpener = true; }
   void RequestDebugPause() override {
     Host::RequestDebugPause();
     paused_ = true;
@@ -44,83 +42,128 @@ std::uint64_t FreshSeed() {
 
 }  // namespace
 
-int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
-  std::unique_ptr<platform::Window> window;
-  std::unique_ptr<platform::Renderer> renderer;
+WindowedRun::WindowedRun(const Options& options, const WindowedRunOptions& runOptions, std::ostream& out,
+                         std::ostream& err)
+    : options_(options), runOptions_(runOptions), out_(out), err_(err) {}
+
+WindowedRun::~WindowedRun() = default;
+
+std::unique_ptr<WindowedRun> WindowedRun::Open(const Options& options, const WindowedRunOptions& runOptions,
+                                               std::ostream& out, std::ostream& err) {
+  std::unique_ptr<WindowedRun> run(new WindowedRun(options, runOptions, out, err));
   try {
-    window = std::make_unique<platform::Window>();
-    renderer = std::make_unique<platform::Renderer>(false, platform::Font::Load(platform::Font::Locate()));
+    run->window_ = platform::OpenWindow(runOptions.window);
+    run->renderer_ = std::make_unique<platform::Renderer>(run->window_->context().gles(),
+                                                          platform::Font::Load(platform::Font::Locate()));
   } catch (const std::exception& e) {
     err << "blazerun: " << e.what() << "\n";
-    return 2;
+    return nullptr;
   }
-  out << "blazerun: window " << window->drawableWidth() << " x " << window->drawableHeight() << ", OpenGL "
-      << window->glVersion() << "\n";
+  platform::Window& win = *run->window_;
+  out << "blazerun: window " << win.drawableWidth() << " x " << win.drawableHeight() << ", "
+      << (win.context().gles() ? "" : "OpenGL ") << win.context().version() << "\n";  // GLES names itself
 
   platform::WorldOptions wo;
   // Headless runs repeat; a person's runs should not, unless a seed is asked for.
-  wo.seed = options.seedGiven ? options.seed : FreshSeed();
+  wo.seed = options.seedGiven || runOptions.autoplay ? options.seed : FreshSeed();
   wo.saveFolder = options.saveDir;
   wo.silentAudio = false;
   // The camera fit reads the window's shape once, at start.
-  wo.screenWidth = window->drawableWidth();
-  wo.screenHeight = window->drawableHeight();
-  platform::World world(wo);
+  wo.screenWidth = win.drawableWidth();
+  wo.screenHeight = win.drawableHeight();
+  run->world_ = std::make_unique<platform::World>(wo);
+  platform::World& world = *run->world_;
   world.saveStore().SetMessageSink([&err](const std::string& m) { err << "blazerun: " << m << "\n"; });
-  bool debugPaused = false;
-  world.SetHost(std::make_unique<DesktopHost>(debugPaused));
+  world.SetHost(std::make_unique<WindowHost>(run->debugPaused_));
 
-  platform::DeviceInput input;
-  world.input().SetSource(&input);
-  std::unique_ptr<GameScene> scene;
+  world.input().SetSource(&run->input_);
   try {
-    scene = BuildGameScene(world);
+    run->scene_ = BuildGameScene(world);
+    if (runOptions.autoplay) run->runInput_ = AttachRunInput(world, *run->scene_, options);
     world.Load();
   } catch (const std::exception& e) {
     err << "blazerun: " << e.what() << "\n";
-    return 2;
+    return nullptr;
   }
+  if (runOptions.autoplay) run->report_ = std::make_unique<LevelReport>(world, *run->scene_);
 
-  platform::Window& win = *window;
-  platform::Renderer& draw = *renderer;
+  platform::Renderer& draw = *run->renderer_;
   world.draw = [&win, &draw](platform::World& w) { draw.Draw(w, win.drawableWidth(), win.drawableHeight()); };
+  run->last_ = win.Now();
+  return run;
+}
 
-  double last = win.Now();
-  double pausedFor = 0;  // of the debugging pause just ended: real-time timers count it
-  while (win.PumpEvents(input) && !platform::StopSignal::Received()) {
-    // The UI follows the window's size; the camera's fit stays as it was at start.
-    world.input().SetScreenSize(win.drawableWidth(), win.drawableHeight());
-    if (!win.focused()) {
-      // Paused while the window has no focus: no time passes for the game.
-      if (!win.WaitEvents(input, 100)) break;
-      last = win.Now();
-      continue;
-    }
-    if (debugPaused) {
-      if (input.ConsumeKey(kDebugPauseKey)) debugPaused = false;
-      draw.Draw(world, win.drawableWidth(), win.drawableHeight());
-      win.SwapBuffers();
-      const double now = win.Now();
-      pausedFor += now - last;
-      last = now;
-      continue;
-    }
-    double now = win.Now();
-    if (now - last < kShortestFrame) {
-      platform::Window::Sleep(kShortestFrame - (now - last));
-      now = win.Now();
-    }
-    world.Step(float(now - last), float(pausedFor));  // the world clamps a long frame to 1/3 s
-    pausedFor = 0;
-    last = now;
-    win.SwapBuffers();
-    if (options.frames > 0 && world.frameCount() >= std::uint64_t(options.frames)) {
-      out << "blazerun: closed after " << options.frames << " frames\n";
-      break;
+bool WindowedRun::Frame() {
+  platform::Window& win = *window_;
+  platform::World& world = *world_;
+  if (done_ || !win.PumpEvents(input_) || platform::StopSignal::Received()) return false;
+  // The UI follows the window's size; the camera's fit stays as it was at start.
+  world.input().SetScreenSize(win.drawableWidth(), win.drawableHeight());
+  if (!win.focused()) {
+    // Paused while the window has no focus (the page is hidden): no time passes for the game.
+    if (!win.WaitEvents(input_, 100)) return false;
+    last_ = win.Now();
+    return true;
+  }
+  if (debugPaused_) {
+    if (input_.ConsumeKey(kDebugPauseKey)) debugPaused_ = false;
+    renderer_->Draw(world, win.drawableWidth(), win.drawableHeight());
+    win.context().Present();
+    const double now = win.Now();
+    pausedFor_ += now - last_;
+    last_ = now;
+    return true;
+  }
+  double now = win.Now();
+  if (win.selfPaced() && now - last_ < kShortestFrame) {
+    win.Sleep(kShortestFrame - (now - last_));
+    now = win.Now();
+  }
+  if (report_) {
+    AutoplayFrame();
+  } else {
+    world.Step(float(now - last_), float(pausedFor_));  // the world clamps a long frame to 1/3 s
+  }
+  pausedFor_ = 0;
+  last_ = now;
+  win.context().Present();
+  if (options_.frames > 0 && world.frameCount() >= std::uint64_t(options_.frames)) {
+    out_ << "blazerun: closed after " << options_.frames << " frames\n";
+    return false;
+  }
+  return !done_;
+}
+
+void WindowedRun::AutoplayFrame() {
+  platform::World& world = *world_;
+  // Fixed frames, as headless; only the last of a drawn frame's steps is drawn.
+  auto draw = std::move(world.draw);
+  for (int i = 0; i < runOptions_.stepsPerFrame && !done_; ++i) {
+    if (i + 1 == runOptions_.stepsPerFrame) world.draw = draw;
+    world.Step(options_.frameTime);
+    world.draw = nullptr;
+    const LevelReport::Frame frame = report_->AfterFrame();
+    if (frame.resultShown) out_ << frame.line << "\n" << std::flush;
+    // After the last result the bot goes on to the next level, which waits at the title.
+    if (report_->played() >= options_.levels && scene_->title->enabled() && !report_->resultShowing()) {
+      out_ << report_->Summary() << "\n" << std::flush;
+      done_ = true;
     }
   }
+  world.draw = std::move(draw);
+}
+
+void WindowedRun::Finish() {
   if (const int signal = platform::StopSignal::Received())
-    out << "blazerun: closed by " << platform::StopSignal::Name(signal) << "\n";
+    out_ << "blazerun: closed by " << platform::StopSignal::Name(signal) << "\n";
+}
+
+int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
+  std::unique_ptr<WindowedRun> run = WindowedRun::Open(options, {}, out, err);
+  if (!run) return 2;
+  while (run->Frame()) {
+  }
+  run->Finish();
   return 0;
 }
 

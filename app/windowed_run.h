@@ -1,14 +1,75 @@
-// The desktop run: the game scene in an SDL window, drawn every frame, sound through the audio
-// device, the pointer from the mouse or touch screen.
+// A run in a window: the game scene drawn every frame, sound through the audio device, the
+// pointer from the mouse or touch screen. One frame step serves every target: the desktop drives
+// it from a loop of its own (RunWindowed), the browser from its main-loop callback.
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 
+#include "app/game_scene.h"
+#include "app/level_report.h"
 #include "app/options.h"
+#include "app/run_input.h"
+#include "platform/renderer.h"
+#include "platform/window.h"
+#include "platform/world.h"
 
 namespace app {
 
-// Returns the process exit code: 0 when the window was closed, non-zero when it could not open.
+struct WindowedRunOptions {
+  platform::WindowOptions window;
+  // The bot plays (or a script, as headless) and the per-level lines are printed; frames are of
+  // the fixed frame time, `stepsPerFrame` of them to a drawn frame.
+  bool autoplay = false;
+  int stepsPerFrame = 1;
+};
+
+class WindowedRun {
+ public:
+  // Opens the window, the renderer and the game. Returns nullptr after writing the reason to
+  // `err` when one of them cannot start.
+  static std::unique_ptr<WindowedRun> Open(const Options& options, const WindowedRunOptions& runOptions,
+                                           std::ostream& out, std::ostream& err);
+  WindowedRun(const WindowedRun&) = delete;
+  WindowedRun& operator=(const WindowedRun&) = delete;
+  ~WindowedRun();
+
+  // One frame: events, the time since the last frame, the world's step, the drawn frame shown.
+  // Returns false once the run is over (window closed, a stop signal, the frame count reached,
+  // autoplay's levels played).
+  bool Frame();
+  // Says why the run ended, where a stop signal ended it.
+  void Finish();
+
+  platform::World& world() { return *world_; }
+  platform::Window& window() { return *window_; }
+  platform::DeviceInput& input() { return input_; }
+  const GameScene& scene() const { return *scene_; }
+
+ private:
+  WindowedRun(const Options& options, const WindowedRunOptions& runOptions, std::ostream& out, std::ostream& err);
+  void AutoplayFrame();
+
+  Options options_;
+  WindowedRunOptions runOptions_;
+  std::ostream& out_;
+  std::ostream& err_;
+  // Declared in the order of making; torn down in reverse, the scene before the world.
+  std::unique_ptr<platform::Window> window_;
+  std::unique_ptr<platform::Renderer> renderer_;
+  std::unique_ptr<platform::World> world_;
+  bool debugPaused_ = false;
+  platform::DeviceInput input_;
+  std::unique_ptr<GameScene> scene_;
+  RunInput runInput_;
+  std::unique_ptr<LevelReport> report_;
+  double last_ = 0;
+  double pausedFor_ = 0;  // of the debugging pause just ended: real-time timers count it
+  bool done_ = false;
+};
+
+// The desktop's driver: the frame step in a loop until the run ends. Returns the process exit
+// code: 0 when the window was closed, non-zero when it could not open.
 int RunWindowed(const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace app

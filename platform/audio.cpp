@@ -1,7 +1,5 @@
 #include "platform/audio.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -43,49 +41,14 @@ Audio::Audio(World& world) : world_(&world) {
   if (!world.options().silentAudio) OpenDevice();
 }
 
-Audio::~Audio() {
-  if (device_ != 0) {
-    // Silence and drop what is queued first: some drivers play a full queue out before closing.
-    SDL_PauseAudioDevice(device_, 1);
-    SDL_ClearQueuedAudio(device_);
-    SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-}
+Audio::~Audio() = default;
 
 void Audio::OpenDevice() {
-  auto open = []() -> SDL_AudioDeviceID {
-    SDL_AudioSpec want{};
-    want.freq = kSampleRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = kDeviceBufferFrames;
-    SDL_AudioSpec have{};
-    return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to the device's format
-  };
-  SDL_AudioDeviceID id = 0;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    id = open();
-    if (id == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  if (id == 0) {
-    // No sound card: the default driver may initialise and still open nothing.
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      id = open();
-      if (id == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);  // the next world picks its driver afresh
-  }
-  if (id == 0) return;  // the silent mixer keeps time alone
-  device_ = id;
-  if (const char* name = SDL_GetCurrentAudioDriver()) driver_ = name;
-  SDL_PauseAudioDevice(device_, 0);
+  device_ = OpenAudioDevice(kSampleRate, kDeviceBufferFrames);
+  if (device_) driver_ = device_->driverName();
 }
 
-std::int64_t Audio::deviceQueuedFrames() const {
-  return device_ != 0 ? std::int64_t(SDL_GetQueuedAudioSize(device_) / sizeof(float)) : 0;
-}
+std::int64_t Audio::deviceQueuedFrames() const { return device_ ? device_->QueuedFrames() : 0; }
 
 void Audio::SetListenerVolume(float v) { listenerVolume_ = std::clamp(v, 0.0f, 1.0f); }
 
@@ -97,7 +60,7 @@ void Audio::Advance(float dt) {
   // Production and playback run at one rate, so whatever is queued now is delay for good: the
   // queue beyond the target and a long frame's excess come off the oldest end of this sound.
   std::int64_t skip = 0;
-  if (device_ != 0) {
+  if (device_) {
     const std::int64_t backlog = std::max<std::int64_t>(0, deviceQueuedFrames() - kQueueTargetFrames);
     const std::int64_t overlong = std::max<std::int64_t>(0, frames - kLongestFrameFrames);
     skip = std::min(frames, backlog + overlong);
@@ -105,9 +68,9 @@ void Audio::Advance(float dt) {
   while (frames > 0) {
     const int n = int(std::min<std::int64_t>(frames, kChunkFrames));
     Mix(scratch_.data(), n);
-    if (device_ != 0 && skip < n) {
+    if (device_ && skip < n) {
       const int from = int(skip);
-      SDL_QueueAudio(device_, scratch_.data() + from, Uint32(n - from) * sizeof(float));
+      device_->Queue(scratch_.data() + from, n - from);
     }
     skip = std::max<std::int64_t>(0, skip - n);
     frames -= n;

@@ -6,7 +6,7 @@
 //     IsPlaying, volume; no play-on-create unless playOnAwake is set
 //   - Audio service: the listener volume (0..1) multiplying every source, and one mixer that
 //     both outputs use: Advance(dt) mixes exactly dt seconds of sound (a fractional sample
-//     accumulator keeps long runs exact) and either queues them to the SDL2 device or drops them
+//     accumulator keeps long runs exact) and either queues them to the target's device or drops them
 //     (the silent mixer of headless runs). Either way, is-playing follows game time.
 //   - Device latency held near a small target: sound the device could only play late (a backlog
 //     left by faster frames, or the bulk of one long frame such as a stall) is mixed but not queued
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio_device.h"
 #include "platform/scene.h"
 
 namespace platform {
@@ -63,9 +64,8 @@ class Audio {
   // just its last part, so a stall leaves no lasting delay.
   static constexpr int kLongestFrameFrames = kSampleRate / 20;
 
-  // Opens the SDL2 device unless the world's options ask for silent audio. With no sound card
-  // the default driver initialises but no device opens: then the "dummy" driver is tried, and
-  // if that fails too the silent mixer carries on alone.
+  // Opens the target's device unless the world's options ask for silent audio. With no device
+  // the silent mixer carries on alone.
   explicit Audio(World& world);
   Audio(const Audio&) = delete;
   Audio& operator=(const Audio&) = delete;
@@ -84,8 +84,8 @@ class Audio {
   // Advance uses it for both outputs; tests call it to inspect the samples.
   void Mix(float* out, int frames);
 
-  bool deviceOpen() const { return device_ != 0; }
-  // The SDL2 audio driver in use ("" when silent).
+  bool deviceOpen() const { return device_ != nullptr; }
+  // The audio driver in use ("" when silent).
   const std::string& driverName() const { return driver_; }
   // Voices sounding now (every source together).
   int activeVoices() const { return int(voices_.size()); }
@@ -113,7 +113,7 @@ class Audio {
   double pendingFrames_ = 0;    // the fraction of a sample not yet mixed
   float listenerVolume_ = 1.0f;
   std::int64_t framesMixed_ = 0;
-  std::uint32_t device_ = 0;    // SDL_AudioDeviceID, 0 when none
+  std::unique_ptr<AudioDevice> device_;  // null when silent
   std::string driver_;
 };
 

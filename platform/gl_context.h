@@ -1,47 +1,20 @@
-// GL contexts: an offscreen one through EGL (no display server needed) drawing into a
-// framebuffer object, and the context of an SDL window.
-//
-// Implements:
-//   - OffscreenContext: EGL on Mesa's surfaceless platform (else the default display), a
-//     surfaceless context (EGL_KHR_surfaceless_context), desktop GL 3.3 core if it can be had,
-//     else GLES 3.0; a colour + depth framebuffer object of the requested size, bound
-//   - functions are loaded with libepoxy in both cases
+// A GL context the renderer draws with: a window's (desktop OpenGL 3.3 core, or WebGL2 in the
+// browser) or an offscreen one (headless screenshots and tests).
 #pragma once
 
-#include <memory>
 #include <string>
 
 namespace platform {
 
-class OffscreenContext {
+class GlContext {
  public:
-  enum class Api { DesktopCore, Gles };
-
-  // Makes the context current and binds its framebuffer. Returns nullptr and fills `error` when
-  // no EGL or no suitable GL is available (the reason says which).
-  static std::unique_ptr<OffscreenContext> Create(int width, int height, std::string& error,
-                                                  Api preferred = Api::DesktopCore);
-  ~OffscreenContext();
-  OffscreenContext(const OffscreenContext&) = delete;
-  OffscreenContext& operator=(const OffscreenContext&) = delete;
-
-  bool gles() const { return gles_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  // The GL_VERSION and GL_RENDERER strings.
-  const std::string& version() const { return version_; }
-  const std::string& rendererName() const { return renderer_; }
-  // Binds the framebuffer again (after code that bound another).
-  void Bind() const;
-
- private:
-  OffscreenContext() = default;
-  void* display_ = nullptr;
-  void* context_ = nullptr;
-  unsigned fbo_ = 0, colour_ = 0, depth_ = 0;
-  bool gles_ = false;
-  int width_ = 0, height_ = 0;
-  std::string version_, renderer_;
+  virtual ~GlContext() = default;
+  // True for OpenGL ES 3 / WebGL2: the renderer then compiles its shaders as GLSL ES 300.
+  virtual bool gles() const = 0;
+  // The GL_VERSION string.
+  virtual const std::string& version() const = 0;
+  // Shows the frame just drawn (a window's buffer swap; offscreen, nothing).
+  virtual void Present() = 0;
 };
 
 }  // namespace platform

@@ -10,8 +10,8 @@ namespace platform {
 class Host {
  public:
   virtual ~Host() = default;
-  // Opens an https:// link with the desktop's opener, as a single argument and never through a
-  // shell. Any other link is refused (returns false).
+  // Opens an https:// link with the target's opener (the desktop's, as a single argument and
+  // never through a shell; in the browser a new tab). Any other link is refused (returns false).
   virtual bool OpenLink(const std::string& url);
   // The debugging pause: headless runs ignore it.
   virtual void RequestDebugPause() { ++debugPauseRequests; }
@@ -22,7 +22,7 @@ class Host {
   std::vector<std::string> openedLinks;
   int debugPauseRequests = 0;
   int releaseRequests = 0;
-  // When false, OpenLink only records; the desktop build turns it on.
+  // When false, OpenLink only records; window runs turn it on.
   bool launchOpener = false;
 };
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include <epoxy/gl.h>
+#include "platform/gl_api.h"
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 

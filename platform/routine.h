@@ -18,7 +18,7 @@
 #pragma once
 
 #include <array>
-#include <coroutine>
+#include "platform/coroutine.h"
 #include <cstddef>
 #include <cstdint>
 #include <exception>

@@ -1,9 +1,6 @@
 #include "platform/save_store.h"
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +14,9 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <variant>
+
+#include "platform/crypto.h"
+#include "platform/save_folder.h"
 
 namespace platform {
 
@@ -285,11 +285,6 @@ Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 bool LooksSealed(const Bytes& b) { return b.size() >= sizeof kMagic && std::memcmp(b.data(), kMagic, sizeof kMagic) == 0; }
 
-struct CipherCtx {
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
-};
-
 }  // namespace
 
 // One file's values as last read or written.
@@ -319,7 +314,7 @@ enum class SaveStore::Decode { Ok, Damaged, OtherKind };
 struct SaveStore::KeyCache {
   std::map<std::string, std::array<unsigned char, kKeySize>> keys;
   ~KeyCache() {
-    for (auto& [id, key] : keys) OPENSSL_cleanse(key.data(), key.size());
+    for (auto& [id, key] : keys) crypto::Wipe(key.data(), key.size());
   }
   const std::array<unsigned char, kKeySize>& Get(const std::string& password, const Bytes& salt, std::uint32_t iterations) {
     std::string id = password;
@@ -329,13 +324,12 @@ struct SaveStore::KeyCache {
     auto it = keys.find(id);
     if (it == keys.end()) {
       std::array<unsigned char, kKeySize> key{};
-      if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
-                            static_cast<int>(iterations), EVP_sha256(), kKeySize, key.data()) != 1)
+      if (!crypto::DeriveKey(password, salt.data(), salt.size(), iterations, key.data(), kKeySize))
         throw SaveStoreError("key derivation failed");
       it = keys.emplace(std::move(id), key).first;
-      OPENSSL_cleanse(key.data(), key.size());
+      crypto::Wipe(key.data(), key.size());
     }
-    OPENSSL_cleanse(id.data(), id.size());
+    crypto::Wipe(id.data(), id.size());
     return it->second;
   }
 };
@@ -348,22 +342,12 @@ bool Unseal(const Bytes& bytes, const std::array<unsigned char, kKeySize>& key, 
   const unsigned char* nonce = bytes.data() + sizeof kMagic + 1 + 4 + kSaltSize;
   const unsigned char* tag = bytes.data() + kHeaderSize;
   const unsigned char* ct = tag + kTagSize;
-  const int ctLen = static_cast<int>(bytes.size() - kHeaderSize - kTagSize);
-  plain.assign(static_cast<std::size_t>(ctLen) + 16, 0);
-  CipherCtx c;
-  int len = 0, fin = 0;
-  bool ok = c.ctx && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-            EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-            EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce) == 1 &&
-            EVP_DecryptUpdate(c.ctx, nullptr, &len, bytes.data(), kHeaderSize) == 1 &&
-            EVP_DecryptUpdate(c.ctx, plain.data(), &len, ct, ctLen) == 1 &&
-            EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagSize, const_cast<unsigned char*>(tag)) == 1 &&
-            EVP_DecryptFinal_ex(c.ctx, plain.data() + len, &fin) == 1;
-  if (!ok) {
-    OPENSSL_cleanse(plain.data(), plain.size());
+  const std::size_t ctLen = bytes.size() - kHeaderSize - kTagSize;
+  plain.assign(ctLen, 0);
+  if (!crypto::OpenAesGcm(key.data(), nonce, kNonceSize, bytes.data(), kHeaderSize, ct, ctLen, tag, plain.data())) {
+    crypto::Wipe(plain.data(), plain.size());
     return false;
   }
-  plain.resize(static_cast<std::size_t>(len + fin));
   return true;
 }
 
@@ -429,7 +413,7 @@ SaveStore::Decode SaveStore::DecodeSealed(const Bytes& bytes, const SaveSettings
     Bytes plain;
     if (!Unseal(bytes, keys_->Get(*passwords[i], salt, iterations), plain)) continue;
     const bool read = FromJson(plain, out.values, reason);
-    OPENSSL_cleanse(plain.data(), plain.size());
+    crypto::Wipe(plain.data(), plain.size());
     if (!read) return Decode::Damaged;
     out.salt = std::move(salt);
     out.iterations = iterations;
@@ -555,7 +539,7 @@ void SaveStore::Write(File& f, const std::string& file) {
   } else {
     if (f.salt.empty()) {
       f.salt.resize(kSaltSize);
-      if (RAND_bytes(f.salt.data(), kSaltSize) != 1) {
+      if (!crypto::RandomBytes(f.salt.data(), kSaltSize)) {
         f.salt.clear();
         throw SaveStoreError("no random salt available for " + Quote(file));
       }
@@ -564,7 +548,7 @@ void SaveStore::Write(File& f, const std::string& file) {
     const auto& key = keys_->Get(f.settings.password, f.salt, f.iterations);
     unsigned char nonce[kNonceSize];
     // A fresh nonce for every write: GCM must never reuse one under the same key.
-    if (RAND_bytes(nonce, kNonceSize) != 1) throw SaveStoreError("no random nonce available for " + Quote(file));
+    if (!crypto::RandomBytes(nonce, kNonceSize)) throw SaveStoreError("no random nonce available for " + Quote(file));
     out.reserve(kHeaderSize + kTagSize + text.size() + 16);
     out.insert(out.end(), kMagic, kMagic + sizeof kMagic);
     out.push_back(kSealVersion);
@@ -574,17 +558,10 @@ void SaveStore::Write(File& f, const std::string& file) {
     out.resize(kHeaderSize + kTagSize + text.size() + 16);
     unsigned char* tag = out.data() + kHeaderSize;
     unsigned char* ct = tag + kTagSize;
-    CipherCtx c;
-    int len = 0, fin = 0;
-    bool ok = c.ctx && EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-              EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-              EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, key.data(), nonce) == 1 &&
-              EVP_EncryptUpdate(c.ctx, nullptr, &len, out.data(), kHeaderSize) == 1 &&
-              EVP_EncryptUpdate(c.ctx, ct, &len, reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())) == 1 &&
-              EVP_EncryptFinal_ex(c.ctx, ct + len, &fin) == 1 &&
-              EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTagSize, tag) == 1;
+    const bool ok = crypto::SealAesGcm(key.data(), nonce, kNonceSize, out.data(), kHeaderSize,
+                                       reinterpret_cast<const unsigned char*>(text.data()), text.size(), ct, tag);
     if (!ok) throw SaveStoreError("sealing " + Quote(file) + " failed");
-    out.resize(kHeaderSize + kTagSize + static_cast<std::size_t>(len + fin));
+    out.resize(kHeaderSize + kTagSize + text.size());
   }
 
   WriteSynced(f.temp, out);
@@ -629,6 +606,8 @@ void SaveStore::Write(File& f, const std::string& file) {
     if (!folderSyncFailureSaid_) Note(std::string(e.what()) + "; later failures are not reported until one succeeds");
     folderSyncFailureSaid_ = true;
   }
+  // Where the folder lives in memory (the browser), the target copies it to lasting storage.
+  PersistSaveFolder(folder_);
 }
 
 bool SaveStore::KeyExists(const std::string& key, const std::string& file, const SaveSettings& settings) {

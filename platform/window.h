@@ -1,14 +1,16 @@
-// The desktop window: SDL2 with an OpenGL 3.3 core context, its event pump and the device input.
+// A window with its GL context, its event pump and the device input: the desktop's SDL2 window
+// (OpenGL 3.3 core) or the browser's canvas (WebGL2, html5.h events). Each target links its own
+// OpenWindow.
 //
 // Implements:
-//   - Window: portrait 540 x 960 by default, resizable, F11 toggles full screen, vsync on;
-//     refuses to start when SDL has no real display (SDL would fall back to its invisible
-//     "offscreen" driver without a word)
-//   - the event pump: quit, focus (the game pauses while the window has no focus), size changes,
-//     the primary pointer (left mouse button, or the first finger: touch positions are scaled
-//     to window pixels), keys
 //   - DeviceInput: an InputSource fed by the pump; positions in drawable pixels, origin at the
-//     bottom left; letter keys as lower-case ASCII, F11 as kKeyF11
+//     bottom left; letter keys as lower-case ASCII, F11 as kKeyF11. The first finger down is
+//     the pointer (a second finger changes nothing), else the left mouse button
+//   - Window: the pump (closed, focus or visibility: the game pauses while it is away, size
+//     changes), the drawable size, the clock, and the context the renderer draws with
+// Desktop: portrait 540 x 960 by default, resizable, F11 toggles full screen, vsync on; refuses
+// to start when SDL has no real display (SDL would fall back to its invisible "offscreen"
+// driver without a word); touch positions are scaled to window pixels.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gl_context.h"
 #include "platform/input.h"
 
 namespace platform {
@@ -61,40 +64,31 @@ struct WindowOptions {
 
 class Window {
  public:
-  // Opens the window and makes its GL context current. Throws std::runtime_error with the
-  // reason (no display, no GL 3.3 core).
-  explicit Window(const WindowOptions& options = {});
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
-  ~Window();
+  virtual ~Window() = default;
 
   // Handles every pending event; feeds `input`. Returns false once the window was closed.
-  bool PumpEvents(DeviceInput& input);
-  // Waits up to `ms` milliseconds for an event (used while paused), then pumps.
-  bool WaitEvents(DeviceInput& input, int ms);
-  void SwapBuffers();
-  // Sleeps the calling thread (at millisecond grain).
-  static void Sleep(double seconds);
-  void ToggleFullscreen();
+  virtual bool PumpEvents(DeviceInput& input) = 0;
+  // Waits up to `ms` milliseconds for an event (used while paused), then pumps. Targets whose
+  // frames are paced by the host (the browser) do not wait.
+  virtual bool WaitEvents(DeviceInput& input, int ms) = 0;
+  // Sleeps the calling thread (at millisecond grain); nothing where the host paces frames.
+  virtual void Sleep(double seconds) = 0;
+  // True where nothing paces frames but the game's own sleep (a desktop without vsync may spin).
+  virtual bool selfPaced() const = 0;
 
   // Drawable size in pixels (differs from the window size on high-density screens).
-  int drawableWidth() const { return drawW_; }
-  int drawableHeight() const { return drawH_; }
-  bool focused() const { return focused_; }
+  virtual int drawableWidth() const = 0;
+  virtual int drawableHeight() const = 0;
+  // False while the window has no focus or the page is hidden.
+  virtual bool focused() const = 0;
   // Seconds since an arbitrary start, from the high-resolution counter.
-  double Now() const;
-  const std::string& glVersion() const { return glVersion_; }
-
- private:
-  bool Handle(const void* event, DeviceInput& input);
-  void RefreshSize();
-
-  void* window_ = nullptr;   // SDL_Window
-  void* context_ = nullptr;  // SDL_GLContext
-  int drawW_ = 0, drawH_ = 0;
-  bool focused_ = true;
-  bool open_ = true;
-  std::string glVersion_;
+  virtual double Now() const = 0;
+  // The window's GL context (current from the start); Present shows a drawn frame.
+  virtual GlContext& context() = 0;
 };
+
+// Opens the target's window and makes its GL context current. Throws std::runtime_error with
+// the reason (no display, no GL 3.3 core, no WebGL2).
+std::unique_ptr<Window> OpenWindow(const WindowOptions& options = {});
 
 }  // namespace platform

@@ -17,7 +17,7 @@
 #include "platform/camera.h"
 #include "platform/effects.h"
 #include "platform/font.h"
-#include "platform/gl_context.h"
+#include "platform/headless/offscreen_context.h"
 #include "platform/mesh.h"
 #include "platform/png.h"
 #include "platform/renderer.h"

@@ -1,4 +1,4 @@
-#include "platform/gl_context.h"
+#include "platform/headless/offscreen_context.h"
 
 #include <cstring>
 

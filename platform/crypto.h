@@ -1,0 +1,35 @@
+// The crypto the save store seals its files with, behind one small seam: each target links the
+// backend of its own library (the desktop OpenSSL, the browser mbedtls). Both compute the same
+// standard functions, so a file sealed by one build opens in the other.
+//
+// Implements:
+//   - DeriveKey: PBKDF2-HMAC-SHA256
+//   - SealAesGcm / OpenAesGcm: AES-256-GCM with additional authenticated data and a 16-byte tag;
+//     opening fails (and leaves nothing usable) when the tag does not match
+//   - RandomBytes: from the system's secure generator
+//   - Wipe: clears key material in a way the compiler does not drop
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace platform::crypto {
+
+constexpr std::size_t kAesKeySize = 32;
+constexpr std::size_t kGcmTagSize = 16;
+
+bool DeriveKey(std::string_view password, const unsigned char* salt, std::size_t saltSize, std::uint32_t iterations,
+               unsigned char* key, std::size_t keySize);
+// `cipher` receives `size` bytes, `tag` kGcmTagSize bytes.
+bool SealAesGcm(const unsigned char* key, const unsigned char* nonce, std::size_t nonceSize, const unsigned char* aad,
+                std::size_t aadSize, const unsigned char* plain, std::size_t size, unsigned char* cipher,
+                unsigned char* tag);
+// `plain` receives `size` bytes; false when the data or the tag was altered or the key is wrong.
+bool OpenAesGcm(const unsigned char* key, const unsigned char* nonce, std::size_t nonceSize, const unsigned char* aad,
+                std::size_t aadSize, const unsigned char* cipher, std::size_t size, const unsigned char* tag,
+                unsigned char* plain);
+bool RandomBytes(unsigned char* out, std::size_t size);
+void Wipe(void* data, std::size_t size);
+
+}  // namespace platform::crypto

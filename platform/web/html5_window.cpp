@@ -1,0 +1,175 @@
+// The browser's window: the page's canvas with a WebGL2 context, and its events through
+// emscripten's html5.h. The canvas's drawing buffer follows its CSS size times the device pixel
+// ratio (capped, so that a dense phone screen keeps its frame rate); the game pauses while the
+// page is hidden. The first touch also wakes the page's audio, which browsers hold suspended
+// until a gesture.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/window.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+// Beyond this many drawing-buffer pixels per CSS pixel the frame rate suffers more than the
+// picture gains.
+constexpr double kMaxPixelRatio = 2.0;
+
+class WebGlContext : public GlContext {
+ public:
+  bool gles() const override { return true; }
+  const std::string& version() const override { return version_; }
+  // The browser shows the frame when the main-loop callback returns.
+  void Present() override {}
+  std::string version_;
+};
+
+class Html5Window : public Window {
+ public:
+  Html5Window();
+  ~Html5Window() override;
+
+  bool PumpEvents(DeviceInput& input) override;
+  bool WaitEvents(DeviceInput& input, int) override { return PumpEvents(input); }
+  void Sleep(double) override {}
+  bool selfPaced() const override { return false; }
+  int drawableWidth() const override { return drawW_; }
+  int drawableHeight() const override { return drawH_; }
+  bool focused() const override { return visible_; }
+  double Now() const override { return emscripten_get_now() / 1000.0; }
+  GlContext& context() override { return gl_; }
+
+ private:
+  static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self);
+  static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self);
+  static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* self);
+  static EM_BOOL OnVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
+  void RefreshSize();
+  // CSS pixels relative to the canvas, to drawing-buffer pixels with the origin at the bottom left.
+  Vec2 FromCss(double x, double y) const {
+    return Vec2(float(x * scaleX_), float(drawH_) - float(y * scaleY_));
+  }
+
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+  WebGlContext gl_;
+  DeviceInput* input_ = nullptr;  // the pump's input; events arrive between frames
+  int drawW_ = 0, drawH_ = 0;
+  double scaleX_ = 1, scaleY_ = 1;
+  bool visible_ = true;
+  bool wasVisible_ = true;
+};
+
+Html5Window::Html5Window() {
+  EmscriptenWebGLContextAttributes attrs;
+  emscripten_webgl_init_context_attributes(&attrs);
+  attrs.majorVersion = 2;
+  attrs.minorVersion = 0;
+  attrs.depth = EM_TRUE;
+  attrs.antialias = EM_FALSE;
+  attrs.alpha = EM_FALSE;
+  context_ = emscripten_webgl_create_context(kCanvas, &attrs);
+  if (context_ <= 0)
+    throw std::runtime_error("this browser has no WebGL2 (the game draws with WebGL2)");
+  emscripten_webgl_make_context_current(context_);
+  gl_.version_ = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  RefreshSize();
+  emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, OnTouch);
+  emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, OnTouch);
+  emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, OnTouch);
+  emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, OnTouch);
+  emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, OnMouse);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, OnMouse);
+  emscripten_set_mousemove_callback(kCanvas, this, EM_TRUE, OnMouse);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, OnKey);
+  emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibility);
+  EmscriptenVisibilityChangeEvent v;
+  if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) visible_ = !v.hidden;
+}
+
+Html5Window::~Html5Window() {
+  emscripten_html5_remove_all_event_listeners();
+  if (context_ > 0) emscripten_webgl_destroy_context(context_);
+}
+
+void Html5Window::RefreshSize() {
+  double cssW = 0, cssH = 0;
+  emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
+  const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
+  const int w = std::max(1, int(std::lround(cssW * ratio))), h = std::max(1, int(std::lround(cssH * ratio)));
+  if (w != drawW_ || h != drawH_) {
+    emscripten_set_canvas_element_size(kCanvas, w, h);
+    drawW_ = w;
+    drawH_ = h;
+  }
+  scaleX_ = cssW > 0 ? double(drawW_) / cssW : 1.0;
+  scaleY_ = cssH > 0 ? double(drawH_) / cssH : 1.0;
+}
+
+bool Html5Window::PumpEvents(DeviceInput& input) {
+  input_ = &input;
+  RefreshSize();
+  if (!visible_ && wasVisible_) input.ReleaseAll();  // no release would come while hidden
+  wasVisible_ = visible_;
+  return true;
+}
+
+EM_BOOL Html5Window::OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+  auto& w = *static_cast<Html5Window*>(self);
+  if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+    // Browsers start audio only from a gesture: resume the page's sound here, inside one.
+    EM_ASM({ if (Module.blazeResumeAudio) Module.blazeResumeAudio(); });
+  }
+  if (!w.input_) return EM_TRUE;
+  for (int i = 0; i < e->numTouches; ++i) {
+    const EmscriptenTouchPoint& t = e->touches[i];
+    if (!t.isChanged) continue;
+    const Vec2 p = w.FromCss(t.targetX, t.targetY);
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) w.input_->FingerDown(t.identifier, p);
+    else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) w.input_->FingerMove(t.identifier, p);
+    else w.input_->FingerUp(t.identifier, p);
+  }
+  return EM_TRUE;  // no emulated mouse events, no scrolling or zoom
+}
+
+EM_BOOL Html5Window::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
+  auto& w = *static_cast<Html5Window*>(self);
+  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) EM_ASM({ if (Module.blazeResumeAudio) Module.blazeResumeAudio(); });
+  if (!w.input_) return EM_FALSE;
+  const Vec2 p = w.FromCss(e->targetX, e->targetY);
+  if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) w.input_->MouseMove(p);
+  else if (e->button == 0 && type == EMSCRIPTEN_EVENT_MOUSEDOWN) w.input_->PointerDown(p);
+  else if (e->button == 0 && type == EMSCRIPTEN_EVENT_MOUSEUP) w.input_->PointerUp(p);
+  return EM_TRUE;
+}
+
+EM_BOOL Html5Window::OnKey(int, const EmscriptenKeyboardEvent* e, void* self) {
+  auto& w = *static_cast<Html5Window*>(self);
+  if (!w.input_ || e->repeat) return EM_FALSE;
+  const std::string key = e->key;
+  if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') {
+    w.input_->KeyDown(key[0]);
+    return EM_TRUE;
+  }
+  return EM_FALSE;
+}
+
+EM_BOOL Html5Window::OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+  static_cast<Html5Window*>(self)->visible_ = !e->hidden;
+  return EM_FALSE;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> OpenWindow(const WindowOptions&) { return std::make_unique<Html5Window>(); }
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+// The crypto seam in the browser: mbedtls, built for WebAssembly from Debian's source package.
+// Random bytes come from the browser's crypto.getRandomValues (through getentropy), stirred by
+// a CTR-DRBG.
+#include <mbedtls/ctr_drbg.h>
+#include <mbedtls/gcm.h>
+#include <mbedtls/md.h>
+#include <mbedtls/pkcs5.h>
+#include <mbedtls/platform_util.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/crypto.h"
+
+namespace platform::crypto {
+
+namespace {
+
+int Entropy(void*, unsigned char* out, std::size_t size) {
+  // getentropy gives at most 256 bytes a call.
+  while (size > 0) {
+    const std::size_t n = size < 256 ? size : 256;
+    if (getentropy(out, n) != 0) return -1;
+    out += n;
+    size -= n;
+  }
+  return 0;
+}
+
+struct Gcm {
+  mbedtls_gcm_context ctx;
+  Gcm() { mbedtls_gcm_init(&ctx); }
+  ~Gcm() { mbedtls_gcm_free(&ctx); }
+};
+
+}  // namespace
+
+bool DeriveKey(std::string_view password, const unsigned char* salt, std::size_t saltSize, std::uint32_t iterations,
+               unsigned char* key, std::size_t keySize) {
+  mbedtls_md_context_t md;
+  mbedtls_md_init(&md);
+  bool ok = mbedtls_md_setup(&md, mbedtls_md_info_from_type(MBEDTLS_MD_SHA256), 1) == 0 &&
+            mbedtls_pkcs5_pbkdf2_hmac(&md, reinterpret_cast<const unsigned char*>(password.data()), password.size(),
+                                      salt, saltSize, iterations, std::uint32_t(keySize), key) == 0;
+  mbedtls_md_free(&md);
+  return ok;
+}
+
+bool SealAesGcm(const unsigned char* key, const unsigned char* nonce, std::size_t nonceSize, const unsigned char* aad,
+                std::size_t aadSize, const unsigned char* plain, std::size_t size, unsigned char* cipher,
+                unsigned char* tag) {
+  Gcm g;
+  return mbedtls_gcm_setkey(&g.ctx, MBEDTLS_CIPHER_ID_AES, key, kAesKeySize * 8) == 0 &&
+         mbedtls_gcm_crypt_and_tag(&g.ctx, MBEDTLS_GCM_ENCRYPT, size, nonce, nonceSize, aad, aadSize, plain, cipher,
+                                   kGcmTagSize, tag) == 0;
+}
+
+bool OpenAesGcm(const unsigned char* key, const unsigned char* nonce, std::size_t nonceSize, const unsigned char* aad,
+                std::size_t aadSize, const unsigned char* cipher, std::size_t size, const unsigned char* tag,
+                unsigned char* plain) {
+  Gcm g;
+  return mbedtls_gcm_setkey(&g.ctx, MBEDTLS_CIPHER_ID_AES, key, kAesKeySize * 8) == 0 &&
+         mbedtls_gcm_auth_decrypt(&g.ctx, size, nonce, nonceSize, aad, aadSize, tag, kGcmTagSize, cipher, plain) == 0;
+}
+
+bool RandomBytes(unsigned char* out, std::size_t size) {
+  mbedtls_ctr_drbg_context drbg;
+  mbedtls_ctr_drbg_init(&drbg);
+  static const char kPersonal[] = "blazerun save store";
+  bool ok = mbedtls_ctr_drbg_seed(&drbg, Entropy, nullptr, reinterpret_cast<const unsigned char*>(kPersonal),
+                                  sizeof kPersonal - 1) == 0;
+  // The DRBG hands out at most MBEDTLS_CTR_DRBG_MAX_REQUEST bytes a call.
+  while (ok && size > 0) {
+    const std::size_t n = size < MBEDTLS_CTR_DRBG_MAX_REQUEST ? size : MBEDTLS_CTR_DRBG_MAX_REQUEST;
+    ok = mbedtls_ctr_drbg_random(&drbg, out, n) == 0;
+    out += n;
+    size -= n;
+  }
+  mbedtls_ctr_drbg_free(&drbg);
+  return ok;
+}
+
+void Wipe(void* data, std::size_t size) { mbedtls_platform_zeroize(data, size); }
+
+}  // namespace platform::crypto

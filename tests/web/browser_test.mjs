@@ -1,0 +1,180 @@
+// The browser build in headless Chromium on a phone's screen (390 x 844 CSS pixels at pixel
+// ratio 3, touch): terms and title by taps, hold and drag moving the character, a level played
+// to its end panel by the autoplay the address asks for, progress and terms kept over a reload,
+// the manifest and the service worker served and a second load working offline, and the pages
+// for refused storage and a missing WebGL2. No error may reach the console.
+//   node browser_test.mjs BUILD_DIR SERVER_SCRIPT
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const [buildDir, serverScript] = process.argv.slice(2);
+const chromium = process.env.BLAZE_CHROMIUM || '/usr/bin/chromium';
+let passed = 0, failed = 0;
+const errors = [];
+
+function check(ok, what) {
+  if (ok) { passed++; console.log(`ok: ${what}`); } else { failed++; console.log(`FAILED: ${what}`); }
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function startServer() {
+  const child = spawn(process.execPath, [serverScript, buildDir, '0', '127.0.0.1'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const url = await new Promise((resolve, reject) => {
+    let text = '';
+    child.stdout.on('data', (d) => {
+      text += d;
+      const m = /http:\/\/[^ ]+\//.exec(text);
+      if (m) resolve(m[0]);
+    });
+    child.on('exit', (code) => reject(new Error(`the server ended (${code})`)));
+  });
+  return { child, url };
+}
+
+async function phonePage(context, name) {
+  const page = await context.newPage();
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  page.on('console', (m) => {
+    if (m.type() === 'error') errors.push(`${name}: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => errors.push(`${name}: ${e.message}`));
+  return page;
+}
+
+async function waitRunning(page, ms = 60000) {
+  await page.waitForFunction(() => window.blazeState, { timeout: ms });
+  return page.evaluate(() => window.blazeState);
+}
+const probe = (page) => page.evaluate(() => JSON.parse(UTF8ToString(Module._blaze_probe())));
+async function until(page, pred, ms = 30000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const s = await probe(page);
+    if (pred(s)) return s;
+    if (Date.now() > end) return s;
+    await sleep(100);
+  }
+}
+
+// Touches through CDP, in CSS pixels, as a finger would.
+// One session per page: a touch's start and its moves must come through the same one.
+const sessions = new WeakMap();
+async function touch(page, type, points) {
+  if (!sessions.has(page)) sessions.set(page, await page.createCDPSession());
+  await sessions.get(page).send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
+}
+async function tap(page, x, y) {
+  await touch(page, 'touchStart', [[x, y]]);
+  await sleep(80);
+  await touch(page, 'touchEnd', []);
+  await sleep(150);
+}
+
+const { child: server, url } = await startServer();
+const profile = mkdtempSync(join(tmpdir(), 'blazerun-chromium-'));
+const browser = await puppeteer.launch({
+  executablePath: chromium, headless: true, userDataDir: profile,
+  args: ['--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
+});
+try {
+  const context = browser.defaultBrowserContext();
+  let page = await phonePage(context, 'play');
+
+  // A fresh page: the terms over the title.
+  const t0 = Date.now();
+  await page.goto(url);
+  check((await waitRunning(page)) === 'running', 'the game starts');
+  // The game draws its first frame in the next display frame after it started.
+  const firstFrame = await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(performance.now()))));
+  console.log(`figure: first frame ${Math.round(firstFrame)} ms after the page began loading (${Date.now() - t0} ms wall)`);
+  let s = await until(page, (v) => v.frame > 5);
+  check(s.terms && s.title, 'the terms show over the title');
+
+  // Accept lies low in the middle of the terms panel.
+  await tap(page, 195, 523);
+  s = await until(page, (v) => !v.terms);
+  check(!s.terms && s.title, 'a tap on accept takes the terms away; the title stays');
+  await tap(page, 195, 650);
+  s = await until(page, (v) => !v.title);
+  check(!s.title, 'a tap on the title starts the level');
+
+  // Hold to run, drag to steer; a second finger changes nothing.
+  await touch(page, 'touchStart', [[195, 700]]);
+  s = await until(page, (v) => v.control, 10000);
+  const x0 = s.x;
+  for (let i = 1; i <= 10; ++i) {
+    await touch(page, 'touchMove', [[195 + i * 12, 700]]);
+    await sleep(60);
+  }
+  await touch(page, 'touchMove', [[315, 700], [60, 300]]);
+  s = await until(page, (v) => Math.abs(v.x - x0) > 0.5, 10000);
+  check(s.control && s.x > x0 + 0.5, `holding and dragging right moves the character right (x ${x0.toFixed(2)} -> ${s.x.toFixed(2)})`);
+  await touch(page, 'touchEnd', []);
+
+  // The autoplay mode plays a level to its end panel and prints the per-level line.
+  const lines = [];
+  page = await phonePage(context, 'autoplay');
+  page.on('console', (m) => lines.push(m.text()));
+  await page.goto(`${url}?autoplay&levels=1&seed=3&speed=8`);
+  check((await waitRunning(page)) === 'running', 'the autoplay page starts');
+  await page.waitForFunction(() => window.blazeState === 'ended', { timeout: 240000 }).catch(() => {});
+  console.log(`autoplay printed: ${lines.filter((l) => /^(level|summary)/.test(l)).join(' | ')}`);
+  const levelLine = lines.find((l) => /^level \d+: (complete|fail), power \d+ at the goal, boss hp -?\d+, [\d.]+ s, \d+ knock-backs$/.test(l));
+  check(levelLine !== undefined, `autoplay prints the per-level line (${levelLine})`);
+  check(lines.some((l) => /^summary: 1 levels played/.test(l)), 'autoplay prints the summary');
+  const afterLevel = await probe(page);
+  const levelsDone = /complete/.test(levelLine || '') ? 1 : 0;
+
+  // A reload finds the terms accepted and the progress kept.
+  await sleep(500);
+  await page.goto(url);
+  check((await waitRunning(page)) === 'running', 'the reloaded page starts');
+  s = await until(page, (v) => v.frame > 5);
+  check(!s.terms, 'the terms acceptance was kept');
+  check(s.level === afterLevel.level && s.level >= levelsDone, `the progress was kept (level ${s.level})`);
+
+  // Installable and offline.
+  const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
+  check(manifest.display === 'fullscreen' && manifest.orientation === 'portrait', 'the manifest is served');
+  const sw = await page.evaluate(async () => !!(await navigator.serviceWorker.ready).active);
+  check(sw, 'the service worker is active');
+  await page.setOfflineMode(true);
+  await page.reload();
+  check((await waitRunning(page)) === 'running', 'a second load works offline');
+  await page.setOfflineMode(false);
+
+  // Storage refused, as in private mode: the game plays and says so.
+  const incognito = await browser.createBrowserContext();
+  page = await phonePage(incognito, 'no-storage');
+  await page.evaluateOnNewDocument(() => { Object.defineProperty(window, 'indexedDB', { get: () => undefined }); });
+  await page.goto(url);
+  check((await waitRunning(page)) === 'running', 'without IndexedDB the game still starts');
+  s = await until(page, (v) => v.frame > 5);
+  check(s.terms && (await page.evaluate(() => window.blazeStorageLost === true &&
+    getComputedStyle(document.getElementById('notice')).display !== 'none')), 'and says that progress will not be kept');
+
+  // No WebGL2: a page that says so.
+  page = await phonePage(incognito, 'no-webgl2');
+  await page.evaluateOnNewDocument(() => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) { return kind === 'webgl2' ? null : get.call(this, kind, ...rest); };
+  });
+  await page.goto(url);
+  check((await waitRunning(page)) === 'no-webgl2', 'without WebGL2 the page does not start the game');
+  check(/WebGL2/.test(await page.evaluate(() => document.getElementById('message').textContent)), 'and explains why');
+  await incognito.close();
+
+  check(errors.length === 0, `no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
+} catch (e) {
+  failed++;
+  console.log(`FAILED: ${e.stack || e}`);
+} finally {
+  await browser.close();
+  server.kill();
+  rmSync(profile, { recursive: true, force: true });
+}
+console.log(`browser: ${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

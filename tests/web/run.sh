@@ -1,0 +1,14 @@
+#!/bin/sh
+# Builds the browser version and runs its test in headless Chromium. The test's driver is
+# installed from npm into build/web-test, pinned by tests/web/package.json, and reused.
+set -e
+cd "$(dirname "$0")/../.."
+./tools/build_web.sh
+mkdir -p build/web-test
+if ! cmp -s tests/web/package.json build/web-test/package.json || [ ! -d build/web-test/node_modules/puppeteer-core ]; then
+  cp tests/web/package.json build/web-test/package.json
+  (cd build/web-test && npm install --no-package-lock --no-audit --no-fund --loglevel=error)
+fi
+cp tests/web/browser_test.mjs build/web-test/browser_test.mjs
+cd build/web-test
+exec node browser_test.mjs ../web ../../tools/serve_web.mjs

@@ -1,0 +1,46 @@
+#!/bin/sh
+# Builds the browser build's third-party libraries from Debian's source packages with emscripten:
+# Bullet (physics) and mbedtls (the save store's crypto). Each is pinned by version, unpacked and
+# built under build/web-deps/, installed into build/web-deps/prefix, and reused when present.
+set -e
+cd "$(dirname "$0")/.."
+BULLET_VERSION="3.24+dfsg-2"
+MBEDTLS_VERSION="2.28.3-1"
+DEPS="$PWD/build/web-deps"
+PREFIX="$DEPS/prefix"
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+mkdir -p "$DEPS/src"
+
+# Fetches and unpacks one source package (once); prints the unpacked folder.
+fetch() {
+  pkg="$1"; version="$2"
+  upstream="${version%-*}"; upstream="${upstream%+*}"
+  dir="$DEPS/src/$pkg-$version"
+  if [ ! -f "$dir/.unpacked" ]; then
+    rm -rf "$dir" && mkdir -p "$dir"
+    (cd "$dir" && apt-get source --download-only "$pkg=$version" >&2 &&
+      dpkg-source --no-check -x ./*.dsc tree >&2)
+    touch "$dir/.unpacked"
+  fi
+  echo "$dir/tree"
+}
+
+build() {
+  name="$1"; src="$2"; shift 2
+  stamp="$PREFIX/.$name-built"
+  [ -f "$stamp" ] && return 0
+  echo "web-deps: building $name with emscripten" >&2
+  rm -rf "$DEPS/build-$name"
+  emcmake cmake -S "$src" -B "$DEPS/build-$name" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" "$@" >"$DEPS/build-$name.log"
+  cmake --build "$DEPS/build-$name" -j"$(nproc)" >>"$DEPS/build-$name.log"
+  cmake --install "$DEPS/build-$name" >>"$DEPS/build-$name.log"
+  touch "$stamp"
+}
+
+build bullet "$(fetch bullet "$BULLET_VERSION")" \
+  -DBUILD_EXTRAS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
+  -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF \
+  -DBUILD_SHARED_LIBS=OFF -DINSTALL_LIBS=ON -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF
+build mbedtls "$(fetch mbedtls "$MBEDTLS_VERSION")" \
+  -DENABLE_TESTING=OFF -DENABLE_PROGRAMS=OFF -DUSE_SHARED_MBEDTLS_LIBRARY=OFF -DUSE_STATIC_MBEDTLS_LIBRARY=ON

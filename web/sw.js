@@ -1,0 +1,24 @@
+// Keeps the build for offline play: every file the page fetches from its own folder is cached,
+// the network is asked first (a new build shows at once), and the cache answers when it fails.
+const CACHE = 'blazerun';
+const SHELL = ['./', 'index.html', 'blazerun.js', 'blazerun.wasm', 'blazerun.data', 'manifest.webmanifest', 'icon.svg'];
+
+self.addEventListener('install', (e) => {
+  e.waitUntil(caches.open(CACHE).then((c) => c.addAll(SHELL)).then(() => self.skipWaiting()));
+});
+self.addEventListener('activate', (e) => { e.waitUntil(self.clients.claim()); });
+self.addEventListener('fetch', (e) => {
+  const url = new URL(e.request.url);
+  if (e.request.method !== 'GET' || url.origin !== self.location.origin) return;
+  e.respondWith(
+    fetch(e.request)
+      .then((r) => {
+        if (r.ok) {
+          const copy = r.clone();
+          caches.open(CACHE).then((c) => c.put(e.request, copy));
+        }
+        return r;
+      })
+      .catch(() => caches.match(e.request, { ignoreSearch: true }).then((r) => r || Promise.reject(new Error('offline')))),
+  );
+});

@@ -1,0 +1,59 @@
+# The browser build: the same game, the runtime's API and services with the browser's backends
+# (platform/web/), linked to WebAssembly with emscripten. Bullet and mbedtls come prebuilt from
+# BLAZE_WEB_DEPS (tools/web_deps.sh builds them from Debian's source packages); the header-only
+# libraries (GLM, nlohmann-json, stb) and the font are Debian's own, read from the host.
+set(BLAZE_WEB_DEPS "" CACHE PATH "Install prefix of the browser build's Bullet and mbedtls")
+if(NOT EXISTS "${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a" OR NOT EXISTS "${BLAZE_WEB_DEPS}/lib/libBulletDynamics.a")
+  message(FATAL_ERROR "BLAZE_WEB_DEPS must hold the browser builds of Bullet and mbedtls (run tools/web_deps.sh)")
+endif()
+find_path(BLAZE_HOST_HEADERS nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
+find_file(BLAZE_WEB_FONT DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
+if(NOT BLAZE_HOST_HEADERS OR NOT BLAZE_WEB_FONT)
+  message(FATAL_ERROR "the browser build needs Debian's nlohmann-json3-dev, libglm-dev, libstb-dev and fonts-dejavu-core")
+endif()
+
+# Exceptions are off by default in emscripten; the game reports bad files through them.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+# After the toolchain's own headers, so that only the header-only libraries come from the host.
+set(BLAZE_WEB_INCLUDES -idirafter ${BLAZE_HOST_HEADERS})
+
+file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
+add_library(blaze_platform STATIC ${PLATFORM_SOURCES})
+target_include_directories(blaze_platform PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
+  ${BLAZE_WEB_DEPS}/include ${BLAZE_WEB_DEPS}/include/bullet)
+target_compile_options(blaze_platform PUBLIC ${BLAZE_WEB_INCLUDES} PRIVATE ${BLAZE_WARNINGS})
+target_compile_definitions(blaze_platform PUBLIC GLM_FORCE_XYZW_ONLY BLAZE_ASSET_DIR="/assets")
+target_link_libraries(blaze_platform PUBLIC
+  ${BLAZE_WEB_DEPS}/lib/libBulletDynamics.a ${BLAZE_WEB_DEPS}/lib/libBulletCollision.a
+  ${BLAZE_WEB_DEPS}/lib/libLinearMath.a ${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a)
+
+file(GLOB GAME_SOURCES CONFIGURE_DEPENDS core/*.cpp flow/*.cpp level/*.cpp player/*.cpp combat/*.cpp)
+add_library(blaze_game STATIC ${GAME_SOURCES})
+target_compile_options(blaze_game PRIVATE ${BLAZE_WARNINGS})
+target_link_libraries(blaze_game PUBLIC blaze_platform)
+
+# The app's runs less the ones that need a desktop (the offscreen screenshot, the desktop main).
+file(GLOB APP_LIB_SOURCES CONFIGURE_DEPENDS app/*.cpp)
+list(FILTER APP_LIB_SOURCES EXCLUDE REGEX ".*/(main|web_main|screenshot_run)\\.cpp$")
+add_library(blaze_app STATIC ${APP_LIB_SOURCES})
+target_compile_options(blaze_app PRIVATE ${BLAZE_WARNINGS})
+target_link_libraries(blaze_app PUBLIC blaze_game)
+
+add_executable(blazerun app/web_main.cpp)
+set_target_properties(blazerun PROPERTIES SUFFIX ".js")
+target_compile_options(blazerun PRIVATE ${BLAZE_WARNINGS})
+target_link_libraries(blazerun PRIVATE blaze_app)
+target_link_options(blazerun PRIVATE
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal -lidbfs.js
+  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+  "SHELL:--preload-file ${BLAZE_WEB_FONT}@/data/DejaVuSans-Bold.ttf")
+set_property(TARGET blazerun APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/pre.js)
+
+# The page and what makes it an installable, offline app.
+foreach(f index.html manifest.webmanifest sw.js icon.svg)
+  configure_file(${CMAKE_SOURCE_DIR}/web/${f} ${CMAKE_BINARY_DIR}/${f} COPYONLY)
+endforeach()
