@@ -279,7 +279,7 @@ TEST_F(PlayerShootingTest, EmptyBossPoolStillAlternatesTheHands) {
 }
 
 TEST_F(PlayerShootingTest, BonusCompleteWinsAndCompletesTheLevelOneSecondLater) {
-  Touch(Gate(4, 0));
+  Touch(Gate(GateType::kAssist, 0));
   ReachBossPhase();
   player->BonusComplete();
   EXPECT_FALSE(player->isControl);

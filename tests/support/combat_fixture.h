@@ -10,6 +10,7 @@
 
 #include "combat/ball_manager.h"
 #include "core/pool.h"
+#include "core/scene_contract.h"
 #include "platform/effects.h"
 #include "platform/math.h"
 #include "world_fixture.h"
@@ -24,7 +25,7 @@ class CombatTest : public WorldTest {
     t.rotation = rotation;
     t.build = [angle, withTrail](platform::Scene& s) -> platform::GameObject& {
       platform::GameObject& o = s.CreateObject("fireball");
-      o.SetTag("FireBall");
+      o.SetTag(tag::kFireBall);
       BallManager& b = o.AddComponent<BallManager>();
       b.angle = angle;
       if (withTrail) o.AddComponent<platform::Trail>();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/scene_contract.h"
 #include "core/update_scheduler.h"
 #include "flow/audio_manager.h"
 #include "flow/game_manager.h"
@@ -85,7 +86,7 @@ struct FlowScene {
     terms->SetActive(false);
     // A player that is never started by the runtime: the flow's calls reach it directly.
     auto& playerObject = scene.CreateObject("Player");
-    playerObject.SetTag("Player");
+    playerObject.SetTag(tag::kPlayer);
     playerObject.SetActive(false);
     player = &playerObject.AddComponent<PlayerController>();
     // Effect sets: two of each, and the single assistant effect.
@@ -100,7 +101,7 @@ struct FlowScene {
     se02 = &sound.AddComponent<platform::AudioSource>();
     // The GameController.
     controller = &scene.CreateObject("GameController");
-    controller->SetTag("GameController");
+    controller->SetTag(tag::kGameController);
     gm = &controller->AddComponent<GameManager>();
     setting = &controller->AddComponent<PlayerSetting>();
     pub = &controller->AddComponent<PubManager>();
