@@ -73,11 +73,7 @@ void GameManager::ResetLevel() {
   // 1. Release what nothing uses any more (not awaited).
   world().host().ReleaseUnusedResources();
   // 2. The player back at the start, waiting.
-  if (resetPlayerStandIn) {
-    resetPlayerStandIn();
-  } else {
-    PC->PlayerControlInitialized();
-  }
+  ResetPlayer();
   // 3. The title screen on.
   if (title) title->SetEnabled(true);
   // 4. The hint from its first step, with its delay.
@@ -95,11 +91,13 @@ void GameManager::ResetLevel() {
   // 7. The skip control off.
   if (skip && skip->activeSelf()) skip->SetActive(false);
   // 8. Lay out the saved level, over several frames, driven by this component.
-  if (buildUpStandIn) {
-    StartRoutine(buildUpStandIn(true));
-  } else if (auto* builder = GetComponent<BuildLevel>()) {
-    StartRoutine(builder->BuildUp(true));
-  }
+  RebuildLevel();
+}
+
+void GameManager::ResetPlayer() { PC->PlayerControlInitialized(); }
+
+void GameManager::RebuildLevel() {
+  if (auto* builder = GetComponent<BuildLevel>()) StartRoutine(builder->BuildUp(true));
 }
 
 void GameManager::ClearPlayingEffects(const std::vector<platform::ParticleEffect*>& set) {

@@ -1,6 +1,6 @@
 // BuildLevel: lays out one level on the track from its record: the track root, the boss stage
 // and every prop drawn from the gate, obstacle and item pools. Lives on the object tagged
-// "GameController"; lays out the saved level at scene start and again on every reset.
+// tag::kGameController; lays out the saved level at scene start and again on every reset.
 #pragma once
 
 #include <cstdint>

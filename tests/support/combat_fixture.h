@@ -17,7 +17,7 @@
 
 class CombatTest : public WorldTest {
  protected:
-  // A fireball template: tag "FireBall", a BallManager with `angle`, optionally a trail.
+  // A fireball template: tag::kFireBall, a BallManager with `angle`, optionally a trail.
   const platform::Template& FireballTemplate(std::uint8_t angle, bool withTrail = false,
                                              platform::Quat rotation = platform::Quat(1, 0, 0, 0)) {
     platform::Template& t = templates_.emplace_back();

@@ -44,6 +44,20 @@ class StandInBuilder : public platform::Component {
   void OnSceneStart() override { StartRoutine(BuildUp(false)); }
 };
 
+// The game flow with the reset's calls into the player and the level builder going to the
+// scene's stand-ins.
+class StandInGameManager : public GameManager {
+ public:
+  std::function<void()> resetPlayer;
+  StandInBuilder* builder = nullptr;
+
+ protected:
+  void ResetPlayer() override {
+    if (resetPlayer) resetPlayer();
+  }
+  void RebuildLevel() override { StartRoutine(builder->BuildUp(true)); }
+};
+
 // Calls `onHidden` when its object is deactivated.
 class HideProbe : public platform::Component {
  public:
@@ -102,7 +116,8 @@ struct FlowScene {
     // The GameController.
     controller = &scene.CreateObject("GameController");
     controller->SetTag(tag::kGameController);
-    gm = &controller->AddComponent<GameManager>();
+    auto& flow = controller->AddComponent<StandInGameManager>();
+    gm = &flow;
     setting = &controller->AddComponent<PlayerSetting>();
     pub = &controller->AddComponent<PubManager>();
     am = &controller->AddComponent<AudioManager>();
@@ -126,11 +141,11 @@ struct FlowScene {
     gm->getCoin = getCoin;
     gm->vanishAssist = vanishAssist;
     gm->AM = am;
-    gm->resetPlayerStandIn = [this] {
+    flow.resetPlayer = [this] {
       ++playerResets;
       if (onPlayerReset) onPlayerReset();
     };
-    gm->buildUpStandIn = [this](bool rebuild) { return builder->BuildUp(rebuild); };
+    flow.builder = builder;
   }
   // The scheduler lets go of its hooks while their scene still exists.
   ~FlowScene() {

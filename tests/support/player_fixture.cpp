@@ -120,7 +120,6 @@ PlayerTest::PlayerTest() {
   body->SetUseGravity(false);
   player = &playerObject->AddComponent<PlayerController>();
   gameManager->PC = player;
-  gameManager->resetPlayerStandIn = [this] { player->PlayerControlInitialized(); };
 
   avatar = &s.CreateObject("Avatar").transform();
   avatar->gameObject().SetActive(false);
