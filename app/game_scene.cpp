@@ -27,6 +27,7 @@
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/effects.h"
+#include "platform/invariant.h"
 #include "platform/mesh.h"
 #include "platform/physics.h"
 #include "platform/renderer.h"
@@ -311,6 +312,7 @@ struct SceneBuilder {
       model.transform().SetParent(form == 0 ? &playerObject->transform() : &avatar.transform(), false);
       player->anim.push_back(model.GetComponent<platform::Animator>());
       player->shotPoint.push_back(model.transform().GetChild(child_slot::kFormShotPoint));
+      BLAZE_ASSERT(player->shotPoint.back() != nullptr, "does MakeCharacter keep the contract's child slots?");
     }
     GameObject& assist = Obj("Assist", &playerObject->transform());
     player->assist = &assist.transform();

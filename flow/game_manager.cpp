@@ -10,6 +10,7 @@
 #include "flow/pub_manager.h"
 #include "level/build_level.h"
 #include "platform/effects.h"
+#include "platform/invariant.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
@@ -94,7 +95,10 @@ void GameManager::ResetLevel() {
   RebuildLevel();
 }
 
-void GameManager::ResetPlayer() { PC->PlayerControlInitialized(); }
+void GameManager::ResetPlayer() {
+  BLAZE_ASSERT(PC != nullptr, "is GameManager's PC set in the scene?");
+  PC->PlayerControlInitialized();
+}
 
 void GameManager::RebuildLevel() {
   if (auto* builder = GetComponent<BuildLevel>()) StartRoutine(builder->BuildUp(true));

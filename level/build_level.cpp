@@ -13,6 +13,7 @@
 #include "level/level_data.h"
 #include "level/obstacle_manager.h"
 #include "level/stand_manager.h"
+#include "platform/invariant.h"
 #include "platform/physics.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
@@ -68,6 +69,8 @@ platform::Routine BuildLevel::BuildUp(bool isRebuild) {
 }
 
 void BuildLevel::ReturnPropsToPools() {
+  BLAZE_ASSERT(playerController && playerController->Boss && playerController->fireBall,
+               "is the object tagged Player in the scene, with its Boss and fireBall set?");
   // Held items go back under the item container so that their pool can reach them again.
   platform::Transform& items = item->transform();
   const std::vector<platform::Transform*> children = items.children();
@@ -86,6 +89,11 @@ void BuildLevel::ReturnPropsToPools() {
 
 void BuildLevel::PlaceProp(const Prop& p, platform::Transform*& holder) {
   const PropSource source = DecodeProp(p.type);
+  // The loader refused every code whose pool the scene lacks.
+  BLAZE_ASSERT(source.pool < int(source.kind == PropKind::kItem       ? itemPools.size()
+                                 : source.kind == PropKind::kObstacle ? obstaclePools.size()
+                                                                      : gatePools.size()),
+               "was the level data checked against the scene's own pools?");
   switch (source.kind) {
     case PropKind::kSkipped:
       return;

@@ -17,6 +17,7 @@
 #include "platform/animation.h"
 #include "platform/camera.h"
 #include "platform/effects.h"
+#include "platform/invariant.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -87,7 +88,10 @@ void PlayerController::OnSceneStart() {
   body_ = GetComponent<platform::Rigidbody>();
 }
 
-platform::Transform& PlayerController::Model(std::uint8_t form) const { return anim[form]->transform(); }
+platform::Transform& PlayerController::Model(std::uint8_t form) const {
+  BLAZE_ASSERT(form < anim.size() && anim[form], "does the scene give the player an animated model for every form?");
+  return anim[form]->transform();
+}
 
 // ---- run and steering -------------------------------------------------------------------
 
@@ -469,6 +473,7 @@ void PlayerController::BossThrow() {
     model->SetTrigger(anim_param::kIsRushR);
     rushLeftNext = true;
   }
+  BLAZE_ASSERT(fireBalls.size() == fireball_pool::kCount, "does the player's fireBall object carry the five pools?");
   Pool* pool = type > 2 ? fireBalls[fireball_pool::kBossLargeForms] : fireBalls[fireball_pool::kBossSmallForms];
   if (platform::GameObject* ball = pool->GetInstance()) ThrowAtBoss(ball->transform());
 }
