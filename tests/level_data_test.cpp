@@ -167,6 +167,28 @@ TEST(LevelDataParse, ReportsEveryProblemAtOnceInFileOrder) {
   EXPECT_THAT(r.problems[2], HasSubstr("x.json: level 29, prop 0: type 60 is an item code"));
 }
 
+// The one decoding of prop codes that the builder and the level check share, at every edge of
+// the code table.
+TEST(LevelDataCodes, EachCodeNamesItsKindAndPool) {
+  struct Case {
+    int code;
+    PropKind kind;
+    int pool;
+  };
+  const Case cases[] = {
+      {0, PropKind::kSkipped, -1},       {29, PropKind::kSkipped, -1},      {30, PropKind::kNumberedGate, 0},
+      {34, PropKind::kNumberedGate, 4},  {35, PropKind::kTripleGate, -1},   {36, PropKind::kPlainGate, 5},
+      {38, PropKind::kPlainGate, 7},     {49, PropKind::kPlainGate, 18},    {50, PropKind::kItem, 0},
+      {53, PropKind::kItem, 3},          {99, PropKind::kItem, 49},         {100, PropKind::kObstacle, 0},
+      {104, PropKind::kObstacle, 4},     {255, PropKind::kObstacle, 155},
+  };
+  for (const Case& c : cases) {
+    const PropSource s = DecodeProp(std::uint8_t(c.code));
+    EXPECT_EQ(s.kind, c.kind) << "code " << c.code;
+    EXPECT_EQ(s.pool, c.pool) << "code " << c.code;
+  }
+}
+
 TEST(LevelDataPools, CountsTheBusiestLevelPerPool) {
   LevelData data;
   data.levelList.resize(2);
