@@ -64,7 +64,7 @@ TEST_F(AudioManagerTest, EveryBankSlotTheGameUsesHoldsADistinctAudibleClip) {
     for (std::size_t j = 0; j < i; ++j) EXPECT_NE(used[i]->samples, used[j]->samples) << used[i]->name;
   }
   // The explosion is the longest, noisiest burst; a coin is a short ping.
-  EXPECT_GT(am->acExplosion[0]->length(), am->acSE02[2]->length());
+  EXPECT_GT(am->acExplosion[0]->length(), am->acSE02[std::size_t(Se02Cue::kCoin)]->length());
 }
 
 TEST_F(AudioManagerTest, SceneStartMakesOneQuietSourcePerBankClipNotPlaying) {
@@ -87,7 +87,7 @@ TEST_F(AudioManagerTest, SecondPlaySE01StopsTheFirstClipAndPlaysItsOwn) {
   am->PlaySE01(Se01Cue::kRestart);
   EXPECT_EQ(world.audio().activeVoices(), 1);
   // Only the restart clip sounds now: it ends long before the fanfare would.
-  world.Run(int(am->acSE01[4]->length() * 60.0f) + 3);
+  world.Run(int(am->acSE01[std::size_t(Se01Cue::kRestart)]->length() * 60.0f) + 3);
   EXPECT_FALSE(se01->IsPlaying());
 }
 
