@@ -8,8 +8,12 @@
 #include <fstream>
 #include <sstream>
 
-#ifndef BLAZE_ASSET_DIR
-#define BLAZE_ASSET_DIR "assets"
+#include <SDL.h>
+
+// The data folder relative to the executable's in an install; the build sets it from its
+// install layout.
+#ifndef BLAZE_DATA_FROM_BIN
+#define BLAZE_DATA_FROM_BIN "../share/blazerun"
 #endif
 
 namespace platform {
@@ -44,10 +48,40 @@ bool ReadWhole(const fs::path& file, std::string& text, std::string& why) {
 
 }  // namespace
 
+std::vector<std::string> AssetFoldersBeside(const std::string& executableFolder) {
+  const fs::path bin(executableFolder);
+  return {(bin / "assets").string(), (bin / BLAZE_DATA_FROM_BIN).lexically_normal().string()};
+}
+
+std::string ExecutableFolder() {
+  // SDL knows the executable's folder on every system the game runs on, the browser included.
+  char* base = SDL_GetBasePath();
+  if (base == nullptr) return {};
+  std::string folder = base;
+  SDL_free(base);
+  return folder;
+}
+
+std::string ResolveAssetFolder(const std::string& given, const char* environment,
+                               const std::vector<std::string>& beside) {
+  if (!given.empty()) return given;
+  if (environment != nullptr && *environment != '\0') return environment;
+  for (const std::string& folder : beside) {
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return folder;
+  }
+  return beside.empty() ? std::string("assets") : beside.front();
+}
+
 Resources::Resources(std::string assetFolder) : folder_(std::move(assetFolder)) {
   if (!folder_.empty()) return;
-  if (const char* env = std::getenv("BLAZE_ASSETS"); env != nullptr && *env != '\0') folder_ = env;
-  else folder_ = BLAZE_ASSET_DIR;
+  const char* environment = std::getenv("BLAZE_ASSETS");
+  const std::string exe = ExecutableFolder();
+  const std::vector<std::string> beside = exe.empty() ? std::vector<std::string>{} : AssetFoldersBeside(exe);
+  folder_ = ResolveAssetFolder({}, environment, beside);
+  if (environment == nullptr || *environment == '\0') {
+    for (const std::string& folder : beside) searched_ += (searched_.empty() ? "" : " and ") + folder;
+  }
 }
 
 TextResource Resources::LoadText(std::string_view resourcePath) const {
@@ -75,8 +109,11 @@ TextResource Resources::LoadText(std::string_view resourcePath) const {
     result.name += extension;
     return result;
   }
-  result.error = "resource \"" + result.name + "\" not found: no file " + base.string() +
-                 ".json (asset folder " + folder_ +
+  std::error_code ec;
+  const std::string where = !searched_.empty() && !fs::is_directory(folder_, ec)
+                                ? "no asset folder at " + searched_
+                                : "asset folder " + folder_;
+  result.error = "resource \"" + result.name + "\" not found: no file " + base.string() + ".json (" + where +
                  "; set BLAZE_ASSETS to the folder that holds the game's assets)";
   return result;
 }
