@@ -8,8 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <SDL.h>
-
 // The data folder relative to the executable's in an install; the build sets it from its
 // install layout.
 #ifndef BLAZE_DATA_FROM_BIN
@@ -54,12 +52,14 @@ std::vector<std::string> AssetFoldersBeside(const std::string& executableFolder)
 }
 
 std::string ExecutableFolder() {
-  // SDL knows the executable's folder on every system the game runs on, the browser included.
-  char* base = SDL_GetBasePath();
-  if (base == nullptr) return {};
-  std::string folder = base;
-  SDL_free(base);
-  return folder;
+#ifdef __EMSCRIPTEN__
+  // The browser build preloads its data into /assets, as if beside an executable at the root.
+  return "/";
+#else
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+#endif
 }
 
 std::string ResolveAssetFolder(const std::string& given, const char* environment,
