@@ -58,7 +58,7 @@ platform::Routine BuildLevel::BuildUp(bool isRebuild) {
   if (isRebuild) {
     // Held items go back under the item container so that their pool can reach them again.
     platform::Transform& items = item->transform();
-    const std::vector<platform::Transform*> children = items.children();
+    const std::vector<platform::Transform*> children(items.children().begin(), items.children().end());
     for (platform::Transform* child : children) {
       auto* stand = child->gameObject().GetComponent<StandManager>();
       platform::GameObject* held = stand ? stand->item.get() : nullptr;
