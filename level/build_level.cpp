@@ -58,8 +58,9 @@ platform::Routine BuildLevel::BuildUp(bool isRebuild) {
   if (isRebuild) {
     // Held items go back under the item container so that their pool can reach them again.
     platform::Transform& items = item->transform();
-    const std::vector<platform::Transform*> children(items.children().begin(), items.children().end());
-    for (platform::Transform* child : children) {
+    // By index over the children there were: a held item moved back joins the end of the list.
+    for (std::size_t i = 0, n = items.childCount(); i < n; ++i) {
+      platform::Transform* child = items.GetChild(i);
       auto* stand = child->gameObject().GetComponent<StandManager>();
       platform::GameObject* held = stand ? stand->item.get() : nullptr;
       if (held && held->transform().parent() == child) held->transform().SetParent(&items, true);
