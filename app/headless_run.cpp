@@ -127,6 +127,7 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
       return 3;
     }
   }
+  world.saveStore().Commit();  // on disk before the summary says the run is over
   out << "summary: " << played << " levels played, " << completed << " complete, " << failed
       << " fail; empty pool hand-outs: " << scene->EmptyHandOuts() << "\n";
   return 0;

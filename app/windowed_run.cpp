@@ -91,6 +91,7 @@ int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
     // The UI follows the window's size; the camera's fit stays as it was at start.
     world.input().SetScreenSize(win.drawableWidth(), win.drawableHeight());
     if (!win.focused()) {
+      world.saveStore().CommitSoon();  // paused, and perhaps closed from outside: nothing waits in memory
       // Paused while the window has no focus: no time passes for the game.
       if (!win.WaitEvents(input, 100)) break;
       last = win.Now();

@@ -219,6 +219,7 @@ TEST(PlayerSettingOperations, SaveCoinStopsAddingOnceAboveTheBound) {
                                                platform::SaveSettings::Aes(platform::build_config::kSavePassword));
     run.setting->SaveCoin(c.amount);
     EXPECT_EQ(run.setting->coin, c.expected) << c.start;
+    run.world->saveStore().Commit();  // coins wait for the store's next commit
     EXPECT_EQ(SavedFiles(folder).Sealed<std::int32_t>("coin"), std::optional<std::int32_t>(c.written ? c.expected : 1))
         << c.start;
   }
@@ -236,6 +237,7 @@ TEST(PlayerSettingOperations, SavePlayerLvKeepsTheLevelWithin1To36) {
     Launch run(folder, {.playerLv = c.start});
     run.setting->SavePlayerLv(c.delta);
     EXPECT_EQ(run.setting->playerLv, c.expected) << int(c.start) << " + " << c.delta;
+    run.world->saveStore().Commit();
     EXPECT_EQ(SavedFiles(folder).Plain<std::uint8_t>("lv"), std::optional<std::uint8_t>(c.expected));
   }
 }

@@ -111,12 +111,13 @@ TEST_P(SaveStoreRoundTrip, EveryTypeSurvivesANewStore) {
 INSTANTIATE_TEST_SUITE_P(PlainAndSealed, SaveStoreRoundTrip, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Sealed" : "Plain"; });
 
-TEST_F(SaveStoreTest, TouchesNoDiskUntilTheFirstSaveThenCreatesTheFolder) {
+TEST_F(SaveStoreTest, TouchesNoDiskUntilTheFirstCommitThenCreatesTheFolder) {
   const fs::path folder = dir.path() / "data" / "blazerun";
-  SaveStore store(folder.string());
+  SaveStore store(folder.string(), SaveStore::kOnlyWhenAsked);
   EXPECT_FALSE(store.KeyExists("level", "pass", sealed));
-  EXPECT_FALSE(fs::exists(folder));
   store.Save("level", std::uint16_t{3}, "pass", sealed);
+  EXPECT_FALSE(fs::exists(folder)) << "a save alone stays in memory";
+  EXPECT_TRUE(store.Commit());
   EXPECT_TRUE(fs::exists(folder / "pass.save"));
   // Only the file itself is left behind: no temporary file.
   EXPECT_FALSE(fs::exists(folder / "pass.save.tmp"));
@@ -417,33 +418,38 @@ class SaveStoreCrash : public SaveStoreTest, public ::testing::WithParamInterfac
 
 TEST_P(SaveStoreCrash, DyingBeforeTheRenameLeavesTheOldFileWhole) {
   const SaveSettings settings = GetParam() ? sealed : SaveSettings{};
-  SaveStore store(dir.str());
+  SaveStore store(dir.str(), SaveStore::kOnlyWhenAsked);
   store.Save("coin", std::int32_t{1}, "pass", settings);
+  ASSERT_TRUE(store.Commit());
   const auto before = TempFolder::Read(FilePath("pass"));
 
   store.crashBeforeRenameForTest = true;
-  EXPECT_THROW(store.Save("coin", std::int32_t{2}, "pass", settings), SaveStoreError);
+  store.Save("coin", std::int32_t{2}, "pass", settings);
+  EXPECT_FALSE(store.Commit());
   EXPECT_EQ(TempFolder::Read(FilePath("pass")), before);
-  EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", settings), 1);  // memory matches the disk
   {
     SaveStore restarted(dir.str());
     EXPECT_EQ(restarted.Load<std::int32_t>("coin", "pass", settings), 1);
     EXPECT_TRUE(restarted.messages().empty());
-    // The leftover temporary file does not block the next save.
-    restarted.Save("coin", std::int32_t{3}, "pass", settings);
   }
+  // The failed commit's value is kept and written by the next one, which the leftover temporary
+  // file does not block.
+  EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", settings), 2);
+  EXPECT_TRUE(store.Commit());
   SaveStore restarted(dir.str());
-  EXPECT_EQ(restarted.Load<std::int32_t>("coin", "pass", settings), 3);
+  EXPECT_EQ(restarted.Load<std::int32_t>("coin", "pass", settings), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndSealed, SaveStoreCrash, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Sealed" : "Plain"; });
 
-TEST_F(SaveStoreTest, SaveThatCannotReachTheDiskThrowsAndKeepsNoValue) {
+TEST_F(SaveStoreTest, ACommitThatCannotReachTheDiskFailsAndKeepsTheValueForTheRun) {
   TempFolder::Write(dir.path() / "a-file", std::string("x"));
-  SaveStore store((dir.path() / "a-file" / "saves").string());  // a folder that can never be made
-  EXPECT_THROW(store.Save("accept", true, "non"), SaveStoreError);
-  EXPECT_FALSE(store.KeyExists("accept", "non"));
+  // A folder that can never be made.
+  SaveStore store((dir.path() / "a-file" / "saves").string(), SaveStore::kOnlyWhenAsked);
+  store.Save("accept", true, "non");
+  EXPECT_FALSE(store.Commit());
+  EXPECT_TRUE(store.KeyExists("accept", "non"));
   EXPECT_TRUE(MentionsAll(store.messages(), {"\"accept\"", "save folder"}));
 }
 
@@ -454,23 +460,25 @@ TEST_F(SaveStoreTest, AnUnusableFolderIsSaidOnceAtStartAndOnceMoreAtTheFirstLate
   const fs::path folder = dir.path() / "a-file" / "saves";  // a folder that can never be made
   for (const bool failsAtStart : {true, false}) {
     SCOPED_TRACE(failsAtStart ? "saves fail during start-up" : "no save during start-up");
-    SaveStore store(folder.string());
+    SaveStore store(folder.string(), SaveStore::kOnlyWhenAsked);
     std::vector<std::string> said;
     store.SetMessageSink([&](const std::string& m) { said.push_back(m); });
     store.BeginStartUp();
     ASSERT_EQ(said.size(), 1u);
     EXPECT_TRUE(MentionsAll(said, {Quote(folder), "cannot be used", "Not a directory"}));
     if (failsAtStart) {
-      for (int i = 0; i < 3; ++i) EXPECT_THROW(store.Save("level", std::uint16_t(i), "pass", sealed), SaveStoreError);
+      for (int i = 0; i < 3; ++i) store.Save("level", std::uint16_t(i), "pass", sealed);
     }
-    store.EndStartUp();
-    for (int i = 0; i < 5; ++i) EXPECT_THROW(store.Save("coin", std::int32_t{i}, "non"), SaveStoreError);
+    store.EndStartUp();  // commits the start-up's saves
+    for (int i = 0; i < 5; ++i) {
+      store.Save("coin", std::int32_t{i}, "non");
+      EXPECT_FALSE(store.Commit());
+    }
     EXPECT_EQ(said.size(), failsAtStart ? 1u : 2u);
     if (!failsAtStart) {
       EXPECT_TRUE(MentionsAll(said, {"\"coin\"", "\"non\"", "save folder"}));
     }
     EXPECT_EQ(said, store.messages());
-    EXPECT_FALSE(store.KeyExists("coin", "non"));
   }
 }
 
@@ -489,28 +497,35 @@ TEST_F(SaveStoreTest, AFailedSaveIsSaidOnceUntilASaveSucceeds) {
   const fs::path parent = dir.path() / "parent";
   const auto block = [&] { fs::remove_all(parent); TempFolder::Write(parent, std::string("x")); };
   block();
-  SaveStore store((parent / "saves").string());
-  for (int i = 0; i < 3; ++i) EXPECT_THROW(store.Save("lv", std::uint8_t(i), "non"), SaveStoreError);
+  SaveStore store((parent / "saves").string(), SaveStore::kOnlyWhenAsked);
+  const auto saveAndCommit = [&](int value) {
+    store.Save("lv", std::uint8_t(value), "non");
+    return store.Commit();
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(saveAndCommit(i));
   EXPECT_EQ(store.messages().size(), 1u);
   fs::remove(parent);
-  store.Save("lv", std::uint8_t{9}, "non");
+  EXPECT_TRUE(saveAndCommit(9));
   block();
-  for (int i = 0; i < 3; ++i) EXPECT_THROW(store.Save("lv", std::uint8_t(i), "non"), SaveStoreError);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(saveAndCommit(i));
   EXPECT_EQ(store.messages().size(), 2u);
-  EXPECT_EQ(store.Load<std::uint8_t>("lv", "non"), 9);
+  EXPECT_EQ(store.Load<std::uint8_t>("lv", "non"), 2) << "kept in memory for the run";
 }
 
 // The main file is in place before the backup is written: a backup that fails must not undo
 // the save in memory, or the next save of another key would write the old value back.
 TEST_P(SaveStoreCrash, ABackupThatCannotBeWrittenLeavesTheSaveDone) {
   const SaveSettings settings = GetParam() ? sealed : SaveSettings{};
-  SaveStore store(dir.str());
+  SaveStore store(dir.str(), SaveStore::kOnlyWhenAsked);
   store.Save("coin", std::int32_t{400}, "pass", settings);
+  ASSERT_TRUE(store.Commit());
   fs::create_directory(FilePath("pass").string() + ".bak.tmp");  // the backup's temporary name is taken
-  EXPECT_NO_THROW(store.Save("coin", std::int32_t{500}, "pass", settings));
+  store.Save("coin", std::int32_t{500}, "pass", settings);
+  EXPECT_TRUE(store.Commit());
   EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", settings), 500);
   EXPECT_TRUE(MentionsAll(store.messages(), {"backup"}));
   store.Save("level", std::uint16_t{3}, "pass", settings);
+  EXPECT_TRUE(store.Commit());
   SaveStore restarted(dir.str());
   EXPECT_EQ(restarted.Load<std::int32_t>("coin", "pass", settings), 500);
   EXPECT_EQ(restarted.Load<std::uint16_t>("level", "pass", settings), 3);
@@ -520,16 +535,17 @@ TEST_P(SaveStoreCrash, ABackupThatCannotBeWrittenLeavesTheSaveDone) {
 // file nor a changed file behind.
 TEST_P(SaveStoreCrash, AWriteThatFailsPartWayLeavesNoTemporaryFile) {
   const SaveSettings settings = GetParam() ? sealed : SaveSettings{};
-  SaveStore store(dir.str());
+  SaveStore store(dir.str(), SaveStore::kOnlyWhenAsked);
   store.Save("coin", std::int32_t{1}, "pass", settings);
+  ASSERT_TRUE(store.Commit());
   const auto before = TempFolder::Read(FilePath("pass"));
   {
     FileSizeLimit limit(16);
-    EXPECT_THROW(store.Save("coin", std::int32_t{2}, "pass", settings), SaveStoreError);
+    store.Save("coin", std::int32_t{2}, "pass", settings);
+    EXPECT_FALSE(store.Commit());
   }
   EXPECT_FALSE(fs::exists(fs::symlink_status(FilePath("pass").string() + ".tmp")));
   EXPECT_EQ(TempFolder::Read(FilePath("pass")), before);
-  EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", settings), 1);
 }
 
 TEST_F(SaveStoreTest, SettingsOtherThanTheFilesOwnAreRefusedWithoutTouchingIt) {
