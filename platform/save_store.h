@@ -70,7 +70,7 @@ class SaveStore {
  public:
   // How long a change may wait in memory before the committer writes it: with the write itself,
   // every save is on disk within a second.
-  static constexpr std::chrono::milliseconds kCommitDelay{900};
+  static constexpr std::chrono::milliseconds kCommitDelay{750};
   // A delay for stores that commit only when asked (Commit, CommitSoon, the destructor).
   static constexpr std::chrono::milliseconds kOnlyWhenAsked = std::chrono::milliseconds::max();
 
