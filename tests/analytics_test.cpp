@@ -74,7 +74,7 @@ TEST(AnalyticsTest, NamesOfEveryKindComeBackAndEventsAllocateNothing) {
     std::string written, read;
   } cases[] = {
       {"back\\slash \"quoted\"", "back\\slash \"quoted\""},
-      {std::string("tab\tbell\x07nul\0end", 18), std::string("tab\tbell\x07nul\0end", 18)},
+      {std::string("tab\tbell\x07nul\0end", 16), std::string("tab\tbell\x07nul\0end", 16)},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x94\xA5", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x94\xA5"},
       {"bad\xFF" "byte \xC3", "bad\xEF\xBF\xBD" "byte \xEF\xBF\xBD"},
       {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
