@@ -71,7 +71,8 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   // and waits at the title: the run ends there.
   while (report.played() < options.levels || !scene->title->enabled() || report.resultShowing()) {
     if (trace && world.frameCount() % 60 == 0) {
-      err << "t=" << world.time() << " terms=" << bool(scene->acceptTerms) << " title=" << scene->title->enabled() << " control=" << player.isControl
+      err << "t=" << world.time() << " level=" << scene->playerSetting->levelNum << " coin=" << scene->playerSetting->coin
+          << " terms=" << bool(scene->acceptTerms) << " title=" << scene->title->enabled() << " control=" << player.isControl
           << " rush=" << player.isRush << " goal=" << player.isGoal << " x=" << player.transform().position().x
           << " stage.z=" << scene->stage->position().z << " lv=" << player.powerLevel << " form=" << int(player.type)
           << " rate=" << player.fireRate << " boss.hp=" << scene->boss->hp
