@@ -5,6 +5,7 @@
 
 #include "combat/boss_manager.h"
 #include "core/pool.h"
+#include "core/scene_contract.h"
 #include "flow/game_manager.h"
 #include "level/enemy_manager.h"
 #include "level/fuel_manager.h"
@@ -33,22 +34,23 @@ struct Worth {
 Worth WorthOf(const platform::GameObject& o, const PlayerController& player) {
   if (auto* g = o.GetComponent<GateManager>()) {
     switch (g->type) {
-      case 0: return {g->value > 0 ? 3.0f + g->value * 0.1f : -3.0f, 0.8f};
-      case 1: return {g->value > 0 ? (player.fireDis < 10 ? 3.0f : 0.5f) : -3.0f, 0.8f};
-      case 2: case 3: return {g->value > 0 ? -4.0f : 2.0f, 0.8f};
-      case 4: {
+      case GateType::kRateUp: return {g->value > 0 ? 3.0f + g->value * 0.1f : -3.0f, 0.8f};
+      case GateType::kRangeUp: return {g->value > 0 ? (player.fireDis < 10 ? 3.0f : 0.5f) : -3.0f, 0.8f};
+      case GateType::kRateDown:
+      case GateType::kRangeDown: return {g->value > 0 ? -4.0f : 2.0f, 0.8f};
+      case GateType::kAssist: {
         const bool room = player.assist && (!player.assist->GetChild(0)->gameObject().activeSelf() ||
                                             !player.assist->GetChild(1)->gameObject().activeSelf());
         return {room ? 6.0f : 0.0f, 0.8f};
       }
-      case 5: return {player.isTriple ? 0.0f : 6.0f, 0.8f};
-      case 6: return {9.0f, 0.8f};
-      case 7: return {-9.0f, 0.8f};
+      case GateType::kTriple: return {player.isTriple ? 0.0f : 6.0f, 0.8f};
+      case GateType::kFormUp: return {9.0f, 0.8f};
+      case GateType::kFormDown: return {-9.0f, 0.8f};
       default: return {0, 0.8f};
     }
   }
   if (auto* f = o.GetComponent<FuelManager>()) return {2.0f + f->value * 0.2f, 0.45f};
-  if (o.CompareTag("Coin")) return {1.0f, 0.45f};
+  if (o.CompareTag(tag::kCoin)) return {1.0f, 0.45f};
   if (auto* s = o.GetComponent<StandManager>()) {
     // Worth shooting down when the volleys can break it before the character arrives.
     const float z = o.transform().position().z;

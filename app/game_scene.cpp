@@ -7,6 +7,7 @@
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
 #include "core/pool.h"
+#include "core/scene_contract.h"
 #include "flow/audio_manager.h"
 #include "flow/camera_adjuster_3d.h"
 #include "flow/game_manager.h"
@@ -26,6 +27,7 @@
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/effects.h"
+#include "platform/invariant.h"
 #include "platform/mesh.h"
 #include "platform/physics.h"
 #include "platform/renderer.h"
@@ -65,10 +67,32 @@ constexpr std::uint16_t kSideBallPool = 1000;
 constexpr std::uint16_t kRushBallPool = 200;
 constexpr std::uint16_t kPropPool = 40;
 
+// Builds the scene step by step. The steps run in a fixed order, since the order in which
+// objects and components are made is the order in which the runtime starts them; each step
+// leaves what later steps connect to in the fields below.
 struct SceneBuilder {
   platform::World& world;
   platform::Scene& scene;
   GameScene& gs;
+
+  // Made by the steps, in the order of the steps.
+  platform::Camera* camera = nullptr;
+  GameObject* effects = nullptr;  // parent of the effect sets
+  GameObject* stage = nullptr;
+  GameObject* bossStage = nullptr;
+  GameObject* fireBalls = nullptr;
+  GameObject* playerObject = nullptr;
+  PlayerController* player = nullptr;
+  GameObject* ui = nullptr;
+  platform::Text* coins = nullptr;
+  GameObject* titleObject = nullptr;
+  platform::UiRect* finger = nullptr;
+  GameObject* controller = nullptr;
+  GameManager* gameManager = nullptr;
+  PlayerSetting* setting = nullptr;
+  platform::Button* skip = nullptr;
+
+  // ---- helpers ----
 
   GameObject& Obj(const std::string& name, Transform* parent = nullptr, Vec3 localPos = Vec3(0), Vec3 euler = Vec3(0)) {
     GameObject& o = scene.CreateObject(name, parent);
@@ -93,6 +117,11 @@ struct SceneBuilder {
     p.prepareCount = prepareCount;
     gs.allPools.push_back(&p);
     return p;
+  }
+
+  // A prop pool whose copies `make` builds.
+  void PropPool(GameObject& container, const std::string& name, GameObject& (*make)(platform::Scene&)) {
+    AddPool(container, MakeTemplate(name, [make](platform::Scene& s) -> GameObject& { return make(s); }), kPropPool);
   }
 
   // A screen control: a plate with a label, calling `action` on a tap.
@@ -126,22 +155,6 @@ struct SceneBuilder {
     return t;
   }
 
-  // A label in the 3D scene: child 0 carries the canvas, its child 0 the text.
-  platform::Text& WorldLabel(GameObject& owner, Vec3 localPos, const std::string& s, float fontSize = 60) {
-    GameObject& canvas = Obj("Label Canvas", &owner.transform(), localPos);
-    canvas.transform().SetLocalScale(Vec3(0.01f));
-    canvas.AddComponent<platform::Canvas>();  // its world camera is set at scene start
-    auto& root = canvas.AddComponent<platform::UiRect>();
-    root.size = Vec2(200, 100);
-    GameObject& text = Obj("Label", &canvas.transform());
-    auto& rect = text.AddComponent<platform::UiRect>();
-    rect.size = Vec2(200, 100);
-    auto& t = text.AddComponent<platform::Text>();
-    t.SetText(s);
-    t.fontSize = fontSize;
-    return t;
-  }
-
   platform::ParticleEffect& Effect(GameObject& o, Vec3 color, float duration, bool looping, float rate, int burst = 0) {
     auto& e = o.AddComponent<platform::ParticleEffect>();
     e.color = color;
@@ -151,319 +164,368 @@ struct SceneBuilder {
     e.burstCount = burst;
     return e;
   }
+
+  // A one-shot effect of its own under the Effects object.
+  platform::ParticleEffect& OneShot(const std::string& name, Vec3 color, float duration, int burst) {
+    return Effect(Obj(name, &effects->transform()), color, duration, false, 0, burst);
+  }
+
+  // An effect set of GameManager: `count` one-shot bursts under the Effects object.
+  std::vector<platform::ParticleEffect*> EffectSet(const std::string& name, int count, Vec3 color, int burst) {
+    std::vector<platform::ParticleEffect*> set;
+    for (int i = 0; i < count; ++i) set.push_back(&OneShot(name + " " + std::to_string(i), color, 0.6f, burst));
+    return set;
+  }
+
+  // A result panel with its heading, hidden until the level ends.
+  GameObject& Panel(const std::string& name, const std::string& heading, Vec3 color) {
+    GameObject& p = Obj(name, &ui->transform());
+    auto& r = p.AddComponent<platform::UiRect>();
+    r.size = Vec2(860, 700);
+    p.AddComponent<platform::UiImage>(color * 0.35f, 0.92f);
+    MakeText(p.transform(), name + " Heading", heading, Vec2(0, 180), Vec2(800, 160), 96, color);
+    p.SetActive(false);
+    return p;
+  }
+
+  // ---- the steps ----
+
+  void MakeCamera() {
+    GameObject& cameraObject = Obj("Main Camera", nullptr, kCameraRestPosition, kCameraRestEuler);
+    camera = &cameraObject.AddComponent<platform::Camera>();
+    camera->fieldOfView = 60.0f;
+    scene.SetMainCamera(camera);
+    cameraObject.AddComponent<CameraAdjuster3D>();
+  }
+
+  // The parent of every effect of the game flow and the boss.
+  void MakeEffectsHolder() { effects = &Obj("Effects"); }
+
+  // The track root with the prop containers, the goal and the boss stage.
+  void MakeTrack() {
+    stage = &Obj("Stage");
+    gs.stage = &stage->transform();
+    gs.gateContainer = &Obj("Gates", &stage->transform());
+    gs.obstacleContainer = &Obj("Obstacles", &stage->transform());
+    gs.itemContainer = &Obj("Items", &stage->transform());
+    // Props lie between local z -180 and 0 (the goal); the boss arena beyond it.
+    GameObject& track = Obj("Track", &stage->transform(), Vec3(0, -0.05f, -75));
+    track.AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.42f, 0.45f, 0.52f), Vec3(4.4f, 0.1f, 240));
+    GameObject& goal = Obj("Goal", &stage->transform());
+    goal.SetTag(tag::kGoal);
+    auto& goalBox = goal.AddComponent<platform::BoxCollider>();
+    goalBox.isTrigger = true;
+    goalBox.size = Vec3(5, 3, 0.4f);
+    GameObject& goalLine = Obj("Goal Line", &goal.transform(), Vec3(0, 0.01f, 0));
+    goalLine.AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(1, 1, 1), Vec3(4.4f, 0.02f, 0.4f), 0.6f);
+    bossStage = &Obj("Boss Stage", &stage->transform(), Vec3(0, 0, 30));
+    GameObject& arena = Obj("Arena", &bossStage->transform(), Vec3(0, -0.05f, -12));
+    arena.AddComponent<platform::MeshRenderer>(Shape::Cylinder, Vec3(0.35f, 0.3f, 0.4f), Vec3(14, 0.08f, 30));
+  }
+
+  // The gate, item and obstacle pools in the order of the code table, and the one triple gate.
+  void MakePropPools() {
+    struct GateLook {
+      const char* name;
+      Vec3 color;
+      const char* fixedLabel;  // gates without a number show their own text
+    };
+    const GateLook looks[kGatePools] = {
+        {"Rate Up Gate", kGood, nullptr},  {"Range Up Gate", kBlue, nullptr},    {"Rate Down Gate", kBad, nullptr},
+        {"Range Down Gate", kBad, nullptr}, {"Wide Rate Gate", kGood, nullptr},  {"Assist Gate", kGold, "+1 ALLY"},
+        {"Form Up Gate", kPurple, "FORM UP"}, {"Form Down Gate", kBad, "FORM DOWN"},
+    };
+    for (std::size_t pool = 0; pool < kGatePools; ++pool) {
+      const GateLook k = looks[pool];
+      const GateType type = kGatePoolType[pool];
+      const float width = pool == kWideGatePool ? 3.6f : 1.6f;
+      platform::Template& t = MakeTemplate(k.name, [k, type, width](platform::Scene& s) -> GameObject& {
+        return MakeGate(s, k.name, type, k.color, width, k.fixedLabel ? k.fixedLabel : "+0");
+      });
+      AddPool(*gs.gateContainer, t, kPropPool);
+    }
+    GameObject& triple = MakeGate(scene, "Triple Gate", GateType::kTriple, Vec3(0.95f, 0.55f, 0.15f), 1.6f, "TRIPLE");
+    triple.transform().SetParent(&stage->transform(), false);
+    triple.SetActive(false);
+    gs.gateTriple = &triple.transform();
+
+    // In item_pool order, then in obstacle_pool order.
+    PropPool(*gs.itemContainer, "Stand", MakeStand);
+    PropPool(*gs.itemContainer, "Fuel", MakeFuel);
+    PropPool(*gs.itemContainer, "Coins 3", [](platform::Scene& s) -> GameObject& { return MakeCoins(s, 3); });
+    PropPool(*gs.itemContainer, "Coins 5", [](platform::Scene& s) -> GameObject& { return MakeCoins(s, 5); });
+    PropPool(*gs.obstacleContainer, "Spike", MakeSpike);
+    PropPool(*gs.obstacleContainer, "Saw", MakeSaw);
+    PropPool(*gs.obstacleContainer, "Fan", MakeFan);
+    PropPool(*gs.obstacleContainer, "Enemy", MakeEnemy);
+    PropPool(*gs.obstacleContainer, "Wall", MakeWall);
+  }
+
+  // Five pools on one object at the world origin, unrotated and unscaled.
+  void MakeFireBallPools() {
+    fireBalls = &Obj("FireBalls");
+    const std::uint16_t sizes[fireball_pool::kCount] = {kRunBallPool, kSideBallPool, kSideBallPool, kRushBallPool,
+                                                        kRushBallPool};
+    for (std::size_t i = 0; i < fireball_pool::kCount; ++i) {
+      const std::uint8_t angle = fireball_pool::kAngle[i];
+      const bool rush = angle == 0;
+      platform::Template& t =
+          MakeTemplate("FireBall " + std::to_string(i), [angle, rush](platform::Scene& s) -> GameObject& {
+            return MakeFireBall(s, angle, rush ? Vec3(1.0f, 0.45f, 0.1f) : Vec3(1.0f, 0.6f, 0.15f), true);
+          });
+      AddPool(*fireBalls, t, sizes[i], std::uint16_t(sizes[i] / 4));
+    }
+  }
+
+  void MakeBossOnStage() {
+    BossParts bossParts;
+    GameObject& bossObject = MakeBoss(scene, bossParts);
+    bossObject.transform().SetParent(&bossStage->transform(), false);
+    auto& boss = *bossObject.GetComponent<BossManager>();
+    gs.boss = &boss;
+    boss.fireBallRush = fireBalls->GetComponents<Pool>()[fireball_pool::kBossLargeForms];
+    boss.explosionRock = &OneShot("Explosion Rock", Vec3(0.55f, 0.45f, 0.35f), 1.2f, 60);
+    boss.explosionDeath = &OneShot("Explosion Death", Vec3(1.0f, 0.7f, 0.2f), 1.5f, 90);
+  }
+
+  // The character: trigger capsule, kinematic body and PlayerController, then what it carries.
+  void MakePlayer() {
+    GameObject& avatar = Obj("Avatar");
+    avatar.SetActive(false);  // keeps the models of the forms not in use out of sight
+    playerObject = &Obj("Player");
+    playerObject->SetTag(tag::kPlayer);
+    auto& playerCollider = playerObject->AddComponent<platform::CapsuleCollider>();
+    playerCollider.isTrigger = true;
+    playerCollider.radius = 0.3f;
+    playerCollider.height = 1.6f;
+    playerCollider.center = Vec3(0, 0.8f, 0);
+    auto& body = playerObject->AddComponent<platform::Rigidbody>();
+    body.SetKinematic(true);
+    body.SetUseGravity(false);
+    player = &playerObject->AddComponent<PlayerController>();
+    gs.player = player;
+    player->stage = &stage->transform();
+    player->avatar = &avatar.transform();
+    player->fireBall = fireBalls;
+    for (int form = 0; form < 5; ++form) {
+      GameObject& model = MakeCharacter(scene, form);
+      model.transform().SetParent(form == 0 ? &playerObject->transform() : &avatar.transform(), false);
+      player->anim.push_back(model.GetComponent<platform::Animator>());
+      player->shotPoint.push_back(model.transform().GetChild(child_slot::kFormShotPoint));
+      BLAZE_ASSERT(player->shotPoint.back() != nullptr, "does MakeCharacter keep the contract's child slots?");
+    }
+    GameObject& assist = Obj("Assist", &playerObject->transform());
+    player->assist = &assist.transform();
+    for (int i = 0; i < int(child_slot::kAssistSlots); ++i) {
+      GameObject& a = MakeAssistant(scene, i);
+      a.transform().SetParent(&assist.transform(), false);
+      a.transform().SetLocalPosition(Vec3(i == 0 ? 0.5f : -0.5f, 0, -0.5f));
+      a.SetActive(false);
+    }
+    MakePlayerEffects();
+    MakeLevelLabel();
+  }
+
+  // The level-up burst and the two hand flames, parked under FX while not in use.
+  void MakePlayerEffects() {
+    GameObject& fx = Obj("FX", &playerObject->transform());
+    player->fx = &fx.transform();
+    player->fxLvUp = &Effect(Obj("FX Level Up", &fx.transform()), Vec3(1.0f, 0.95f, 0.4f), 0.8f, false, 0, 40);
+    player->fxHandL = &Effect(Obj("FX Hand L", &fx.transform()), Vec3(1.0f, 0.5f, 0.1f), 1.0f, true, 30);
+    player->fxHandR = &Effect(Obj("FX Hand R", &fx.transform()), Vec3(1.0f, 0.5f, 0.1f), 1.0f, true, 30);
+  }
+
+  // The level label: a world-space canvas above the character with "Lv." and the loss indicator.
+  void MakeLevelLabel() {
+    GameObject& levelCanvas = Obj("Level Canvas", &playerObject->transform(), Vec3(0, 2.1f, 0));
+    levelCanvas.transform().SetLocalScale(Vec3(0.006f));
+    levelCanvas.AddComponent<platform::Canvas>().worldCamera = camera;
+    levelCanvas.AddComponent<platform::UiRect>().size = Vec2(300, 120);
+    GameObject& lvLabel = Obj("Lv", &levelCanvas.transform());
+    auto& lvRect = lvLabel.AddComponent<platform::UiRect>();
+    lvRect.anchoredPosition = Vec2(0, 1.2f);
+    lvRect.size = Vec2(300, 90);
+    auto& lvText = lvLabel.AddComponent<platform::Text>();
+    lvText.SetText("Lv.1");
+    lvText.fontSize = 40;
+    player->lvNum = &lvText;
+    GameObject& lvDown = Obj("Level Down", &levelCanvas.transform());
+    lvDown.AddComponent<platform::UiRect>().size = Vec2(220, 80);
+    auto& lvDownGroup = lvDown.AddComponent<platform::FadingGroup>();
+    lvDownGroup.alpha = 0;  // hidden until a loss fades it in
+    GameObject& lvDownText = Obj("Level Down Text", &lvDown.transform());
+    lvDownText.AddComponent<platform::UiRect>().Stretch();
+    auto& lvDownLabel = lvDownText.AddComponent<platform::Text>();
+    lvDownLabel.SetText("-10");
+    lvDownLabel.fontSize = 64;
+    lvDownLabel.color = kBad;
+    player->lvDown = &lvDownGroup;
+  }
+
+  // The screen canvas: the coin counter, the title, the boss-phase prompt and the result panels.
+  void MakeScreenUi() {
+    ui = &Obj("UI");
+    ui->AddComponent<platform::Canvas>();
+    ui->AddComponent<platform::UiRect>().Stretch();
+    coins = &MakeText(ui->transform(), "Coins", "0", Vec2(380, 860), Vec2(280, 90), 60, kGold);
+    coins->gameObject().AddComponent<TextManager>();
+    MakeTitle();
+    GameObject& tapShoot = Obj("Tap Shoot", &ui->transform());
+    tapShoot.AddComponent<platform::UiRect>().anchoredPosition = Vec2(0, -520);
+    MakeText(tapShoot.transform(), "Tap Shoot Text", "TAP TO SHOOT!", Vec2(0, 0), Vec2(800, 120), 80, Vec3(1, 0.8f, 0.3f));
+    tapShoot.SetActive(false);
+    player->tapShoot = &tapShoot.transform();
+    gs.completePanel = &Panel("Complete", "LEVEL COMPLETE", kGood);
+    gs.failPanel = &Panel("Fail", "LEVEL FAILED", kBad);
+  }
+
+  void MakeTitle() {
+    titleObject = &Obj("Title", &ui->transform());
+    gs.title = &titleObject->AddComponent<platform::Canvas>();
+    titleObject->AddComponent<platform::UiRect>().Stretch();
+    Transform& title = titleObject->transform();
+    MakeText(title, "Title Text", "BLAZE RUN", Vec2(0, 420), Vec2(900, 200), 130, Vec3(1, 0.6f, 0.2f));
+    MakeText(title, "Hint Text", "HOLD TO RUN, DRAG TO STEER", Vec2(0, -420), Vec2(1000, 100), 52);
+    GameObject& fingerObject = Obj("Finger", &title);
+    finger = &fingerObject.AddComponent<platform::UiRect>();
+    finger->anchoredPosition = Vec2(0, -600);
+    finger->size = Vec2(110, 110);
+    fingerObject.AddComponent<platform::UiImage>(Vec3(1, 0.9f, 0.8f), 0.95f, platform::UiImage::Style::Circle);
+    // The full-screen tap control: the last child, so it lies on top of the title's texts.
+    GameObject& tapArea = Obj("Tap To Start", &title);
+    tapArea.AddComponent<platform::UiRect>().Stretch();
+    gs.tapToStart = &tapArea.AddComponent<platform::Button>();
+    MakeText(tapArea.transform(), "Tap Text", "TAP TO START", Vec2(0, -250), Vec2(800, 110), 72);
+  }
+
+  // The object tagged GameController with the flow components and the two general sound sources.
+  void MakeGameController() {
+    controller = &Obj("GameController");
+    controller->SetTag(tag::kGameController);
+    gameManager = &controller->AddComponent<GameManager>();
+    setting = &controller->AddComponent<PlayerSetting>();
+    controller->AddComponent<PubManager>();
+    auto& audio = controller->AddComponent<AudioManager>();
+    gs.buildLevel = &controller->AddComponent<BuildLevel>();
+    controller->AddComponent<SettingsManager>();
+    gs.gameManager = gameManager;
+    gs.playerSetting = setting;
+    gs.audioManager = &audio;
+    audio.SE01 = &controller->AddComponent<platform::AudioSource>();
+    audio.SE02 = &controller->AddComponent<platform::AudioSource>();
+    FillSoundBanks(audio);
+    ShowSavedCoins(coins->gameObject(), *setting);
+  }
+
+  // The result panels' controls and the skip control offered with the fail panel.
+  void MakeResultControls() {
+    GameManager& gm = *gameManager;
+    gs.restartOnComplete = &MakeButton(gs.completePanel->transform(), "Next", "NEXT", Vec2(0, -150), Vec2(460, 150),
+                                       kGood, [&gm] { gm.LevelRestart(); });
+    gs.restartOnFail = &MakeButton(gs.failPanel->transform(), "Retry", "NEXT", Vec2(0, -150), Vec2(460, 150), kBlue,
+                                   [&gm] { gm.LevelRestart(); });
+    skip = &MakeButton(ui->transform(), "Skip", "SKIP", Vec2(0, -560), Vec2(300, 110), kSteel, [&gm] { gm.LevelSkip(); });
+    skip->gameObject().SetActive(false);
+    gs.skipButton = skip;
+    ShowWithPanel(*gs.failPanel, skip->gameObject());
+  }
+
+  // Mute and the two legal pages.
+  void MakeSettingsControls() {
+    PlayerSetting& ps = *setting;
+    auto& settingsManager = *controller->GetComponent<SettingsManager>();
+    MakeButton(ui->transform(), "Mute", "SOUND", Vec2(-400, 860), Vec2(220, 90), kSteel, [&ps] { ps.SaveSE(); });
+    MakeButton(ui->transform(), "Privacy", "PRIVACY", Vec2(-400, 760), Vec2(220, 80), kSteel,
+               [&settingsManager] { settingsManager.OnPrivacy(); });
+    MakeButton(ui->transform(), "Terms Link", "TERMS", Vec2(-400, 670), Vec2(220, 80), kSteel,
+               [&settingsManager] { settingsManager.OnServices(); });
+  }
+
+  // The terms lie over the whole screen: their backdrop takes every tap that misses the accept
+  // control, so none reaches the title's tap control or the settings behind it. The game cannot
+  // start before the terms are accepted.
+  void MakeTerms() {
+    PlayerSetting& ps = *setting;
+    GameObject& terms = Obj("Terms", &ui->transform());
+    terms.AddComponent<platform::UiRect>().Stretch();
+    terms.AddComponent<platform::UiImage>(Vec3(0, 0, 0), 0.55f, platform::UiImage::Style::Rect);
+    terms.AddComponent<platform::Button>();
+    GameObject& termsPanel = Obj("Terms Panel", &terms.transform());
+    termsPanel.AddComponent<platform::UiRect>().size = Vec2(940, 900);
+    termsPanel.AddComponent<platform::UiImage>(Vec3(0.12f, 0.12f, 0.16f), 0.96f);
+    MakeText(termsPanel.transform(), "Terms Heading", "TERMS OF SERVICE", Vec2(0, 320), Vec2(880, 120), 72);
+    MakeText(termsPanel.transform(), "Terms Body", "PLEASE ACCEPT THE TERMS TO PLAY", Vec2(0, 120), Vec2(880, 100), 46);
+    gs.acceptTerms = platform::Handle<platform::Button>(&MakeButton(
+        termsPanel.transform(), "Accept", "ACCEPT", Vec2(0, -280), Vec2(460, 150), kGood, [&ps] { ps.CloseTerms(); }));
+    setting->terms = terms.handle();
+  }
+
+  // The title's tap control starts the run; above it, a store link that shows the next app at
+  // each press, and the language (the game ships one).
+  void MakeTitleControls() {
+    GameManager& gm = *gameManager;
+    PlayerSetting& ps = *setting;
+    gs.tapToStart->onClick.push_back([&gm] { gm.TapToStart(); });
+    gs.moreGames = &MakeButton(titleObject->transform(), "More Games", "MORE GAMES", Vec2(380, 760), Vec2(280, 80),
+                               kSteel, [&ps] { ps.AppURL(); });
+    gs.moreGames->onClick.push_back([&ps] { ps.NextAppAds(); });
+    gs.language = &MakeButton(titleObject->transform(), "Language", "ENGLISH", Vec2(380, 670), Vec2(280, 80), kSteel,
+                              [&ps] { ps.SaveLanguage(0); });
+    ps.playerLv = 1;
+  }
+
+  // GameManager's scene references, with its effect sets.
+  void ConnectGameManager() {
+    GameManager& gm = *gameManager;
+    gm.complete = gs.completePanel;
+    gm.fail = gs.failPanel;
+    gm.skip = &skip->gameObject();
+    gm.ownCoins = coins;
+    gm.title = gs.title;
+    gm.finger = finger;
+    gm.PC = player;
+    gm.explosion = EffectSet("Explosion", 10, Vec3(1.0f, 0.55f, 0.15f), 24);
+    gm.blast = EffectSet("Blast", 8, Vec3(1.0f, 0.35f, 0.1f), 30);
+    gm.vanishStand = EffectSet("Vanish Stand", 4, Vec3(0.9f, 0.9f, 1.0f), 30);
+    gm.getCoin = EffectSet("Get Coin", 4, kGold, 16);
+    gm.vanishAssist = &OneShot("Vanish Assist", Vec3(0.7f, 0.8f, 1.0f), 0.8f, 30);
+    gm.AM = gs.audioManager;
+  }
+
+  void ConnectBuildLevel() {
+    BuildLevel& build = *gs.buildLevel;
+    build.player = &playerObject->transform();
+    build.levels = &stage->transform();
+    build.bossStage = &bossStage->transform();
+    build.gateTriple = gs.gateTriple;
+    build.gate = gs.gateContainer;
+    build.obstacle = gs.obstacleContainer;
+    build.item = gs.itemContainer;
+  }
 };
 
 }  // namespace
 
 std::unique_ptr<GameScene> BuildGameScene(platform::World& world) {
   auto owned = std::make_unique<GameScene>();
-  GameScene& gs = *owned;
-  platform::Scene& scene = world.scene();
-  SceneBuilder b{world, scene, gs};
+  SceneBuilder b{world, world.scene(), *owned};
   world.physics().SetFloor(true, 0.0f);
   BallManager::SetUpCollisionLayer(world.physics());
-
-  // ---- camera ----
-  GameObject& cameraObject = b.Obj("Main Camera", nullptr, Vec3(0, 4, -4), Vec3(30, 0, 0));
-  auto& camera = cameraObject.AddComponent<platform::Camera>();
-  camera.fieldOfView = 60.0f;
-  scene.SetMainCamera(&camera);
-  cameraObject.AddComponent<CameraAdjuster3D>();
-
-  // ---- effects of the game flow ----
-  GameObject& effects = b.Obj("Effects");
-  auto effectSet = [&](const std::string& name, int count, Vec3 color, int burst) {
-    std::vector<platform::ParticleEffect*> set;
-    for (int i = 0; i < count; ++i) {
-      GameObject& e = b.Obj(name + " " + std::to_string(i), &effects.transform());
-      set.push_back(&b.Effect(e, color, 0.6f, false, 0, burst));
-    }
-    return set;
-  };
-
-  // ---- the track ----
-  GameObject& stage = b.Obj("Stage");
-  gs.stage = &stage.transform();
-  GameObject& gateContainer = b.Obj("Gates", &stage.transform());
-  GameObject& obstacleContainer = b.Obj("Obstacles", &stage.transform());
-  GameObject& itemContainer = b.Obj("Items", &stage.transform());
-  gs.gateContainer = &gateContainer;
-  gs.obstacleContainer = &obstacleContainer;
-  gs.itemContainer = &itemContainer;
-  // Props lie between local z -180 and 0 (the goal); the boss arena beyond it.
-  GameObject& track = b.Obj("Track", &stage.transform(), Vec3(0, -0.05f, -75));
-  track.AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.42f, 0.45f, 0.52f), Vec3(4.4f, 0.1f, 240));
-  GameObject& goal = b.Obj("Goal", &stage.transform());
-  goal.SetTag("Goal");
-  auto& goalBox = goal.AddComponent<platform::BoxCollider>();
-  goalBox.isTrigger = true;
-  goalBox.size = Vec3(5, 3, 0.4f);
-  GameObject& goalLine = b.Obj("Goal Line", &goal.transform(), Vec3(0, 0.01f, 0));
-  goalLine.AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(1, 1, 1), Vec3(4.4f, 0.02f, 0.4f), 0.6f);
-  GameObject& bossStage = b.Obj("Boss Stage", &stage.transform(), Vec3(0, 0, 30));
-  GameObject& arena = b.Obj("Arena", &bossStage.transform(), Vec3(0, -0.05f, -12));
-  arena.AddComponent<platform::MeshRenderer>(Shape::Cylinder, Vec3(0.35f, 0.3f, 0.4f), Vec3(14, 0.08f, 30));
-
-  // Gate pools, in the order of the level data's code table.
-  struct GateKind {
-    const char* name;
-    std::uint8_t type;
-    Vec3 color;
-    float width;
-    const char* fixedLabel;  // gates without a number show their own text
-  };
-  const GateKind gateKinds[] = {
-      {"Rate Up Gate", 0, kGood, 1.6f, nullptr},     {"Range Up Gate", 1, kBlue, 1.6f, nullptr},
-      {"Rate Down Gate", 2, kBad, 1.6f, nullptr},    {"Range Down Gate", 3, kBad, 1.6f, nullptr},
-      {"Wide Rate Gate", 0, kGood, 3.6f, nullptr},   {"Assist Gate", 4, kGold, 1.6f, "+1 ALLY"},
-      {"Form Up Gate", 6, kPurple, 1.6f, "FORM UP"}, {"Form Down Gate", 7, kBad, 1.6f, "FORM DOWN"},
-  };
-  for (const GateKind& k : gateKinds) {
-    platform::Template& t = b.MakeTemplate(k.name, [k](platform::Scene& s) -> GameObject& {
-
-      return MakeGate(s, k.name, k.type, k.color, k.width, k.fixedLabel ? k.fixedLabel : "+0");
-    });
-    b.AddPool(gateContainer, t, kPropPool);
-  }
-  // The one triple-shot gate.
-  GameObject& triple = MakeGate(scene, "Triple Gate", 5, Vec3(0.95f, 0.55f, 0.15f), 1.6f, "TRIPLE");
-  triple.transform().SetParent(&stage.transform(), false);
-  triple.SetActive(false);
-  gs.gateTriple = &triple.transform();
-
-  // Item pools: stands, fuel, coin groups of 3 and 5.
-  b.AddPool(itemContainer, b.MakeTemplate("Stand", [](platform::Scene& s) -> GameObject& { return MakeStand(s); }), kPropPool);
-  b.AddPool(itemContainer, b.MakeTemplate("Fuel", [](platform::Scene& s) -> GameObject& { return MakeFuel(s); }), kPropPool);
-  b.AddPool(itemContainer, b.MakeTemplate("Coins 3", [](platform::Scene& s) -> GameObject& { return MakeCoins(s, 3); }), kPropPool);
-  b.AddPool(itemContainer, b.MakeTemplate("Coins 5", [](platform::Scene& s) -> GameObject& { return MakeCoins(s, 5); }), kPropPool);
-  // Obstacle pools: spike, saw, fan, enemy, wall.
-  b.AddPool(obstacleContainer, b.MakeTemplate("Spike", [](platform::Scene& s) -> GameObject& { return MakeSpike(s); }), kPropPool);
-  b.AddPool(obstacleContainer, b.MakeTemplate("Saw", [](platform::Scene& s) -> GameObject& { return MakeSaw(s); }), kPropPool);
-  b.AddPool(obstacleContainer, b.MakeTemplate("Fan", [](platform::Scene& s) -> GameObject& { return MakeFan(s); }), kPropPool);
-  b.AddPool(obstacleContainer, b.MakeTemplate("Enemy", [](platform::Scene& s) -> GameObject& { return MakeEnemy(s); }), kPropPool);
-  b.AddPool(obstacleContainer, b.MakeTemplate("Wall", [](platform::Scene& s) -> GameObject& { return MakeWall(s); }), kPropPool);
-
-  // ---- fireballs: five pools on one object at the world origin ----
-  GameObject& fireBallObject = b.Obj("FireBalls");
-  const std::uint8_t angles[5] = {90, 78, 102, 0, 0};
-  const std::uint16_t sizes[5] = {kRunBallPool, kSideBallPool, kSideBallPool, kRushBallPool, kRushBallPool};
-  for (int i = 0; i < 5; ++i) {
-    const std::uint8_t angle = angles[i];
-    const bool rush = angle == 0;
-    platform::Template& t = b.MakeTemplate("FireBall " + std::to_string(i), [angle, rush](platform::Scene& s) -> GameObject& {
-      return MakeFireBall(s, angle, rush ? Vec3(1.0f, 0.45f, 0.1f) : Vec3(1.0f, 0.6f, 0.15f), true);
-    });
-    b.AddPool(fireBallObject, t, sizes[i], std::uint16_t(sizes[i] / 4));
-  }
-
-  // ---- the boss ----
-  BossParts bossParts;
-  GameObject& bossObject = MakeBoss(scene, bossParts);
-  bossObject.transform().SetParent(&bossStage.transform(), false);
-  auto& boss = *bossObject.GetComponent<BossManager>();
-  gs.boss = &boss;
-  boss.fireBallRush = fireBallObject.GetComponents<Pool>()[4];
-  GameObject& rock = b.Obj("Explosion Rock", &effects.transform());
-  boss.explosionRock = &b.Effect(rock, Vec3(0.55f, 0.45f, 0.35f), 1.2f, false, 0, 60);
-  GameObject& death = b.Obj("Explosion Death", &effects.transform());
-  boss.explosionDeath = &b.Effect(death, Vec3(1.0f, 0.7f, 0.2f), 1.5f, false, 0, 90);
-
-  // ---- the player ----
-  GameObject& avatar = b.Obj("Avatar");
-  avatar.SetActive(false);  // keeps the models of the forms not in use out of sight
-  GameObject& playerObject = b.Obj("Player");
-  playerObject.SetTag("Player");
-  auto& playerCollider = playerObject.AddComponent<platform::CapsuleCollider>();
-  playerCollider.isTrigger = true;
-  playerCollider.radius = 0.3f;
-  playerCollider.height = 1.6f;
-  playerCollider.center = Vec3(0, 0.8f, 0);
-  auto& body = playerObject.AddComponent<platform::Rigidbody>();
-  body.SetKinematic(true);
-  body.SetUseGravity(false);
-  auto& player = playerObject.AddComponent<PlayerController>();
-  gs.player = &player;
-  player.stage = &stage.transform();
-  player.avatar = &avatar.transform();
-  player.fireBall = &fireBallObject;
-  for (int form = 0; form < 5; ++form) {
-    GameObject& model = MakeCharacter(scene, form);
-    model.transform().SetParent(form == 0 ? &playerObject.transform() : &avatar.transform(), false);
-    player.anim.push_back(model.GetComponent<platform::Animator>());
-    player.shotPoint.push_back(model.transform().GetChild(4));
-  }
-  GameObject& assist = b.Obj("Assist", &playerObject.transform());
-  player.assist = &assist.transform();
-  for (int i = 0; i < 2; ++i) {
-    GameObject& a = MakeAssistant(scene, i);
-    a.transform().SetParent(&assist.transform(), false);
-    a.transform().SetLocalPosition(Vec3(i == 0 ? 0.5f : -0.5f, 0, -0.5f));
-    a.SetActive(false);
-  }
-  GameObject& fx = b.Obj("FX", &playerObject.transform());
-  player.fx = &fx.transform();
-  GameObject& lvUp = b.Obj("FX Level Up", &fx.transform());
-  player.fxLvUp = &b.Effect(lvUp, Vec3(1.0f, 0.95f, 0.4f), 0.8f, false, 0, 40);
-  GameObject& handL = b.Obj("FX Hand L", &fx.transform());
-  player.fxHandL = &b.Effect(handL, Vec3(1.0f, 0.5f, 0.1f), 1.0f, true, 30);
-  GameObject& handR = b.Obj("FX Hand R", &fx.transform());
-  player.fxHandR = &b.Effect(handR, Vec3(1.0f, 0.5f, 0.1f), 1.0f, true, 30);
-  // The level label: a world-space canvas above the character.
-  GameObject& levelCanvas = b.Obj("Level Canvas", &playerObject.transform(), Vec3(0, 2.1f, 0));
-  levelCanvas.transform().SetLocalScale(Vec3(0.006f));
-  levelCanvas.AddComponent<platform::Canvas>().worldCamera = &camera;
-  levelCanvas.AddComponent<platform::UiRect>().size = Vec2(300, 120);
-  GameObject& lvLabel = b.Obj("Lv", &levelCanvas.transform());
-  auto& lvRect = lvLabel.AddComponent<platform::UiRect>();
-  lvRect.anchoredPosition = Vec2(0, 1.2f);
-  lvRect.size = Vec2(300, 90);
-  auto& lvText = lvLabel.AddComponent<platform::Text>();
-  lvText.SetText("Lv.1");
-  lvText.fontSize = 40;
-  player.lvNum = &lvText;
-  GameObject& lvDown = b.Obj("Level Down", &levelCanvas.transform());
-  lvDown.AddComponent<platform::UiRect>().size = Vec2(220, 80);
-  auto& lvDownGroup = lvDown.AddComponent<platform::FadingGroup>();
-  lvDownGroup.alpha = 0;  // hidden until a loss fades it in
-  GameObject& lvDownText = b.Obj("Level Down Text", &lvDown.transform());
-  lvDownText.AddComponent<platform::UiRect>().Stretch();
-  auto& lvDownLabel = lvDownText.AddComponent<platform::Text>();
-  lvDownLabel.SetText("-10");
-  lvDownLabel.fontSize = 64;
-  lvDownLabel.color = kBad;
-  player.lvDown = &lvDownGroup;
-
-  // ---- the screen UI ----
-  GameObject& ui = b.Obj("UI");
-  ui.AddComponent<platform::Canvas>();
-  ui.AddComponent<platform::UiRect>().Stretch();
-  auto& coins = b.MakeText(ui.transform(), "Coins", "0", Vec2(380, 860), Vec2(280, 90), 60, kGold);
-  coins.gameObject().AddComponent<TextManager>();
-
-  GameObject& titleObject = b.Obj("Title", &ui.transform());
-  auto& titleCanvas = titleObject.AddComponent<platform::Canvas>();
-  titleObject.AddComponent<platform::UiRect>().Stretch();
-  gs.title = &titleCanvas;
-  b.MakeText(titleObject.transform(), "Title Text", "BLAZE RUN", Vec2(0, 420), Vec2(900, 200), 130, Vec3(1, 0.6f, 0.2f));
-  b.MakeText(titleObject.transform(), "Hint Text", "HOLD TO RUN, DRAG TO STEER", Vec2(0, -420), Vec2(1000, 100), 52);
-  GameObject& finger = b.Obj("Finger", &titleObject.transform());
-  auto& fingerRect = finger.AddComponent<platform::UiRect>();
-  fingerRect.anchoredPosition = Vec2(0, -600);
-  fingerRect.size = Vec2(110, 110);
-  finger.AddComponent<platform::UiImage>(Vec3(1, 0.9f, 0.8f), 0.95f, platform::UiImage::Style::Circle);
-  // The full-screen tap control: the last child, so it lies on top of the title's texts.
-  GameObject& tapArea = b.Obj("Tap To Start", &titleObject.transform());
-  tapArea.AddComponent<platform::UiRect>().Stretch();
-  auto& tapButton = tapArea.AddComponent<platform::Button>();
-  b.MakeText(tapArea.transform(), "Tap Text", "TAP TO START", Vec2(0, -250), Vec2(800, 110), 72);
-  gs.tapToStart = &tapButton;
-
-  GameObject& tapShoot = b.Obj("Tap Shoot", &ui.transform());
-  tapShoot.AddComponent<platform::UiRect>().anchoredPosition = Vec2(0, -520);
-  b.MakeText(tapShoot.transform(), "Tap Shoot Text", "TAP TO SHOOT!", Vec2(0, 0), Vec2(800, 120), 80, Vec3(1, 0.8f, 0.3f));
-  tapShoot.SetActive(false);
-  player.tapShoot = &tapShoot.transform();
-
-  auto panel = [&](const std::string& name, const std::string& heading, Vec3 color) -> GameObject& {
-    GameObject& p = b.Obj(name, &ui.transform());
-    auto& r = p.AddComponent<platform::UiRect>();
-    r.size = Vec2(860, 700);
-    p.AddComponent<platform::UiImage>(color * 0.35f, 0.92f);
-    b.MakeText(p.transform(), name + " Heading", heading, Vec2(0, 180), Vec2(800, 160), 96, color);
-    p.SetActive(false);
-    return p;
-  };
-  GameObject& completePanel = panel("Complete", "LEVEL COMPLETE", kGood);
-  GameObject& failPanel = panel("Fail", "LEVEL FAILED", kBad);
-  gs.completePanel = &completePanel;
-  gs.failPanel = &failPanel;
-
-  // ---- the game controller ----
-  GameObject& controller = b.Obj("GameController");
-  controller.SetTag("GameController");
-  auto& gameManager = controller.AddComponent<GameManager>();
-  auto& setting = controller.AddComponent<PlayerSetting>();
-  controller.AddComponent<PubManager>();
-  auto& audio = controller.AddComponent<AudioManager>();
-  auto& build = controller.AddComponent<BuildLevel>();
-  controller.AddComponent<SettingsManager>();
-  gs.gameManager = &gameManager;
-  gs.playerSetting = &setting;
-  gs.buildLevel = &build;
-  gs.audioManager = &audio;
-  audio.SE01 = &controller.AddComponent<platform::AudioSource>();
-  audio.SE02 = &controller.AddComponent<platform::AudioSource>();
-  FillSoundBanks(audio);
-  ShowSavedCoins(coins.gameObject(), setting);
-
-  gs.restartOnComplete = &b.MakeButton(completePanel.transform(), "Next", "NEXT", Vec2(0, -150), Vec2(460, 150), kGood,
-                                       [&gameManager] { gameManager.LevelRestart(); });
-  gs.restartOnFail = &b.MakeButton(failPanel.transform(), "Retry", "NEXT", Vec2(0, -150), Vec2(460, 150), kBlue,
-                                   [&gameManager] { gameManager.LevelRestart(); });
-  // The skip control is offered with the fail panel.
-  platform::Button& skip = b.MakeButton(ui.transform(), "Skip", "SKIP", Vec2(0, -560), Vec2(300, 110), kSteel,
-                                        [&gameManager] { gameManager.LevelSkip(); });
-  skip.gameObject().SetActive(false);
-  gs.skipButton = &skip;
-  ShowWithPanel(failPanel, skip.gameObject());
-
-  // Settings: mute and the two legal pages.
-  auto& settingsManager = *controller.GetComponent<SettingsManager>();
-  b.MakeButton(ui.transform(), "Mute", "SOUND", Vec2(-400, 860), Vec2(220, 90), kSteel, [&setting] { setting.SaveSE(); });
-  b.MakeButton(ui.transform(), "Privacy", "PRIVACY", Vec2(-400, 760), Vec2(220, 80), kSteel,
-               [&settingsManager] { settingsManager.OnPrivacy(); });
-  b.MakeButton(ui.transform(), "Terms Link", "TERMS", Vec2(-400, 670), Vec2(220, 80), kSteel,
-               [&settingsManager] { settingsManager.OnServices(); });
-
-  // The terms lie over the whole screen: their backdrop takes every tap that misses the accept
-  // control, so none reaches the title's tap control or the settings behind it. The game cannot
-  // start before the terms are accepted.
-  GameObject& terms = b.Obj("Terms", &ui.transform());
-  terms.AddComponent<platform::UiRect>().Stretch();
-  terms.AddComponent<platform::UiImage>(Vec3(0, 0, 0), 0.55f, platform::UiImage::Style::Rect);
-  terms.AddComponent<platform::Button>();
-  GameObject& termsPanel = b.Obj("Terms Panel", &terms.transform());
-  termsPanel.AddComponent<platform::UiRect>().size = Vec2(940, 900);
-  termsPanel.AddComponent<platform::UiImage>(Vec3(0.12f, 0.12f, 0.16f), 0.96f);
-  b.MakeText(termsPanel.transform(), "Terms Heading", "TERMS OF SERVICE", Vec2(0, 320), Vec2(880, 120), 72);
-  b.MakeText(termsPanel.transform(), "Terms Body", "PLEASE ACCEPT THE TERMS TO PLAY", Vec2(0, 120), Vec2(880, 100), 46);
-  gs.acceptTerms = platform::Handle<platform::Button>(&b.MakeButton(termsPanel.transform(), "Accept", "ACCEPT", Vec2(0, -280), Vec2(460, 150), kGood,
-                                 [&setting] { setting.CloseTerms(); }));
-  setting.terms = terms.handle();
-
-  tapButton.onClick.push_back([&gameManager] { gameManager.TapToStart(); });
-  // On the title, above its tap control: a store link that shows the next app at each press, and
-  // the language (the game ships one).
-  gs.moreGames = &b.MakeButton(titleObject.transform(), "More Games", "MORE GAMES", Vec2(380, 760), Vec2(280, 80),
-                               kSteel, [&setting] { setting.AppURL(); });
-  gs.moreGames->onClick.push_back([&setting] { setting.NextAppAds(); });
-  gs.language = &b.MakeButton(titleObject.transform(), "Language", "ENGLISH", Vec2(380, 670), Vec2(280, 80), kSteel,
-                              [&setting] { setting.SaveLanguage(0); });
-  setting.playerLv = 1;
-
-  // ---- references between the components ----
-  gameManager.complete = &completePanel;
-  gameManager.fail = &failPanel;
-  gameManager.skip = &skip.gameObject();
-  gameManager.ownCoins = &coins;
-  gameManager.title = &titleCanvas;
-  gameManager.finger = &fingerRect;
-  gameManager.PC = &player;
-  gameManager.explosion = effectSet("Explosion", 10, Vec3(1.0f, 0.55f, 0.15f), 24);
-  gameManager.blast = effectSet("Blast", 8, Vec3(1.0f, 0.35f, 0.1f), 30);
-  gameManager.vanishStand = effectSet("Vanish Stand", 4, Vec3(0.9f, 0.9f, 1.0f), 30);
-  gameManager.getCoin = effectSet("Get Coin", 4, kGold, 16);
-  GameObject& vanishAssist = b.Obj("Vanish Assist", &effects.transform());
-  gameManager.vanishAssist = &b.Effect(vanishAssist, Vec3(0.7f, 0.8f, 1.0f), 0.8f, false, 0, 30);
-  gameManager.AM = &audio;
-
-  build.player = &playerObject.transform();
-  build.levels = &stage.transform();
-  build.bossStage = &bossStage.transform();
-  build.gateTriple = &triple.transform();
-  build.gate = &gateContainer;
-  build.obstacle = &obstacleContainer;
-  build.item = &itemContainer;
+  b.MakeCamera();
+  b.MakeEffectsHolder();
+  b.MakeTrack();
+  b.MakePropPools();
+  b.MakeFireBallPools();
+  b.MakeBossOnStage();
+  b.MakePlayer();
+  b.MakeScreenUi();
+  b.MakeGameController();
+  b.MakeResultControls();
+  b.MakeSettingsControls();
+  b.MakeTerms();
+  b.MakeTitleControls();
+  b.ConnectGameManager();
+  b.ConnectBuildLevel();
   return owned;
 }
 

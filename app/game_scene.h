@@ -3,7 +3,7 @@
 //
 // Layout (world units; the character stands at the origin and never moves forward):
 //   GameController   GameManager, PlayerSetting, PubManager, AudioManager, BuildLevel, SE01/SE02
-//   Main Camera      Camera, CameraAdjuster3D; at rest (0, 4, -4), Euler (30, 0, 0)
+//   Main Camera      Camera, CameraAdjuster3D; at rest at kCameraRestPosition, kCameraRestEuler
 //   Player           PlayerController, trigger capsule, kinematic body; the form models, assist
 //                    slots, effect parking, the world-space level label
 //   Avatar           hidden; keeps the models of the forms not in use

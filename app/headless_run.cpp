@@ -23,8 +23,37 @@
 namespace app {
 
 namespace {
+
 // A level that has not ended after this long is stuck (the longest run is about a minute).
 constexpr double kLevelTimeLimit = 240.0;
+
+// The scene, its input and its saved state, ready to step; false (with the reason told) when
+// the game cannot start.
+bool StartGame(platform::World& world, const Options& options, std::unique_ptr<GameScene>& scene,
+               RunInput& input, std::ostream& err) {
+  try {
+    scene = BuildGameScene(world);
+    input = AttachRunInput(world, *scene, options);
+    world.Load();
+  } catch (const std::exception& e) {
+    err << "blazerun: " << e.what() << "\n";
+    return false;
+  }
+  return true;
+}
+
+// The run's state once a second (BLAZE_TRACE=1, a development aid).
+void Trace(platform::World& world, const GameScene& scene, std::ostream& err) {
+  const PlayerController& player = *scene.player;
+  err << "t=" << world.time() << " level=" << scene.playerSetting->levelNum << " coin=" << scene.playerSetting->coin
+      << " terms=" << bool(scene.acceptTerms) << " title=" << scene.title->enabled()
+      << " control=" << player.isControl << " rush=" << player.isRush << " goal=" << player.isGoal
+      << " x=" << player.transform().position().x << " stage.z=" << scene.stage->position().z
+      << " lv=" << player.powerLevel << " form=" << int(player.type) << " rate=" << player.fireRate
+      << " boss.hp=" << scene.boss->hp << " pointer=" << world.input().pointerPosition().x << ","
+      << world.input().pointerHeld() << "\n";
+}
+
 }  // namespace
 
 int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
@@ -34,70 +63,41 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   wo.silentAudio = true;
   platform::World world(wo);
   world.saveStore().SetMessageSink([&err](const std::string& m) { err << "blazerun: " << m << "\n"; });
-
   std::unique_ptr<GameScene> scene;
-  try {
-    scene = BuildGameScene(world);
-  } catch (const std::exception& e) {
-    err << "blazerun: " << e.what() << "\n";
-    return 2;
-  }
-
   RunInput input;
-  try {
-    input = AttachRunInput(world, *scene, options);
-  } catch (const std::exception& e) {
-    err << "blazerun: " << e.what() << "\n";
-    return 2;
-  }
-  platform::ScriptedInput* script = input.script.get();
+  if (!StartGame(world, options, scene, input, err)) return 2;
 
-  try {
-    world.Load();
-  } catch (const std::exception& e) {
-    err << "blazerun: " << e.what() << "\n";
-    return 2;
-  }
-
-  PlayerController& player = *scene->player;
-  LevelReport report(world, *scene);
-  double levelClock = 0;
+  const platform::ScriptedInput* script = input.script.get();
   const std::uint64_t scriptFrames = script ? script->length() + 600 : 0;
-
-  // BLAZE_TRACE=1 prints the run's state once a second (a development aid).
   const char* traceEnv = std::getenv("BLAZE_TRACE");
   const bool trace = traceEnv && *traceEnv == '1';
+  LevelReport report(world, *scene);
+  double levelClock = 0;  // play time since the last result
   // After the last result the bot goes on to the next level, which is laid out (and reported)
   // and waits at the title: the run ends there.
   while (report.played() < options.levels || !scene->title->enabled() || report.resultShowing()) {
-    if (trace && world.frameCount() % 60 == 0) {
-      err << "t=" << world.time() << " level=" << scene->playerSetting->levelNum << " coin=" << scene->playerSetting->coin
-          << " terms=" << bool(scene->acceptTerms) << " title=" << scene->title->enabled() << " control=" << player.isControl
-          << " rush=" << player.isRush << " goal=" << player.isGoal << " x=" << player.transform().position().x
-          << " stage.z=" << scene->stage->position().z << " lv=" << player.powerLevel << " form=" << int(player.type)
-          << " rate=" << player.fireRate << " boss.hp=" << scene->boss->hp
-          << " pointer=" << world.input().pointerPosition().x << "," << world.input().pointerHeld() << "\n";
-    }
+    if (trace && world.frameCount() % 60 == 0) Trace(world, *scene, err);
     if (script && world.frameCount() >= scriptFrames) break;
     if (const int signal = platform::StopSignal::Received()) {
       // Cut short: no summary, and the exit status says by what, as a shell expects.
-      err << "blazerun: stopped by " << platform::StopSignal::Name(signal) << " after " << report.played() << " levels\n";
+      err << "blazerun: stopped by " << platform::StopSignal::Name(signal) << " after " << report.played()
+          << " levels\n";
       return 128 + signal;
     }
     world.Step(options.frameTime);
     levelClock += options.frameTime;
     const LevelReport::Frame frame = report.AfterFrame();
     if (frame.knockStarted && trace)
-      err << "knock-back at track z " << scene->stage->position().z << ", x " << player.transform().position().x
-          << "\n";
+      err << "knock-back at track z " << scene->stage->position().z << ", x "
+          << scene->player->transform().position().x << "\n";
     if (frame.resultShown) {
       out << frame.line << "\n" << std::flush;
       levelClock = 0;
     }
     if (options.levels == 0) break;
     if (!script && levelClock > kLevelTimeLimit) {
-      err << "blazerun: level " << scene->playerSetting->levelNum << " did not end within "
-          << kLevelTimeLimit << " s of play\n";
+      err << "blazerun: level " << scene->playerSetting->levelNum << " did not end within " << kLevelTimeLimit
+          << " s of play\n";
       return 3;
     }
   }

@@ -6,6 +6,7 @@
 #include "combat/assist_manager.h"
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
+#include "core/scene_contract.h"
 #include "flow/player_setting.h"
 #include "level/enemy_manager.h"
 #include "level/fuel_manager.h"
@@ -67,21 +68,28 @@ platform::ParticleEffect& Flame(GameObject& o, Vec3 color, float rate, float siz
 }
 
 using Transition = AnimatorController::Transition;
+namespace param = anim_param;
+namespace state = anim_state;
 
 std::shared_ptr<const AnimatorController> CharacterController() {
   static const auto controller = [] {
     auto c = std::make_shared<AnimatorController>();
-    c->states = {{"Idle", 1.2f, true}, {"Run", 0.5f, true},    {"Spin", 0.3f, false}, {"RushL", 0.35f, false},
-                 {"RushR", 0.35f, false}, {"Win", 1.0f, true}, {"Death", 1.0f, false}};
-    c->triggers = {"isRun", "isRushL", "isRushR", "isWin", "isDeath", "isIdle"};
-    c->flags = {"isIdle"};
+    c->states = {{state::kIdle, 1.2f, true},   {state::kRun, 0.5f, true},   {state::kSpin, 0.3f, false},
+                 {state::kRushL, 0.35f, false}, {state::kRushR, 0.35f, false}, {state::kWin, 1.0f, true},
+                 {state::kDeath, 1.0f, false}};
+    c->triggers = {param::kIsRun, param::kIsRushL, param::kIsRushR, param::kIsWin, param::kIsDeath, param::kIsIdle};
+    c->flags = {param::kIsIdle};
     c->transitions = {
-        Transition{"", "Death", "isDeath", {}, false},  Transition{"", "Win", "isWin", {}, false},
-        Transition{"", "RushL", "isRushL", {}, false},  Transition{"", "RushR", "isRushR", {}, false},
-        Transition{"Idle", "Run", "isRun", {}, false},  Transition{"Spin", "Run", "isRun", {}, false},
-        Transition{"Run", "Idle", "", {{"isIdle", true}}, false},
-        Transition{"Spin", "Idle", "", {}, true},       Transition{"RushL", "Idle", "", {}, true},
-        Transition{"RushR", "Idle", "", {}, true},
+        Transition{"", state::kDeath, param::kIsDeath, {}, false},
+        Transition{"", state::kWin, param::kIsWin, {}, false},
+        Transition{"", state::kRushL, param::kIsRushL, {}, false},
+        Transition{"", state::kRushR, param::kIsRushR, {}, false},
+        Transition{state::kIdle, state::kRun, param::kIsRun, {}, false},
+        Transition{state::kSpin, state::kRun, param::kIsRun, {}, false},
+        Transition{state::kRun, state::kIdle, "", {{param::kIsIdle, true}}, false},
+        Transition{state::kSpin, state::kIdle, "", {}, true},
+        Transition{state::kRushL, state::kIdle, "", {}, true},
+        Transition{state::kRushR, state::kIdle, "", {}, true},
     };
     return c;
   }();
@@ -91,10 +99,11 @@ std::shared_ptr<const AnimatorController> CharacterController() {
 std::shared_ptr<const AnimatorController> AssistantController() {
   static const auto controller = [] {
     auto c = std::make_shared<AnimatorController>();
-    c->states = {{"Idle", 1.2f, true}, {"Run", 0.5f, true}, {"Rush", 0.6f, true}};
-    c->triggers = {"isIdle", "isRun", "isRush"};
-    c->transitions = {Transition{"", "Idle", "isIdle", {}, false}, Transition{"", "Run", "isRun", {}, false},
-                      Transition{"", "Rush", "isRush", {}, false}};
+    c->states = {{state::kIdle, 1.2f, true}, {state::kRun, 0.5f, true}, {state::kRush, 0.6f, true}};
+    c->triggers = {param::kIsIdle, param::kIsRun, param::kIsRush};
+    c->transitions = {Transition{"", state::kIdle, param::kIsIdle, {}, false},
+                      Transition{"", state::kRun, param::kIsRun, {}, false},
+                      Transition{"", state::kRush, param::kIsRush, {}, false}};
     return c;
   }();
   return controller;
@@ -103,9 +112,10 @@ std::shared_ptr<const AnimatorController> AssistantController() {
 std::shared_ptr<const AnimatorController> BossController() {
   static const auto controller = [] {
     auto c = std::make_shared<AnimatorController>();
-    c->states = {{"Idle", 1.5f, true}, {"Jump", 1.0f, true}, {"Crush", 0.6f, false}};
-    c->triggers = {"isJump", "isCrush"};
-    c->transitions = {Transition{"", "Jump", "isJump", {}, false}, Transition{"", "Crush", "isCrush", {}, false}};
+    c->states = {{state::kIdle, 1.5f, true}, {state::kJump, 1.0f, true}, {state::kCrush, 0.6f, false}};
+    c->triggers = {param::kIsJump, param::kIsCrush};
+    c->transitions = {Transition{"", state::kJump, param::kIsJump, {}, false},
+                      Transition{"", state::kCrush, param::kIsCrush, {}, false}};
     return c;
   }();
   return controller;
@@ -114,9 +124,9 @@ std::shared_ptr<const AnimatorController> BossController() {
 std::shared_ptr<const AnimatorController> EnemyController() {
   static const auto controller = [] {
     auto c = std::make_shared<AnimatorController>();
-    c->states = {{"Idle", 0.8f, true}, {"Hit", 0.6f, true}};
-    c->triggers = {"isHit"};
-    c->transitions = {Transition{"", "Hit", "isHit", {}, false}};
+    c->states = {{state::kIdle, 0.8f, true}, {state::kHit, 0.6f, true}};
+    c->triggers = {param::kIsHit};
+    c->transitions = {Transition{"", state::kHit, param::kIsHit, {}, false}};
     return c;
   }();
   return controller;
@@ -125,21 +135,21 @@ std::shared_ptr<const AnimatorController> EnemyController() {
 // A figure's procedural pose: body bob and hand swing by state.
 void PoseFigure(platform::Animator& a, const std::string& state, float t) {
   platform::Transform& root = a.transform();
-  platform::Transform* body = root.GetChild(0);
-  platform::Transform* hands = root.GetChild(2);
+  platform::Transform* body = root.GetChild(child_slot::kBody);
+  platform::Transform* hands = root.GetChild(child_slot::kHands);
   if (!body || !hands) return;
   const float phase = t * 6.2831853f;
   float bob = 0, swing = 0, lean = 0;
-  if (state == "Run" || state == "Rush") {
+  if (state == anim_state::kRun || state == anim_state::kRush) {
     bob = 0.06f * std::abs(std::sin(phase));
     swing = 0.25f * std::sin(phase);
     lean = 10;
-  } else if (state == "RushL" || state == "RushR") {
-    swing = (state == "RushL" ? 1.0f : -1.0f) * 0.35f * std::sin(t * 3.14159f);
+  } else if (state == anim_state::kRushL || state == anim_state::kRushR) {
+    swing = (state == anim_state::kRushL ? 1.0f : -1.0f) * 0.35f * std::sin(t * 3.14159f);
     lean = 15 * std::sin(t * 3.14159f);
-  } else if (state == "Win") {
+  } else if (state == anim_state::kWin) {
     bob = 0.25f * std::abs(std::sin(phase));
-  } else if (state == "Death") {
+  } else if (state == anim_state::kDeath) {
     lean = -80 * std::min(1.0f, t * 2);
   } else {
     bob = 0.02f * std::sin(phase);
@@ -148,8 +158,8 @@ void PoseFigure(platform::Animator& a, const std::string& state, float t) {
   body->SetLocalPosition(Vec3(base.x, 0.55f + bob, base.z));
   body->SetLocalEulerAngles(Vec3(lean, 0, 0));
   if (hands->childCount() >= 2) {
-    hands->GetChild(0)->SetLocalPosition(Vec3(-0.38f, 0.85f + bob, 0.1f + swing));
-    hands->GetChild(1)->SetLocalPosition(Vec3(0.38f, 0.85f + bob, 0.1f - swing));
+    hands->GetChild(child_slot::kHandL)->SetLocalPosition(Vec3(-0.38f, 0.85f + bob, 0.1f + swing));
+    hands->GetChild(child_slot::kHandR)->SetLocalPosition(Vec3(0.38f, 0.85f + bob, 0.1f - swing));
   }
 }
 
@@ -191,8 +201,8 @@ GameObject& MakeCharacter(platform::Scene& s, int form) {
   GameObject& hands = s.CreateObject("Hands", &root.transform());
   GameObject& handL = Part(s, hands, "Hand L", Shape::Sphere, Vec3(1, 0.8f, 0.5f), Vec3(0.18f), Vec3(-0.38f, 0.85f, 0.1f), 0.3f);
   GameObject& handR = Part(s, hands, "Hand R", Shape::Sphere, Vec3(1, 0.8f, 0.5f), Vec3(0.18f), Vec3(0.38f, 0.85f, 0.1f), 0.3f);
-  handL.SetTag("Hand");
-  handR.SetTag("Hand");
+  handL.SetTag(tag::kHand);
+  handR.SetTag(tag::kHand);
   GameObject& flame = s.CreateObject("Flame", &root.transform());
   flame.transform().SetLocalPosition(Vec3(0, 1.55f, 0));
   Flame(flame, Vec3(1.0f, 0.5f + 0.1f * float(form), 0.15f), 20, 0.12f + 0.03f * float(form));
@@ -208,7 +218,7 @@ GameObject& MakeCharacter(platform::Scene& s, int form) {
 
 GameObject& MakeAssistant(platform::Scene& s, int slot) {
   GameObject& root = s.CreateObject("Assistant " + std::to_string(slot));
-  root.SetTag("Assist");
+  root.SetTag(tag::kAssist);
   root.transform().SetLocalScale(Vec3(0.75f));
   const Vec3 color = slot == 0 ? Vec3(0.3f, 0.8f, 1.0f) : Vec3(0.5f, 1.0f, 0.5f);
   auto& body = Part(s, root, "Body", Shape::Capsule, color, Vec3(0.5f, 1.0f, 0.4f), Vec3(0, 0.55f, 0), 0.15f);
@@ -230,9 +240,9 @@ GameObject& MakeAssistant(platform::Scene& s, int slot) {
   auto& animator = root.AddComponent<platform::Animator>();
   animator.controller = *AssistantController();
   animator.pose = [](platform::Animator& a, const std::string& state, float t) {
-    platform::Transform* body = a.transform().GetChild(0);
+    platform::Transform* body = a.transform().GetChild(child_slot::kBody);
     if (!body) return;
-    const float bob = (state == "Idle" ? 0.02f : 0.06f) * std::abs(std::sin(t * 6.2831853f));
+    const float bob = (state == anim_state::kIdle ? 0.02f : 0.06f) * std::abs(std::sin(t * 6.2831853f));
     body->SetLocalPosition(Vec3(0, 0.55f + bob, 0));
   };
   return root;
@@ -240,7 +250,7 @@ GameObject& MakeAssistant(platform::Scene& s, int slot) {
 
 GameObject& MakeBoss(platform::Scene& s, BossParts&) {
   GameObject& root = s.CreateObject("Boss");
-  root.SetTag("Boss");
+  root.SetTag(tag::kBoss);
   const Vec3 skin{0.45f, 0.3f, 0.55f};
   const Vec3 armour{0.55f, 0.58f, 0.65f};
   auto& body = Part(s, root, "Body", Shape::Box, skin, Vec3(2.2f, 2.6f, 1.4f), Vec3(0, 1.6f, 0));
@@ -280,18 +290,18 @@ GameObject& MakeBoss(platform::Scene& s, BossParts&) {
   auto& animator = root.AddComponent<platform::Animator>();
   animator.controller = *BossController();
   animator.pose = [](platform::Animator& a, const std::string& state, float t) {
-    platform::Transform* body = a.transform().GetChild(0);
+    platform::Transform* body = a.transform().GetChild(child_slot::kBody);
     if (!body) return;
-    const float squash = state == "Crush" ? 0.2f * std::sin(t * 3.14159f) : 0.03f * std::sin(t * 6.2831853f);
+    const float squash = state == anim_state::kCrush ? 0.2f * std::sin(t * 3.14159f) : 0.03f * std::sin(t * 6.2831853f);
     body->SetLocalScale(Vec3(1 + squash, 1 - squash, 1 + squash));
   };
   return root;
 }
 
-GameObject& MakeGate(platform::Scene& s, const std::string& name, std::uint8_t type, Vec3 color, float width,
+GameObject& MakeGate(platform::Scene& s, const std::string& name, GateType type, Vec3 color, float width,
                      const std::string& label) {
   GameObject& root = s.CreateObject(name);
-  root.SetTag("Gate");
+  root.SetTag(tag::kGate);
   // Child 0 carries the label's canvas, its child 0 the text.
   Label(s, root, Vec3(0, 1.2f, -0.08f), label, 80);
   Part(s, root, "Panel", Shape::Box, color, Vec3(width, 1.8f, 0.06f), Vec3(0, 0.9f, 0), 0.35f);
@@ -315,7 +325,7 @@ GameObject& MakeStand(platform::Scene& s) {
 
 GameObject& MakeFuel(platform::Scene& s) {
   GameObject& root = s.CreateObject("Fuel");
-  root.SetTag("Fuel");
+  root.SetTag(tag::kFuel);
   auto& text = Label(s, root, Vec3(0, 0.95f, -0.2f), "Lv0", 70, Vec3(1, 0.95f, 0.5f));
   Part(s, root, "Canister", Shape::Cylinder, Vec3(1.0f, 0.45f, 0.1f), Vec3(0.4f, 0.6f, 0.4f), Vec3(0, 0.35f, 0), 0.6f)
       .GetComponent<platform::MeshRenderer>()->castsShadow = true;
@@ -326,7 +336,7 @@ GameObject& MakeFuel(platform::Scene& s) {
 
 GameObject& MakeCoins(platform::Scene& s, int coins) {
   GameObject& root = s.CreateObject("Coins " + std::to_string(coins));
-  root.SetTag("Coin");
+  root.SetTag(tag::kCoin);
   // Only coins are children: the pickup counts its children.
   for (int i = 0; i < coins; ++i) {
     const float x = (float(i) - float(coins - 1) * 0.5f) * 0.22f;
@@ -407,7 +417,7 @@ GameObject& MakeWall(platform::Scene& s) {
 
 GameObject& MakeFireBall(platform::Scene& s, std::uint8_t angle, Vec3 color, bool trail) {
   GameObject& root = s.CreateObject("FireBall");
-  root.SetTag("FireBall");
+  root.SetTag(tag::kFireBall);
   root.AddComponent<platform::MeshRenderer>(Shape::Sphere, color, Vec3(0.5f), 1.0f);
   auto& ball = root.AddComponent<BallManager>();
   ball.angle = angle;

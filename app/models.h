@@ -1,19 +1,19 @@
 // The game's models, built from simple shapes, with their colliders, components and animator
-// controllers. Every prop model keeps the child layout its component expects (a gate's label on
-// child 0 of child 0, a character's flame on child 3 and launch point on child 4, an assistant's
-// launch point on child 2).
+// controllers. Every model keeps the child layout its component expects (child_slot in
+// core/scene_contract.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "core/scene_contract.h"
 #include "platform/scene.h"
 
 class PlayerSetting;
 
 namespace app {
 
-// One form of the character (0 to 4): children 0 body, 1 head, 2 hands (tagged "Hand"),
+// One form of the character (0 to 4): children 0 body, 1 head, 2 hands (tagged tag::kHand),
 // 3 flame (its child 0 a second effect), 4 launch point.
 platform::GameObject& MakeCharacter(platform::Scene& scene, int form);
 // An assistant slot: children 0 body, 1 head, 2 launch point, then its two flames.
@@ -21,7 +21,7 @@ platform::GameObject& MakeAssistant(platform::Scene& scene, int slot);
 struct BossParts {};
 platform::GameObject& MakeBoss(platform::Scene& scene, BossParts& parts);
 
-platform::GameObject& MakeGate(platform::Scene& scene, const std::string& name, std::uint8_t type,
+platform::GameObject& MakeGate(platform::Scene& scene, const std::string& name, GateType type,
                                platform::Vec3 color, float width, const std::string& label);
 platform::GameObject& MakeStand(platform::Scene& scene);
 platform::GameObject& MakeFuel(platform::Scene& scene);

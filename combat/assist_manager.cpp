@@ -3,26 +3,21 @@
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
 #include "core/pool.h"
+#include "core/scene_contract.h"
 #include "core/update_scheduler.h"
 #include "platform/animation.h"
 #include "platform/effects.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
 
-namespace {
-constexpr std::size_t kLaunchPointChild = 2;
-constexpr std::size_t kRunPool = 0, kSidePoolA = 1, kSidePoolB = 2;
-constexpr std::size_t kBossPoolSmallForms = 3, kBossPoolLargeForms = 4;
-}  // namespace
-
-void AssistManager::AssistIdle() { Trigger("isIdle"); }
+void AssistManager::AssistIdle() { Trigger(anim_param::kIsIdle); }
 
 void AssistManager::OnSceneStart() { FindReferences(); }
 
 void AssistManager::FindReferences() {
   animator_ = gameObject().GetComponentInChildren<platform::Animator>();
-  launchPoint_ = transform().GetChild(kLaunchPointChild);
-  if (platform::GameObject* player = scene().FindWithTag("Player"))
+  launchPoint_ = transform().GetChild(child_slot::kAssistLaunchPoint);
+  if (platform::GameObject* player = scene().FindWithTag(tag::kPlayer))
     playerController_ = player->GetComponent<PlayerController>();
 }
 
@@ -38,7 +33,7 @@ void AssistManager::OnDisabled() {
   isRunning = false;
   rushStarted_ = false;
   fireTimer = 0;
-  Trigger("isIdle");
+  Trigger(anim_param::kIsIdle);
   UpdateScheduler::RemoveUpdate(UpdateCallback::Of<&AssistManager::FrameUpdate>(this));
 }
 
@@ -54,11 +49,11 @@ void AssistManager::FrameUpdate() {
   // Boss phase: one throw at the boss per tap.
   if (pc->isRush) {
     if (!rushStarted_) {
-      Trigger("isRush");
+      Trigger(anim_param::kIsRush);
       rushStarted_ = true;
     }
     if (input.pointerPressed()) {
-      if (platform::GameObject* ball = Take(pc->type > 2 ? kBossPoolLargeForms : kBossPoolSmallForms))
+      if (platform::GameObject* ball = Take(pc->type > 2 ? fireball_pool::kBossLargeForms : fireball_pool::kBossSmallForms))
         ThrowAtBoss(ball->transform());
     }
     return;
@@ -68,19 +63,19 @@ void AssistManager::FrameUpdate() {
   if (input.pointerHeld()) {
     fireTimer += world().deltaTime();
     if (!isRunning) {
-      Trigger("isRun");
+      Trigger(anim_param::kIsRun);
       isRunning = true;
     }
     if (fireTimer >= pc->fireRate) {
       fireTimer = 0;
-      Launch(kRunPool);
+      Launch(fireball_pool::kRun);
       if (pc->isTriple) {
-        Launch(kSidePoolA);
-        Launch(kSidePoolB);
+        Launch(fireball_pool::kSideA);
+        Launch(fireball_pool::kSideB);
       }
     }
   } else if (input.pointerReleased()) {
-    Trigger("isIdle");
+    Trigger(anim_param::kIsIdle);
     isRunning = false;
   }
 }

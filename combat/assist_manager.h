@@ -1,4 +1,4 @@
-// AssistManager: one of the two assistants (tag "Assist") that run behind the player and shoot
+// AssistManager: one of the two assistants (tag::kAssist) that run behind the player and shoot
 // with it from the player's pools at the player's fire rate, on a timer of their own.
 #pragma once
 
@@ -39,7 +39,7 @@ class AssistManager : public platform::Component {
   void Trigger(const char* name);
 
   platform::Animator* animator_ = nullptr;
-  platform::Transform* launchPoint_ = nullptr;  // child 2 of the assistant
+  platform::Transform* launchPoint_ = nullptr;  // child_slot::kAssistLaunchPoint
   PlayerController* playerController_ = nullptr;
   platform::Handle<BallManager> lastBall_;
   bool rushStarted_ = false;

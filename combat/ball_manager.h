@@ -1,6 +1,6 @@
 // BallManager: a fireball in flight. Straight flight (angle not 0) along a fixed direction until
 // it passes world z `dis`; path flight (angle 0) along a randomised curve towards `target`, then
-// homing. Hits are decided by whatever it enters (tag "FireBall").
+// homing. Hits are decided by whatever it enters (tag::kFireBall).
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include "combat/ball_manager.h"
 #include "core/pool.h"
+#include "core/scene_contract.h"
 #include "flow/game_manager.h"
 #include "platform/animation.h"
 #include "platform/effects.h"
@@ -14,8 +15,6 @@
 using platform::Vec3;
 
 namespace {
-constexpr std::int32_t kFullHp = 2000;
-constexpr std::int32_t kPartStep = 100;     // hit points lost per broken part
 constexpr std::size_t kAimSteps = 20;       // from this many broken parts on the aim stays put
 constexpr float kJumpTime = 12.0f;
 constexpr float kJumpDelay = 1.0f;
@@ -26,8 +25,8 @@ const std::array<Vec3, 4> kJumpPath{Vec3(0, 0, 30), Vec3(0, 6, 25), Vec3(0, 10, 
 
 void BossManager::FindReferences() {
   animator_ = gameObject().GetComponentInChildren<platform::Animator>();
-  if (platform::GameObject* gc = scene().FindWithTag("GameController")) gameManager_ = gc->GetComponent<GameManager>();
-  if (platform::GameObject* player = scene().FindWithTag("Player"))
+  if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController)) gameManager_ = gc->GetComponent<GameManager>();
+  if (platform::GameObject* player = scene().FindWithTag(tag::kPlayer))
     playerController_ = player->GetComponent<PlayerController>();
 }
 
@@ -38,7 +37,7 @@ void BossManager::OnSceneStart() {
 }
 
 void BossManager::Attack() {
-  if (animator_) animator_->SetTrigger("isJump");
+  if (animator_) animator_->SetTrigger(anim_param::kIsJump);
   jumpTween = world().tweens().Path(transform(), kJumpPath, kJumpTime, kJumpResolution);
   jumpTween.SetDelay(kJumpDelay).SetEase(platform::Ease::Linear).OnComplete([this] { JumpEnded(); });
 }
@@ -46,7 +45,7 @@ void BossManager::Attack() {
 void BossManager::JumpEnded() {
   if (defeated) return;
   // The boss lands on the character.
-  if (animator_) animator_->SetTrigger("isCrush");
+  if (animator_) animator_->SetTrigger(anim_param::kIsCrush);
   if (explosionRock) {
     explosionRock->transform().SetPosition(transform().position());
     explosionRock->Play();
@@ -56,7 +55,7 @@ void BossManager::JumpEnded() {
 
 void BossManager::OnContact(platform::Collider& other) {
   platform::GameObject& ball = other.gameObject();
-  if (!ball.activeInHierarchy() || !ball.CompareTag("FireBall")) return;
+  if (!ball.activeInHierarchy() || !ball.CompareTag(tag::kFireBall)) return;
   ball.SetActive(false);
   if (gameManager_ && target) gameManager_->AttackBoss(target->position() + Vec3(0, 0, kHitOffsetZ));
 
@@ -113,5 +112,5 @@ void BossManager::OnEnabled() {
     if (part && !part->activeSelf()) part->SetActive(true);
   if (explosionRock && explosionRock->IsPlaying()) explosionRock->Clear();
   if (explosionDeath && explosionDeath->IsPlaying()) explosionDeath->Clear();
-  if (animator_) animator_->Play("Idle");
+  if (animator_) animator_->Play(anim_state::kIdle);
 }

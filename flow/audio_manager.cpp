@@ -41,9 +41,9 @@ void AudioManager::OnSceneStart() {
   addBank(acExplosion, explosionSources_);
 }
 
-void AudioManager::PlaySE01(std::uint8_t i) { PlayOnGeneral(SE01, acSE01, i); }
+void AudioManager::PlaySE01(Se01Cue cue) { PlayOnGeneral(SE01, acSE01, std::uint8_t(cue)); }
 
-void AudioManager::PlaySE02(std::uint8_t i) { PlayOnGeneral(SE02, acSE02, i); }
+void AudioManager::PlaySE02(Se02Cue cue) { PlayOnGeneral(SE02, acSE02, std::uint8_t(cue)); }
 
 void AudioManager::PlayAttack() { PlayInTurn(attackSources_, attackTurn_); }
 

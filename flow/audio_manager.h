@@ -1,5 +1,5 @@
 // AudioManager: every sound of the game. Two general sources play one clip of a numbered bank
-// at a time; three banks of sources (attack, throw, explosion) are used in turn so that rapid
+// at a time (the slots are named by Se01Cue and Se02Cue); three banks of sources (attack, throw, explosion) are used in turn so that rapid
 // repeats overlap. Mute is the global listener volume.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/scene_contract.h"
 #include "platform/scene.h"
 
 namespace platform {
@@ -23,11 +24,12 @@ class AudioManager : public platform::Component {
   std::vector<Clip> acAttack = std::vector<Clip>(2);
   std::vector<Clip> acThrow = std::vector<Clip>(2);
   std::vector<Clip> acExplosion = std::vector<Clip>(2);
-  std::vector<Clip> acSE01;
-  std::vector<Clip> acSE02;
+  std::vector<Clip> acSE01;  // indexed by Se01Cue
+  std::vector<Clip> acSE02;  // indexed by Se02Cue
 
-  void PlaySE01(std::uint8_t i);
-  void PlaySE02(std::uint8_t i);
+  // Stops what SE01 plays and plays the cue's clip once on it; a slot beyond the bank: nothing.
+  void PlaySE01(Se01Cue cue);
+  void PlaySE02(Se02Cue cue);
   void PlayAttack();
   void PlayThrow();
   void PlayExplosion();

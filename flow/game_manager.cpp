@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "core/scene_contract.h"
 #include "flow/audio_manager.h"
 #include "flow/player_setting.h"
 #include "flow/pub_manager.h"
 #include "level/build_level.h"
 #include "platform/effects.h"
+#include "platform/invariant.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
@@ -42,7 +44,7 @@ void GameManager::TapToStart() {
 }
 
 void GameManager::LevelComplete() {
-  AM->PlaySE01(3);
+  AM->PlaySE01(Se01Cue::kComplete);
   // Reported with the level just played, before it advances.
   GetComponent<PubManager>()->EventComplete(std::to_string(setting->levelNum));
   if (complete) complete->SetActive(true);
@@ -57,12 +59,12 @@ void GameManager::LevelFail() {
 }
 
 void GameManager::LevelRestart() {
-  AM->PlaySE01(4);
+  AM->PlaySE01(Se01Cue::kRestart);
   ResetLevel();
 }
 
 void GameManager::LevelSkip() {
-  AM->PlaySE01(0);
+  AM->PlaySE01(Se01Cue::kSkip);
   if (skip) skip->SetActive(false);
   setting->SaveLevel();
   ResetLevel();
@@ -72,11 +74,7 @@ void GameManager::ResetLevel() {
   // 1. Release what nothing uses any more (not awaited).
   world().host().ReleaseUnusedResources();
   // 2. The player back at the start, waiting.
-  if (resetPlayerStandIn) {
-    resetPlayerStandIn();
-  } else {
-    PC->PlayerControlInitialized();
-  }
+  ResetPlayer();
   // 3. The title screen on.
   if (title) title->SetEnabled(true);
   // 4. The hint from its first step, with its delay.
@@ -94,11 +92,16 @@ void GameManager::ResetLevel() {
   // 7. The skip control off.
   if (skip && skip->activeSelf()) skip->SetActive(false);
   // 8. Lay out the saved level, over several frames, driven by this component.
-  if (buildUpStandIn) {
-    StartRoutine(buildUpStandIn(true));
-  } else if (auto* builder = GetComponent<BuildLevel>()) {
-    StartRoutine(builder->BuildUp(true));
-  }
+  RebuildLevel();
+}
+
+void GameManager::ResetPlayer() {
+  BLAZE_ASSERT(PC != nullptr, "is GameManager's PC set in the scene?");
+  PC->PlayerControlInitialized();
+}
+
+void GameManager::RebuildLevel() {
+  if (auto* builder = GetComponent<BuildLevel>()) StartRoutine(builder->BuildUp(true));
 }
 
 void GameManager::ClearPlayingEffects(const std::vector<platform::ParticleEffect*>& set) {
@@ -116,7 +119,7 @@ void GameManager::PlayFirstIdle(const std::vector<platform::ParticleEffect*>& se
 }
 
 void GameManager::GetCoins(platform::Vec3 position, int amount) {
-  AM->PlaySE02(2);
+  AM->PlaySE02(Se02Cue::kCoin);
   // A counter still running jumps to its end value first.
   if (coinTween.IsActive()) coinTween.Complete();
   // Counts up from the saved total; the end is kept within 32 bits near the coin bound.
@@ -154,12 +157,12 @@ void GameManager::AttackBoss(platform::Vec3 position) {
 }
 
 void GameManager::VanishStand(platform::Vec3 position) {
-  AM->PlaySE01(5);
+  AM->PlaySE01(Se01Cue::kStandVanish);
   PlayFirstIdle(vanishStand, {position.x, position.y + 0.3f, position.z});
 }
 
 void GameManager::VanishAsist(platform::Vec3 position) {
-  AM->PlaySE02(1);
+  AM->PlaySE02(Se02Cue::kAssistVanish);
   // A single effect: no idle test, it simply moves to the newest place.
   if (!vanishAssist) return;
   vanishAssist->transform().SetPosition({position.x, position.y + 0.3f, position.z});

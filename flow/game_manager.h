@@ -1,9 +1,8 @@
 // GameManager: steps the game through the life of a level (title, run, result, reset), owns the
 // shared one-shot effect sets and the coin counter, and answers the calls of props, player and
-// boss that the whole game must hear. Lives on the object tagged "GameController".
+// boss that the whole game must hear. Lives on the object tagged tag::kGameController.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "platform/math.h"
@@ -42,12 +41,6 @@ class GameManager : public platform::Component {
   AudioManager* AM = nullptr;
   PlayerSetting* setting = nullptr; // found at scene start on this object
 
-  // Stand-ins for the reset's calls into the player and the level builder, for tests and tools
-  // that run the flow without those subsystems; empty in the game, where the reset calls
-  // PC->PlayerControlInitialized() and BuildUp(true) of the BuildLevel on this object.
-  std::function<void()> resetPlayerStandIn;
-  std::function<platform::Routine(bool)> buildUpStandIn;
-
   void TapToStart();
   void LevelComplete();
   void LevelFail();
@@ -61,6 +54,11 @@ class GameManager : public platform::Component {
 
  protected:
   void OnSceneStart() override;  // Start
+  // The reset's two calls out of the game flow: PC->PlayerControlInitialized(), and BuildUp(true)
+  // of the BuildLevel on this object run as a routine of this component (none: nothing). A
+  // scene that runs the flow without the player or the builder puts its own in their place.
+  virtual void ResetPlayer();
+  virtual void RebuildLevel();
 
  private:
   void ResetLevel();

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/scene_contract.h"
 #include "flow/audio_manager.h"
 #include "platform/audio.h"
 
@@ -23,7 +24,7 @@ Envelope Struck(float peak = 0.6f, float release = 0.1f) { return {0.003f, 0.08f
 // A swell: the sound fades in over `attack` seconds (whooshes).
 Envelope Swell(float attack, float peak = 0.6f) { return {attack, 0.0f, 1.0f, 0.12f, peak}; }
 
-// Short quiet tick for slots no cue uses, so every index holds a valid clip.
+// Short quiet tick for slots no cue uses.
 AudioClip Tick() { return Tone(1200.0f, 0.03f, Struck(0.2f, 0.02f)); }
 
 // A form gained: a rising three-note chime over a soft upward glide.
@@ -69,37 +70,64 @@ std::vector<AudioManager::Clip> Share(std::vector<std::pair<AudioClip, std::stri
   return out;
 }
 
+// A numbered bank: each cue's clip in its slot; a slot no cue plays holds a quiet tick, so that
+// every index holds a valid clip.
+template <typename Cue>
+class Bank {
+ public:
+  Bank(std::size_t slots, std::string prefix) : prefix_(std::move(prefix)) {
+    for (std::size_t i = 0; i < slots; ++i) slots_.emplace_back(Tick(), prefix_ + ".unused" + std::to_string(i));
+  }
+  Bank& Put(Cue cue, AudioClip clip, const std::string& name) {
+    slots_.at(std::size_t(cue)) = {std::move(clip), prefix_ + "." + name};
+    return *this;
+  }
+  std::vector<AudioManager::Clip> Clips() { return Share(std::move(slots_)); }
+
+ private:
+  std::string prefix_;
+  std::vector<std::pair<AudioClip, std::string>> slots_;
+};
+
 }  // namespace
 
 void FillSoundBanks(AudioManager& audio) {
-  audio.acSE01 = Share({
-      {Sweep(1100.0f, 300.0f, 0.22f, Struck(0.5f, 0.08f), Wave::Triangle), "se01.skip"},
-      {Tick(), "se01.unused1"},
-      {Tick(), "se01.unused2"},
-      {Concat({Tone(523.0f, 0.11f, Struck(0.5f, 0.03f), Wave::Triangle),
-               Tone(659.0f, 0.11f, Struck(0.5f, 0.03f), Wave::Triangle),
-               Tone(784.0f, 0.11f, Struck(0.5f, 0.03f), Wave::Triangle),
-               Tone(1047.0f, 0.5f, Struck(0.6f, 0.35f), Wave::Triangle)}),
-       "se01.complete"},
-      {Concat({Tone(440.0f, 0.08f, Struck(0.4f, 0.03f), Wave::Square), Tone(660.0f, 0.14f, Struck(0.4f, 0.08f), Wave::Square)}),
-       "se01.restart"},
-      {Mix({Noise(0.16f, Struck(0.5f, 0.08f), 3000.0f, 5), Sweep(600.0f, 1600.0f, 0.2f, Struck(0.35f, 0.1f))}),
-       "se01.standVanish"},
-      {LowThud(), "se01.formLost"},
-      {RisingChime(660.0f), "se01.formGained"},
-  });
-  audio.acSE02 = Share({
-      {Sweep(600.0f, 1250.0f, 0.13f, Struck(0.4f, 0.05f), Wave::Square), "se02.plusGate"},
-      {Mix({Sweep(900.0f, 180.0f, 0.3f, Struck(0.45f, 0.12f), Wave::Triangle), Noise(0.2f, Struck(0.3f, 0.1f), 2500.0f, 7)}),
-       "se02.assistVanish"},
-      {CoinPing(), "se02.coin"},
-      {Concat({Sweep(220.0f, 640.0f, 0.11f, Struck(0.5f, 0.04f)), Sweep(260.0f, 760.0f, 0.13f, Struck(0.5f, 0.06f))}),
-       "se02.fuel"},
-      {RisingChime(880.0f), "se02.formGained"},
-      {Mix({Noise(0.06f, Struck(0.55f, 0.03f), 1500.0f, 8), Tone(220.0f, 0.07f, Struck(0.4f, 0.03f), Wave::Square)}),
-       "se02.standHit"},
-      {Sweep(600.0f, 140.0f, 0.38f, Struck(0.4f, 0.15f), Wave::Square), "se02.formDownGate"},
-  });
+  audio.acSE01 =
+      Bank<Se01Cue>(kSe01Slots, "se01")
+          .Put(Se01Cue::kSkip, Sweep(1100.0f, 300.0f, 0.22f, Struck(0.5f, 0.08f), Wave::Triangle), "skip")
+          .Put(Se01Cue::kComplete,
+               Concat({Tone(523.0f, 0.11f, Struck(0.5f, 0.03f), Wave::Triangle),
+                       Tone(659.0f, 0.11f, Struck(0.5f, 0.03f), Wave::Triangle),
+                       Tone(784.0f, 0.11f, Struck(0.5f, 0.03f), Wave::Triangle),
+                       Tone(1047.0f, 0.5f, Struck(0.6f, 0.35f), Wave::Triangle)}),
+               "complete")
+          .Put(Se01Cue::kRestart,
+               Concat({Tone(440.0f, 0.08f, Struck(0.4f, 0.03f), Wave::Square),
+                       Tone(660.0f, 0.14f, Struck(0.4f, 0.08f), Wave::Square)}),
+               "restart")
+          .Put(Se01Cue::kStandVanish,
+               Mix({Noise(0.16f, Struck(0.5f, 0.08f), 3000.0f, 5), Sweep(600.0f, 1600.0f, 0.2f, Struck(0.35f, 0.1f))}),
+               "standVanish")
+          .Put(Se01Cue::kFormLost, LowThud(), "formLost")
+          .Put(Se01Cue::kFormGained, RisingChime(660.0f), "formGained")
+          .Clips();
+  audio.acSE02 =
+      Bank<Se02Cue>(kSe02Slots, "se02")
+          .Put(Se02Cue::kPlusGate, Sweep(600.0f, 1250.0f, 0.13f, Struck(0.4f, 0.05f), Wave::Square), "plusGate")
+          .Put(Se02Cue::kAssistVanish,
+               Mix({Sweep(900.0f, 180.0f, 0.3f, Struck(0.45f, 0.12f), Wave::Triangle),
+                    Noise(0.2f, Struck(0.3f, 0.1f), 2500.0f, 7)}),
+               "assistVanish")
+          .Put(Se02Cue::kCoin, CoinPing(), "coin")
+          .Put(Se02Cue::kFuel,
+               Concat({Sweep(220.0f, 640.0f, 0.11f, Struck(0.5f, 0.04f)), Sweep(260.0f, 760.0f, 0.13f, Struck(0.5f, 0.06f))}),
+               "fuel")
+          .Put(Se02Cue::kFormGained, RisingChime(880.0f), "formGained")
+          .Put(Se02Cue::kStandHit,
+               Mix({Noise(0.06f, Struck(0.55f, 0.03f), 1500.0f, 8), Tone(220.0f, 0.07f, Struck(0.4f, 0.03f), Wave::Square)}),
+               "standHit")
+          .Put(Se02Cue::kFormDownGate, Sweep(600.0f, 140.0f, 0.38f, Struck(0.4f, 0.15f), Wave::Square), "formDownGate")
+          .Clips();
   audio.acAttack = Share({{Punch(11, 320.0f), "attack.0"}, {Punch(12, 280.0f), "attack.1"}, {Punch(13, 360.0f), "attack.2"}});
   audio.acThrow = Share({{Whoosh(21, 1800.0f), "throw.0"}, {Whoosh(22, 2200.0f), "throw.1"}});
   audio.acExplosion = Share({{Burst(31, 120.0f), "explosion.0"}, {Burst(32, 100.0f), "explosion.1"}});

@@ -4,6 +4,6 @@
 
 class AudioManager;
 
-// Fills acSE01 (slots 0 to 7), acSE02 (0 to 6), acAttack (3 clips), acThrow (2) and acExplosion
-// (2) of `audio`. Call before the scene starts: AudioManager makes its bank sources then.
+// Fills acSE01 (kSe01Slots slots, by Se01Cue), acSE02 (kSe02Slots, by Se02Cue), acAttack (3
+// clips), acThrow (2) and acExplosion (2) of `audio`. Call before the scene starts: AudioManager makes its bank sources then.
 void FillSoundBanks(AudioManager& audio);

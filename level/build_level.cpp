@@ -5,6 +5,7 @@
 
 #include "combat/boss_manager.h"
 #include "core/pool.h"
+#include "core/scene_contract.h"
 #include "flow/player_setting.h"
 #include "flow/pub_manager.h"
 #include "level/fuel_manager.h"
@@ -12,6 +13,7 @@
 #include "level/level_data.h"
 #include "level/obstacle_manager.h"
 #include "level/stand_manager.h"
+#include "platform/invariant.h"
 #include "platform/physics.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
@@ -36,7 +38,7 @@ void BuildLevel::OnSceneStart() {
   levelData = std::make_unique<LevelData>(std::move(loaded.data));
 
   setting = GetComponent<PlayerSetting>();
-  if (platform::GameObject* p = scene().FindWithTag("Player")) playerController = p->GetComponent<PlayerController>();
+  if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController = p->GetComponent<PlayerController>();
   StartRoutine(BuildUp(false));
 }
 
@@ -56,46 +58,63 @@ platform::Routine BuildLevel::BuildUp(bool isRebuild) {
   platform::Transform* holder = nullptr;
 
   if (isRebuild) {
-    // Held items go back under the item container so that their pool can reach them again.
-    platform::Transform& items = item->transform();
-    const std::vector<platform::Transform*> children = items.children();
-    for (platform::Transform* child : children) {
-      auto* stand = child->gameObject().GetComponent<StandManager>();
-      platform::GameObject* held = stand ? stand->item.get() : nullptr;
-      if (held && held->transform().parent() == child) held->transform().SetParent(&items, true);
-    }
-    // Deactivating a pool's object frees every copy; each prop resets itself when next enabled.
-    for (platform::GameObject* o : {gate, obstacle, item, &playerController->Boss->gameObject(), playerController->fireBall}) {
-      o->SetActive(false);
-      o->SetActive(true);
-    }
-    if (gateTriple->gameObject().activeSelf()) gateTriple->gameObject().SetActive(false);
+    ReturnPropsToPools();
     co_await platform::WaitForEndOfFrame{};
   }
 
   levels->SetPosition(platform::Vec3(0, 0, level.distance));
   bossStage->SetLocalPosition(platform::Vec3(0, 0, level.goal));
 
-  for (const Prop& p : level.propList) {
-    const int t = p.type;
-    if (t < 30) continue;
-    if (t <= 34) {
-      platform::GameObject* g = gatePools[std::size_t(t - 30)]->GetInstance();
-      if (!g) continue;  // an exhausted pool skips this prop only
-      g->GetComponent<GateManager>()->Display(static_cast<std::int8_t>(p.value & 0xFF));
+  for (const Prop& p : level.propList) PlaceProp(p, holder);
+}
+
+void BuildLevel::ReturnPropsToPools() {
+  BLAZE_ASSERT(playerController && playerController->Boss && playerController->fireBall,
+               "is the object tagged Player in the scene, with its Boss and fireBall set?");
+  // Held items go back under the item container so that their pool can reach them again.
+  platform::Transform& items = item->transform();
+  const std::vector<platform::Transform*> children = items.children();
+  for (platform::Transform* child : children) {
+    auto* stand = child->gameObject().GetComponent<StandManager>();
+    platform::GameObject* held = stand ? stand->item.get() : nullptr;
+    if (held && held->transform().parent() == child) held->transform().SetParent(&items, true);
+  }
+  // Deactivating a pool's object frees every copy; each prop resets itself when next enabled.
+  for (platform::GameObject* o : {gate, obstacle, item, &playerController->Boss->gameObject(), playerController->fireBall}) {
+    o->SetActive(false);
+    o->SetActive(true);
+  }
+  if (gateTriple->gameObject().activeSelf()) gateTriple->gameObject().SetActive(false);
+}
+
+void BuildLevel::PlaceProp(const Prop& p, platform::Transform*& holder) {
+  const PropSource source = DecodeProp(p.type);
+  // The loader refused every code whose pool the scene lacks.
+  BLAZE_ASSERT(source.pool < int(source.kind == PropKind::kItem       ? itemPools.size()
+                                 : source.kind == PropKind::kObstacle ? obstaclePools.size()
+                                                                      : gatePools.size()),
+               "was the level data checked against the scene's own pools?");
+  switch (source.kind) {
+    case PropKind::kSkipped:
+      return;
+    case PropKind::kNumberedGate:
+    case PropKind::kPlainGate: {
+      platform::GameObject* g = gatePools[std::size_t(source.pool)]->GetInstance();
+      if (!g) return;  // an exhausted pool skips this prop only
+      if (source.kind == PropKind::kNumberedGate)
+        g->GetComponent<GateManager>()->Display(static_cast<std::int8_t>(p.value & 0xFF));
       g->transform().SetPosition(p.pos);
-    } else if (t == 35) {
+      return;
+    }
+    case PropKind::kTripleGate:
       gateTriple->gameObject().SetActive(true);
       gateTriple->SetPosition(p.pos);
-    } else if (t <= 49) {
-      platform::GameObject* g = gatePools[std::size_t(t - 31)]->GetInstance();
-      if (!g) continue;
-      g->transform().SetPosition(p.pos);
-    } else if (t <= 99) {
-      platform::GameObject* o = itemPools[std::size_t(t - 50)]->GetInstance();
-      if (!o) continue;
+      return;
+    case PropKind::kItem: {
+      platform::GameObject* o = itemPools[std::size_t(source.pool)]->GetInstance();
+      if (!o) return;
       o->transform().SetPosition(p.pos);
-      if (t == 50) {
+      if (source.pool == item_pool::kStand) {
         if (holder) holder->SetParent(&o->transform(), true);
         o->GetComponent<StandManager>()->Display(p.value, holder);
       } else {
@@ -104,14 +123,17 @@ platform::Routine BuildLevel::BuildUp(bool isRebuild) {
         if (auto* pickup = o->GetComponent<platform::SphereCollider>()) pickup->SetEnabled(true);
         if (auto* fuel = o->GetComponent<FuelManager>()) fuel->Display(p.value);
       }
-    } else {
-      platform::GameObject* o = obstaclePools[std::size_t(t - 100)]->GetInstance();
-      if (!o) continue;
+      return;
+    }
+    case PropKind::kObstacle: {
+      platform::GameObject* o = obstaclePools[std::size_t(source.pool)]->GetInstance();
+      if (!o) return;
       o->transform().SetPosition(p.pos);
       if (auto* obstacleManager = o->GetComponent<ObstacleManager>()) {
         obstacleManager->type = static_cast<std::uint8_t>(p.value & 0xFF);
         obstacleManager->Move();
       }
+      return;
     }
   }
 }

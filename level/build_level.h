@@ -1,6 +1,6 @@
 // BuildLevel: lays out one level on the track from its record: the track root, the boss stage
 // and every prop drawn from the gate, obstacle and item pools. Lives on the object tagged
-// "GameController"; lays out the saved level at scene start and again on every reset.
+// tag::kGameController; lays out the saved level at scene start and again on every reset.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@ class Pool;
 class PlayerController;
 class PlayerSetting;
 struct LevelData;
+struct Prop;
 
 class BuildLevel : public platform::Component {
  public:
@@ -42,4 +43,11 @@ class BuildLevel : public platform::Component {
 
  protected:
   void OnSceneStart() override;
+
+ private:
+  // Gives every prop of the level before back to its pool, held items included.
+  void ReturnPropsToPools();
+  // Draws one prop from the pool its code names and places it; `holder` is the item placed
+  // most recently, which the next stand takes.
+  void PlaceProp(const Prop& p, platform::Transform*& holder);
 };

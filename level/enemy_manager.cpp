@@ -1,5 +1,6 @@
 #include "level/enemy_manager.h"
 
+#include "core/scene_contract.h"
 #include "flow/audio_manager.h"
 #include "flow/game_manager.h"
 #include "level/prop_contacts.h"
@@ -10,8 +11,8 @@
 #include "player/player_controller.h"
 
 void EnemyManager::OnSceneStart() {
-  if (platform::GameObject* gc = scene().FindWithTag("GameController")) gameManager_ = gc->GetComponent<GameManager>();
-  if (platform::GameObject* p = scene().FindWithTag("Player")) playerController_ = p->GetComponent<PlayerController>();
+  if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController)) gameManager_ = gc->GetComponent<GameManager>();
+  if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController_ = p->GetComponent<PlayerController>();
 }
 
 void EnemyManager::OnEnabled() {
@@ -29,12 +30,12 @@ void EnemyManager::OnEnabled() {
 void EnemyManager::OnContact(platform::Collider& other) {
   platform::GameObject& o = other.gameObject();
   auto* collider = GetComponent<platform::Collider>();
-  if (o.activeInHierarchy() && o.CompareTag("FireBall")) {
+  if (o.activeInHierarchy() && o.CompareTag(tag::kFireBall)) {
     gameManager_->AM->PlayAttack();
     gameManager_->ExplosionFireBall(o.transform().position());
     o.SetActive(false);
     if (collider) collider->SetEnabled(false);
-    if (auto* animator = GetComponent<platform::Animator>()) animator->SetTrigger("isHit");
+    if (auto* animator = GetComponent<platform::Animator>()) animator->SetTrigger(anim_param::kIsHit);
     platform::Random& random = world().random();
     const platform::Vec3 p = transform().position();
     const float side = random.Value() < 0.5f ? -2.0f : 2.0f;
@@ -52,10 +53,10 @@ void EnemyManager::OnContact(platform::Collider& other) {
           if (platform::GameObject* g = self.get()) g->SetActive(false);
         },
         true);
-  } else if (o.activeInHierarchy() && o.CompareTag("Player")) {
+  } else if (o.activeInHierarchy() && o.CompareTag(tag::kPlayer)) {
     if (collider) collider->SetEnabled(false);
     playerController_->LevelDown();
-  } else if (o.CompareTag("Assist")) {
+  } else if (o.CompareTag(tag::kAssist)) {
     RemoveAssistant(*gameManager_, collider, o);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/scene_contract.h"
 #include "platform/camera.h"
 #include "platform/ui.h"
 
@@ -11,6 +12,6 @@ void FuelManager::Display(std::uint16_t v) {
 }
 
 void FuelManager::OnSceneStart() {
-  if (platform::Transform* child = transform().GetChild(0))
+  if (platform::Transform* child = transform().GetChild(child_slot::kLabelCanvas))
     if (auto* canvas = child->gameObject().GetComponent<platform::Canvas>()) canvas->worldCamera = scene().mainCamera();
 }

@@ -1,4 +1,4 @@
-// FuelManager: a fuel pickup (tag "Fuel") worth `value` power levels, shown as "Lv" and the value.
+// FuelManager: a fuel pickup (tag::kFuel) worth `value` power levels, shown as "Lv" and the value.
 #pragma once
 
 #include <cstdint>

@@ -1,19 +1,19 @@
-// GateManager: a value gate on the track (tag "Gate"). Its number shows on the text of child 0
-// of child 0; child 0 carries the label's canvas.
+// GateManager: a value gate on the track (tag::kGate). Its number shows on the text of its
+// label (child_slot::kLabelCanvas, then child_slot::kLabelText).
 #pragma once
 
 #include <cstdint>
 
+#include "core/scene_contract.h"
 #include "platform/scene.h"
 
 class GateManager : public platform::Component {
  public:
-  // 0 fire rate up, 1 range up, 2 fire rate down, 3 range down, 4 assistant, 5 triple shot,
-  // 6 form up, 7 form down.
-  std::uint8_t type = 0;
+  GateType type = GateType::kRateUp;
   std::int8_t value = 0;  // the gate's number
 
-  // 0 keeps the previous number and text; otherwise "+v" for types 0 and 1, "-v" for others.
+  // 0 keeps the previous number and text; otherwise "+v" for the rate and range up gates, "-v"
+  // for the others.
   void Display(std::int8_t v);
 
  protected:

@@ -182,46 +182,44 @@ void LineColumn(std::string_view text, std::size_t offset, std::size_t& line, st
   column = offset - lineStart + 1;
 }
 
-// Where a prop code takes its object from, for the pool checks.
-struct Source {
-  enum Kind { kSkipped, kGate, kTriple, kItem, kObstacle } kind;
-  int pool;
-};
-
-Source SourceOf(std::uint8_t type) {
-  if (type < 30) return {Source::kSkipped, -1};
-  if (type <= 34) return {Source::kGate, type - 30};
-  if (type == 35) return {Source::kTriple, -1};
-  if (type <= 49) return {Source::kGate, type - 31};
-  if (type <= 99) return {Source::kItem, type - 50};
-  return {Source::kObstacle, type - 100};
-}
-
 // "30" or "30 to 34".
 std::string CodeRange(int first, int last) {
   return first == last ? std::to_string(first) : std::to_string(first) + " to " + std::to_string(last);
 }
 
 // What a code is meant to place, whether or not the scene has it.
-std::string KindOfCode(int type) {
-  if (type <= 34) return "a numbered gate code (30 to 34)";
-  if (type == 35) return "the triple-shot gate's code";
-  if (type <= 49) return "a code of a gate without a number (36 to 49)";
-  if (type == 50) return "the stand's code";
-  if (type <= 99) return "an item code (51 to 99)";
-  return "an obstacle code (100 to 255)";
+std::string KindOfCode(std::uint8_t type) {
+  using namespace prop_code;
+  switch (DecodeProp(type).kind) {
+    case PropKind::kSkipped: return "a code that places nothing (" + CodeRange(0, kFirstPlaced - 1) + ")";
+    case PropKind::kNumberedGate: return "a numbered gate code (" + CodeRange(kFirstPlaced, kNumberedGateLast) + ")";
+    case PropKind::kTripleGate: return "the triple-shot gate's code";
+    case PropKind::kPlainGate:
+      return "a code of a gate without a number (" + CodeRange(kPlainGateFirst, kPlainGateLast) + ")";
+    case PropKind::kItem:
+      return type == kStand ? std::string("the stand's code") : "an item code (" + CodeRange(kStand + 1, kItemLast) + ")";
+    case PropKind::kObstacle: break;
+  }
+  return "an obstacle code (" + CodeRange(kObstacleFirst, 255) + ")";
 }
 
 // Every code that places something in a scene with these pools.
 std::string ValidCodes(const ScenePools& pools) {
+  using namespace prop_code;
+  constexpr int kNumberedGates = kNumberedGateLast - kFirstPlaced + 1;
   std::vector<std::string> parts;
-  const int numbered = std::min(pools.gatePools, 5);
-  if (numbered > 0) parts.push_back(CodeRange(30, 29 + numbered) + " (numbered gates)");
-  if (pools.hasTripleGate) parts.push_back("35 (the triple-shot gate)");
-  if (pools.gatePools > 5) parts.push_back(CodeRange(36, 30 + pools.gatePools) + " (gates without a number)");
-  if (pools.itemPools > 0) parts.push_back("50 (the stand)");
-  if (pools.itemPools > 1) parts.push_back(CodeRange(51, 49 + pools.itemPools) + " (items)");
-  if (pools.obstaclePools > 0) parts.push_back(CodeRange(100, 99 + pools.obstaclePools) + " (obstacles)");
+  const int numbered = std::min(pools.gatePools, kNumberedGates);
+  if (numbered > 0) parts.push_back(CodeRange(kFirstPlaced, kFirstPlaced + numbered - 1) + " (numbered gates)");
+  if (pools.hasTripleGate) parts.push_back(std::to_string(kTripleGate) + " (the triple-shot gate)");
+  if (pools.gatePools > kNumberedGates) {
+    parts.push_back(CodeRange(kPlainGateFirst, kPlainGateFirst + pools.gatePools - kNumberedGates - 1) +
+                    " (gates without a number)");
+  }
+  if (pools.itemPools > 0) parts.push_back(std::to_string(kStand) + " (the stand)");
+  if (pools.itemPools > 1) parts.push_back(CodeRange(kStand + 1, kStand + pools.itemPools - 1) + " (items)");
+  if (pools.obstaclePools > 0) {
+    parts.push_back(CodeRange(kObstacleFirst, kObstacleFirst + pools.obstaclePools - 1) + " (obstacles)");
+  }
   if (parts.empty()) return "this scene places no props";
   std::string s = "the codes this scene places are ";
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -230,7 +228,7 @@ std::string ValidCodes(const ScenePools& pools) {
   return s;
 }
 
-std::string UnknownCode(int type, const ScenePools& pools) {
+std::string UnknownCode(std::uint8_t type, const ScenePools& pools) {
   return "type " + std::to_string(type) + " is " + KindOfCode(type) + ", but the scene has nothing for it; " +
          ValidCodes(pools);
 }
@@ -259,29 +257,31 @@ std::vector<std::string> ValidateLevelData(const LevelData& data, std::string_vi
       if (!std::isfinite(p.pos.x) || !std::isfinite(p.pos.y) || !std::isfinite(p.pos.z)) {
         problems.Add("pos is not finite");
       }
-      const Source s = SourceOf(p.type);
+      const PropSource s = DecodeProp(p.type);
       switch (s.kind) {
-        case Source::kSkipped:
+        case PropKind::kSkipped:
           // Skipping is the rule, but a skipped prop in authored data is most likely a typo.
-          problems.Warn("type " + std::to_string(t) + " places nothing: the game skips codes 0 to 29 in play; " +
-                        ValidCodes(pools));
+          problems.Warn("type " + std::to_string(t) + " places nothing: the game skips codes " +
+                        CodeRange(0, prop_code::kFirstPlaced - 1) + " in play; " + ValidCodes(pools));
           break;
-        case Source::kGate:
-          if (s.pool >= pools.gatePools) problems.Add(UnknownCode(t, pools));
+        case PropKind::kNumberedGate:
+        case PropKind::kPlainGate:
+          if (s.pool >= pools.gatePools) problems.Add(UnknownCode(p.type, pools));
           break;
-        case Source::kTriple:
-          if (!pools.hasTripleGate) problems.Add(UnknownCode(t, pools));
+        case PropKind::kTripleGate:
+          if (!pools.hasTripleGate) problems.Add(UnknownCode(p.type, pools));
           break;
-        case Source::kObstacle:
-          if (s.pool >= pools.obstaclePools) problems.Add(UnknownCode(t, pools));
+        case PropKind::kObstacle:
+          if (s.pool >= pools.obstaclePools) problems.Add(UnknownCode(p.type, pools));
           break;
-        case Source::kItem:
-          if (s.pool >= pools.itemPools) problems.Add(UnknownCode(t, pools));
-          if (t > 50) {
+        case PropKind::kItem:
+          if (s.pool >= pools.itemPools) problems.Add(UnknownCode(p.type, pools));
+          if (s.pool != item_pool::kStand) {
             lastItem = static_cast<int>(pi);
           } else if (lastItem < 0) {
-            problems.Add("a stand (type 50) needs an item (type 51 to 99) before it in its level, "
-                         "and there is none");
+            problems.Add("a stand (type " + std::to_string(prop_code::kStand) + ") needs an item (type " +
+                         CodeRange(prop_code::kStand + 1, prop_code::kItemLast) +
+                         ") before it in its level, and there is none");
           } else if (heldBy[lastItem] >= 0) {
             // The builder would move the item into this stand and leave the first one empty.
             problems.Add("this stand would take the item of prop " + std::to_string(lastItem) +
@@ -366,11 +366,12 @@ PoolNeeds MaxPoolNeeds(const LevelData& data, const ScenePools& pools) {
   for (const Level& l : data.levelList) {
     for (auto* v : {&level.gate, &level.item, &level.obstacle}) std::fill(v->begin(), v->end(), 0);
     for (const Prop& p : l.propList) {
-      const Source s = SourceOf(p.type);
-      std::vector<int>* counts = s.kind == Source::kGate       ? &level.gate
-                                 : s.kind == Source::kItem     ? &level.item
-                                 : s.kind == Source::kObstacle ? &level.obstacle
-                                                               : nullptr;
+      const PropSource s = DecodeProp(p.type);
+      const bool gate = s.kind == PropKind::kNumberedGate || s.kind == PropKind::kPlainGate;
+      std::vector<int>* counts = gate                             ? &level.gate
+                                 : s.kind == PropKind::kItem     ? &level.item
+                                 : s.kind == PropKind::kObstacle ? &level.obstacle
+                                                                 : nullptr;
       if (counts != nullptr && s.pool < static_cast<int>(counts->size())) ++(*counts)[s.pool];
     }
     for (int i = 0; i < pools.gatePools; ++i) needs.gate[i] = std::max(needs.gate[i], level.gate[i]);

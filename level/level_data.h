@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/scene_contract.h"
 #include "platform/math.h"
 
 namespace platform {
@@ -28,7 +29,7 @@ class Resources;
 }
 
 struct Prop {
-  std::uint8_t type = 0;     // prop code, see the table below
+  std::uint8_t type = 0;     // prop code (the table in core/scene_contract.h)
   platform::Vec3 pos{};      // world position at build time
   std::uint16_t value = 0;   // gate number (low 8 bits, signed), stand count, fuel Lv, movement
 };
@@ -51,54 +52,17 @@ struct ScenePools {
   bool hasTripleGate = false;
 };
 
-// The pools of the game scene. The scene assembly builds exactly these, in this order:
-//
-//   gate pools (codes 30-34 -> pool code-30, numbered; codes 36-49 -> pool code-31, no number)
-//     code  pool  GateManager type  gate
-//     30    0     0                 fire-rate up, shows "+v"
-//     31    1     1                 range up, "+v"
-//     32    2     2                 fire-rate down, "-v"
-//     33    3     3                 range down, "-v"
-//     34    4     0                 fire-rate up, wide (spans the whole track)
-//     35    -     5                 the one triple-shot gate object (not pooled)
-//     36    5     4                 assistant
-//     37    6     6                 form up
-//     38    7     7                 form down
-//   item pools (codes 50-99 -> pool code-50)
-//     50    0     stand (value = hit count; holds the item placed most recently before it)
-//     51    1     fuel (value = power levels given, shown "Lv" + value)
-//     52    2     coin group of 3 coins
-//     53    3     coin group of 5 coins
-//   obstacle pools (codes 100-255 -> pool code-100; low 8 bits of value = movement type)
-//     100   0     spike       (movement 1 Spike or 2 SpikeMove)
-//     101   1     saw         (3 Saw or 4 SawMove)
-//     102   2     fan         (5 FanR or 6 FanL)
-//     103   3     enemy       (0)
-//     104   4     wall block  (0)
-inline constexpr ScenePools kScenePools{8, 4, 5, true};
-
-// Movement types of obstacles (low 8 bits of an obstacle prop's value).
-enum ObstacleMove : std::uint8_t {
-  kMoveNone = 0,
-  kMoveSpike = 1,
-  kMoveSpikeMove = 2,
-  kMoveSaw = 3,
-  kMoveSawMove = 4,
-  kMoveFanR = 5,
-  kMoveFanL = 6,
-};
+// The pools of the game scene, which the scene assembly builds (the code table is in
+// core/scene_contract.h).
+inline constexpr ScenePools kScenePools{int(kGatePools), item_pool::kCount, obstacle_pool::kCount, true};
 
 // Footprint the authored levels are laid out for: the widest x half-extent of each obstacle
 // pool's model, spin included (a saw or fan turns in the x-y plane, so its radius counts). The
 // scene's models stay within these; the clear lanes of the shipped levels rely on it.
-inline constexpr float kObstacleHalfWidth[5] = {0.35f, 0.5f, 0.9f, 0.35f, 0.5f};
+inline constexpr float kObstacleHalfWidth[obstacle_pool::kCount] = {0.35f, 0.5f, 0.9f, 0.35f, 0.5f};
 inline constexpr float kStandHalfWidth = 0.5f;
-inline constexpr float kGateHalfWidth = 0.8f;       // gates of pools 0-3 and 5-7, and the triple gate
-inline constexpr float kWideGateHalfWidth = 1.8f;   // pool 4 spans the track
-inline constexpr float kSideLimit = 1.7f;           // the character's x stays within +-1.7
-// Where a sliding obstacle heads (it yoyos between its own x and this, on the far side of 0).
-inline constexpr float kSpikeSlideX = 2.0f;
-inline constexpr float kSawSlideX = 1.5f;
+inline constexpr float kGateHalfWidth = 0.8f;       // every gate but the wide one, and the triple gate
+inline constexpr float kWideGateHalfWidth = 1.8f;   // kWideGatePool spans the track
 // Held items sit this far above their stand's base; the stand drops them to y = 0.
 inline constexpr float kHeldItemHeight = 0.6f;
 

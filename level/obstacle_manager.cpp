@@ -1,5 +1,6 @@
 #include "level/obstacle_manager.h"
 
+#include "core/scene_contract.h"
 #include "flow/game_manager.h"
 #include "level/prop_contacts.h"
 #include "platform/physics.h"
@@ -8,7 +9,7 @@
 #include "player/player_controller.h"
 
 void ObstacleManager::OnSceneStart() {
-  if (platform::GameObject* p = scene().FindWithTag("Player")) playerController_ = p->GetComponent<PlayerController>();
+  if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController_ = p->GetComponent<PlayerController>();
 }
 
 void ObstacleManager::Move() {
@@ -28,12 +29,12 @@ void ObstacleManager::Move() {
         .SetLoops(-1, platform::LoopType::Yoyo);
   };
   switch (type) {
-    case 1: spin({0, -360, 0}, 2); break;                    // Spike
-    case 2: spin({0, -360, 0}, 2); slide(2.0f); break;       // SpikeMove
-    case 3: spin({0, 0, -360}, 3); break;                    // Saw
-    case 4: spin({0, 0, -360}, 3); slide(1.5f); break;       // SawMove
-    case 5: spin({0, 0, -360}, 10); break;                   // FanR
-    case 6: spin({0, 0, 360}, 10); break;                    // FanL
+    case kMoveSpike: spin({0, -360, 0}, 2); break;
+    case kMoveSpikeMove: spin({0, -360, 0}, 2); slide(kSpikeSlideX); break;
+    case kMoveSaw: spin({0, 0, -360}, 3); break;
+    case kMoveSawMove: spin({0, 0, -360}, 3); slide(kSawSlideX); break;
+    case kMoveFanR: spin({0, 0, -360}, 10); break;
+    case kMoveFanL: spin({0, 0, 360}, 10); break;
     default: break;
   }
 }
@@ -48,14 +49,14 @@ void ObstacleManager::OnDisabled() {
 void ObstacleManager::OnContact(platform::Collider& other) {
   platform::GameObject& o = other.gameObject();
   auto* collider = GetComponent<platform::Collider>();
-  if (o.CompareTag("FireBall")) {
+  if (o.CompareTag(tag::kFireBall)) {
     o.SetActive(false);
-  } else if (o.activeInHierarchy() && o.CompareTag("Player")) {
+  } else if (o.activeInHierarchy() && o.CompareTag(tag::kPlayer)) {
     if (collider) collider->SetEnabled(false);
     playerController_->LevelDown();
-  } else if (o.CompareTag("Assist")) {
+  } else if (o.CompareTag(tag::kAssist)) {
     // The game manager is looked up at each such contact.
-    if (platform::GameObject* gc = scene().FindWithTag("GameController"))
+    if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController))
       RemoveAssistant(*gc->GetComponent<GameManager>(), collider, o);
   }
 }

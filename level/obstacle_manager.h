@@ -15,7 +15,7 @@ class PlayerController;
 class ObstacleManager : public platform::Component {
  public:
   static constexpr int kTweenId = 20;
-  // 1 Spike, 2 SpikeMove, 3 Saw, 4 SawMove, 5 FanR, 6 FanL; anything else: no movement.
+  // An ObstacleMove (core/scene_contract.h); anything else: no movement.
   std::uint8_t type = 0;
 
   void Move();

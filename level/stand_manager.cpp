@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/scene_contract.h"
 #include "flow/audio_manager.h"
 #include "flow/game_manager.h"
 #include "level/prop_contacts.h"
@@ -21,9 +22,9 @@ void StandManager::Display(std::uint16_t v, platform::Transform* heldItem) {
 }
 
 void StandManager::OnSceneStart() {
-  if (platform::GameObject* gc = scene().FindWithTag("GameController")) gameManager_ = gc->GetComponent<GameManager>();
-  if (platform::GameObject* p = scene().FindWithTag("Player")) playerController_ = p->GetComponent<PlayerController>();
-  if (platform::Transform* child = transform().GetChild(0))
+  if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController)) gameManager_ = gc->GetComponent<GameManager>();
+  if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController_ = p->GetComponent<PlayerController>();
+  if (platform::Transform* child = transform().GetChild(child_slot::kLabelCanvas))
     if (auto* canvas = child->gameObject().GetComponent<platform::Canvas>()) canvas->worldCamera = scene().mainCamera();
 }
 
@@ -35,8 +36,8 @@ void StandManager::OnEnabled() {
 void StandManager::OnContact(platform::Collider& other) {
   platform::GameObject& o = other.gameObject();
   auto* collider = GetComponent<platform::Collider>();
-  if (o.activeInHierarchy() && o.CompareTag("FireBall")) {
-    gameManager_->AM->PlaySE02(5);
+  if (o.activeInHierarchy() && o.CompareTag(tag::kFireBall)) {
+    gameManager_->AM->PlaySE02(Se02Cue::kStandHit);
     gameManager_->ExplosionFireBall(o.transform().position());
     o.SetActive(false);
     if (shakeTween_.IsActive()) shakeTween_.Complete();
@@ -54,14 +55,14 @@ void StandManager::OnContact(platform::Collider& other) {
         world().tweens().MoveY(*dropped, 0.0f, 0.3f).SetEase(platform::Ease::InQuad);
       }
     }
-  } else if (o.CompareTag("Player")) {
+  } else if (o.CompareTag(tag::kPlayer)) {
     if (playerController_->isGoal) {
       gameManager_->LevelComplete();
     } else {
       if (collider) collider->SetEnabled(false);
       playerController_->LevelDown();
     }
-  } else if (o.CompareTag("Assist")) {
+  } else if (o.CompareTag(tag::kAssist)) {
     RemoveAssistant(*gameManager_, collider, o);
   }
 }

@@ -94,9 +94,22 @@ void Audio::Mix(float* out, int frames) {
     for (int i = 0; i < frames && pos < n; ++i, pos += step) out[i] += s[std::size_t(pos)] * gain;
     v.position = pos;
   }
-  for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  Limit(out, frames);
   std::erase_if(voices_, [](const Voice& v) { return v.position >= double(v.clip->samples.size()); });
   framesMixed_ += frames;
+}
+
+void Audio::Limit(float* out, int frames) {
+  // A peak limiter: the gain drops at once to whatever keeps a sample at the ceiling, so no
+  // sample passes it, and comes back to 1 smoothly; sound under the ceiling passes untouched.
+  // It keeps the gain's distance below 1, which decays to exactly nothing in float.
+  const float keep = std::exp(-1.0f / (kLimiterReleaseSeconds * float(kSampleRate)));
+  for (int i = 0; i < frames; ++i) {
+    const float peak = std::fabs(out[i]);
+    const float needed = peak > kLimiterCeiling ? 1.0f - kLimiterCeiling / peak : 0.0f;
+    limiterReduction_ = needed > limiterReduction_ ? needed : limiterReduction_ * keep;
+    out[i] = std::clamp(out[i] * (1.0f - limiterReduction_), -kLimiterCeiling, kLimiterCeiling);
+  }
 }
 
 void Audio::Start(AudioSource& source, std::shared_ptr<const AudioClip> clip, float gain) {

@@ -63,6 +63,11 @@ class Audio {
   // A frame's sound beyond this much (a 20 fps frame) would only play late: a long frame queues
   // just its last part, so a stall leaves no lasting delay.
   static constexpr int kLongestFrameFrames = kSampleRate / 20;
+  // The output limiter: no sample goes beyond the ceiling (just under full scale, leaving room
+  // for the device's own conversion); after a loud moment the gain recovers with this time
+  // constant.
+  static constexpr float kLimiterCeiling = 0.98f;
+  static constexpr float kLimiterReleaseSeconds = 0.08f;
 
   // Opens the target's device unless the world's options ask for silent audio. With no device
   // the silent mixer carries on alone.
@@ -80,7 +85,8 @@ class Audio {
   void SetListenerVolume(float v);
   float listenerVolume() const { return listenerVolume_; }
 
-  // Mixes `frames` mono samples into `out` (overwriting it) and moves every voice on by as much.
+  // Mixes `frames` mono samples into `out` (overwriting it), through the limiter, and moves every
+  // voice on by as much.
   // Advance uses it for both outputs; tests call it to inspect the samples.
   void Mix(float* out, int frames);
 
@@ -106,8 +112,10 @@ class Audio {
   void StopAll(const AudioSource& source);
   bool AnyVoice(const AudioSource& source) const;
   void OpenDevice();
+  void Limit(float* out, int frames);
 
   World* world_;
+  float limiterReduction_ = 0.0f;  // 1 - the limiter's gain
   std::vector<Voice> voices_;   // start order; capacity kMaxVoices, reserved once
   std::vector<float> scratch_;  // one Advance chunk, reserved once
   double pendingFrames_ = 0;    // the fraction of a sample not yet mixed

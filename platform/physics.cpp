@@ -6,6 +6,7 @@
 #include "platform/physics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include <btBulletDynamicsCommon.h>
@@ -277,7 +278,8 @@ struct Physics::Impl {
   std::vector<Found> previousPairs;
   std::vector<std::uint64_t> currentKeys;
   std::vector<Found> current;
-  std::vector<SweepItem> sweep;
+  static constexpr int kMixedGroup = Collider::kLayerCount;
+  std::vector<SweepItem> groups[kMixedGroup + 1];  // by self-ignoring layer, then the rest
   std::vector<NewPair> pending;
   std::uint32_t layerMask[Collider::kLayerCount];
   ObjectHandle frame;
@@ -463,30 +465,55 @@ struct Physics::Impl {
       }
     }
 
-    // The sweep reads a compact copy of what it needs, in sweep order.
+    // The sweep reads a compact copy of what it needs, in sweep order, in groups: one for each
+    // layer that ignores itself (fireballs), whose members are never compared with one another,
+    // and one for the rest.
     const int o1 = (sweepAxis + 1) % 3, o2 = (sweepAxis + 2) % 3;
-    sweep.clear();
+    for (std::vector<SweepItem>& g : groups) g.clear();
     for (int index : order) {
       const Entry& e = entries[index];
       const Placed& p = e.placed;
-      sweep.push_back(SweepItem{p.min[sweepAxis], p.max[sweepAxis], p.min[o1], p.max[o1], p.min[o2], p.max[o2],
-                                e.layerBit, e.layerMask, e.serial, index, e.trigger, e.moved});
+      const int layer = std::countr_zero(e.layerBit);
+      const int group = (e.layerMask & e.layerBit) ? kMixedGroup : layer;
+      groups[group].push_back(SweepItem{p.min[sweepAxis], p.max[sweepAxis], p.min[o1], p.max[o1], p.min[o2],
+                                        p.max[o2], e.layerBit, e.layerMask, e.serial, index, e.trigger, e.moved});
     }
     current.clear();
-    const std::size_t n = sweep.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      const SweepItem& a = sweep[i];
-      for (std::size_t j = i + 1; j < n; ++j) {
-        const SweepItem& b = sweep[j];
-        if (b.lo > a.hi) break;
-        if (!a.trigger && !b.trigger) continue;
-        if (!(a.layerBit & b.layerMask) || !(b.layerBit & a.layerMask)) continue;
-        if (a.lo1 > b.hi1 || b.lo1 > a.hi1 || a.lo2 > b.hi2 || b.lo2 > a.hi2) continue;
-        const std::uint64_t k = PairKey(a.serial, b.serial);
-        // Two colliders that did not move keep the answer of the last step.
-        const bool touching = a.moved || b.moved ? Touching(entries[a.entry], entries[b.entry])
-                                                 : std::binary_search(previous.begin(), previous.end(), k);
-        if (touching) current.push_back(Found{k, a.entry, b.entry});
+    const std::vector<SweepItem>& mixed = groups[kMixedGroup];
+    for (std::size_t i = 0; i < mixed.size(); ++i)
+      for (std::size_t j = i + 1; j < mixed.size() && mixed[j].lo <= mixed[i].hi; ++j) Test(mixed[i], mixed[j]);
+    for (int g = 0; g < kMixedGroup; ++g) {
+      if (groups[g].empty()) continue;
+      SweepAcross(groups[g], mixed);
+      for (int h = g + 1; h < kMixedGroup; ++h)
+        if (!groups[h].empty() && (layerMask[g] >> h & 1u)) SweepAcross(groups[g], groups[h]);
+    }
+  }
+
+  // One candidate pair of the sweep: the filters, the other two axes, then the exact test.
+  void Test(const SweepItem& a, const SweepItem& b) {
+    if (!a.trigger && !b.trigger) return;
+    if (!(a.layerBit & b.layerMask) || !(b.layerBit & a.layerMask)) return;
+    if (a.lo1 > b.hi1 || b.lo1 > a.hi1 || a.lo2 > b.hi2 || b.lo2 > a.hi2) return;
+    const std::uint64_t k = PairKey(a.serial, b.serial);
+    // Two colliders that did not move keep the answer of the last step.
+    const bool touching = a.moved || b.moved ? Touching(entries[a.entry], entries[b.entry])
+                                             : std::binary_search(previous.begin(), previous.end(), k);
+    if (touching) current.push_back(Found{k, a.entry, b.entry});
+  }
+
+  // Every pair of one item of x and one of y whose bounds meet along the sweep axis: the two
+  // sorted lists walked together, each item compared with the other list's items that start
+  // within it.
+  void SweepAcross(const std::vector<SweepItem>& x, const std::vector<SweepItem>& y) {
+    std::size_t i = 0, j = 0;
+    while (i < x.size() && j < y.size()) {
+      if (x[i].lo <= y[j].lo) {
+        for (std::size_t k = j; k < y.size() && y[k].lo <= x[i].hi; ++k) Test(x[i], y[k]);
+        ++i;
+      } else {
+        for (std::size_t k = i; k < x.size() && x[k].lo <= y[j].hi; ++k) Test(y[j], x[k]);
+        ++j;
       }
     }
   }

@@ -407,9 +407,37 @@ struct Renderer::Impl {
   std::vector<SpriteVertex> labels, screen;
   std::vector<Font::Quad> glyphs;
 
+  // Set-up, in order.
   void Init();
+  void LinkPrograms();
+  void MakeShapes();
+  void MakeBatchArrays();
+  void MakeAtlas();
+  void ReserveScratch();
   void Release();
+
+  // Collecting a frame: every active object's meshes, shadows, particles, trails and UI.
   void Collect(World& world, const glm::mat4& view, RenderStats& stats);
+  void CollectMesh(const GameObject& o, const MeshRenderer& m);
+  void CollectParticles(const ParticleEffect& e);
+  void CollectTrail(const GameObject& o, const Trail& t, Vec3 eye);
+  struct UiParts {
+    const Text* text = nullptr;
+    const UiImage* image = nullptr;
+    const Button* button = nullptr;
+    const UiRect* rect = nullptr;
+  };
+  void CollectUi(const GameObject& o, const UiParts& parts, Ui& ui, const Input& input, RenderStats& stats);
+
+  // Drawing a collected frame, in this order.
+  void BeginFrame(int width, int height, Vec3 background);
+  void DrawMeshes(const glm::mat4& viewProj, Vec3 eye, Vec3 background);
+  void DrawShadows(const glm::mat4& viewProj);
+  void DrawTrails(const glm::mat4& viewProj);
+  void DrawParticles(const glm::mat4& viewProj, const glm::mat4& invView);
+  void DrawLabels(const glm::mat4& view, const glm::mat4& proj);
+  void DrawScreenUi(const Input& input);
+
   void AddPlate(std::vector<SpriteVertex>& out, const Transform* space, Ui::ScreenRect r, glm::vec4 color,
                 UiImage::Style style, float pixel);
   void AddText(std::vector<SpriteVertex>& out, const Transform* space, Ui::ScreenRect r, const Text& text,
@@ -418,6 +446,15 @@ struct Renderer::Impl {
 };
 
 void Renderer::Impl::Init() {
+  LinkPrograms();
+  MakeShapes();
+  MakeBatchArrays();
+  MakeAtlas();
+  ReserveScratch();
+}
+
+// The five programs and their uniform locations, looked up once.
+void Renderer::Impl::LinkPrograms() {
   meshProg = Link(kMeshVs, kMeshFs, gles, "mesh");
   shadowProg = Link(kShadowVs, kShadowFs, gles, "shadow");
   particleProg = Link(kParticleVs, kParticleFs, gles, "particle");
@@ -430,7 +467,10 @@ void Renderer::Impl::Init() {
   trailU = {at(trailProg, "uViewProj")};
   particleU = {at(particleProg, "uViewProj"), at(particleProg, "uRight"), at(particleProg, "uUp")};
   spriteU = {at(spriteProg, "uAtlas"), at(spriteProg, "uView"), at(spriteProg, "uProj"), at(spriteProg, "uDepthPull")};
+}
 
+// One vertex and index buffer per shape, and the instance buffer they share.
+void Renderer::Impl::MakeShapes() {
   glGenBuffers(1, &meshInstances);
   const Geometry shapes[kShapeCount] = {MakeBox(), MakeSphere(), MakeCylinder(), MakeCapsule(), MakeQuad()};
   for (int i = 0; i < kShapeCount; ++i) {
@@ -446,7 +486,10 @@ void Renderer::Impl::Init() {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(shapes[i].indices.size() * 2), shapes[i].indices.data(), GL_STATIC_DRAW);
     shapeIndexCount[i] = GLsizei(shapes[i].indices.size());
   }
+}
 
+// The vertex arrays of the batched draws: shadows, particles, trails and sprites.
+void Renderer::Impl::MakeBatchArrays() {
   const float corners[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
   glGenBuffers(1, &cornerVbo);
   glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
@@ -485,7 +528,10 @@ void Renderer::Impl::Init() {
   VertexAttrib(3, 4, sizeof(SpriteVertex), offsetof(SpriteVertex, shape));
   VertexAttrib(4, 1, sizeof(SpriteVertex), offsetof(SpriteVertex, radius));
   glBindVertexArray(0);
+}
 
+// The font atlas, one channel, mipmapped.
+void Renderer::Impl::MakeAtlas() {
   glGenTextures(1, &atlas);
   glBindTexture(GL_TEXTURE_2D, atlas);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -496,7 +542,10 @@ void Renderer::Impl::Init() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glGenerateMipmap(GL_TEXTURE_2D);
+}
 
+// Room for a busy frame, so that drawing allocates nothing once a level runs.
+void Renderer::Impl::ReserveScratch() {
   for (auto& m : meshes) m.reserve(1024);
   allMeshes.reserve(4096);
   shadows.reserve(256);
@@ -604,105 +653,37 @@ void Renderer::Impl::Collect(World& world, const glm::mat4& view, RenderStats& s
   labels.clear();
   screen.clear();
 
-  const Input& in = world.input();
-  const Vec3 eye = glm::vec3(glm::inverse(view)[3]);
-  Ui& ui = world.ui();
-
   struct Ctx {
     Impl* self;
     Ui* ui;
     Vec3 eye;
     RenderStats* stats;
     const Input* input;
-  } ctx{this, &ui, eye, &stats, &in};
+  } ctx{this, &world.ui(), glm::vec3(glm::inverse(view)[3]), &stats, &world.input()};
 
   world.scene().ForEachObject([c = &ctx](GameObject& o) {
     if (!o.activeInHierarchy()) return;
-    Impl& self = *c->self;
-    const Text* text = nullptr;
-    const UiImage* image = nullptr;
-    const Button* button = nullptr;
-    const UiRect* rect = nullptr;
+    UiParts parts;
     for (const auto& comp : o.components()) {
       Component* raw = comp.get();
       if (!raw->enabled()) continue;
       if (auto* m = dynamic_cast<MeshRenderer*>(raw)) {
-        const int shape = std::clamp(int(m->shape), 0, kShapeCount - 1);
-        const glm::mat4 model = glm::scale(o.transform().localToWorld(), m->size);
-        self.meshes[shape].push_back({model, glm::vec4(m->color, m->emissive)});
-        if (m->castsShadow) {
-          const Vec3 p = o.transform().position();
-          const Vec3 s = glm::abs(o.transform().lossyScale() * m->size);
-          const float fade = std::clamp(1.0f - p.y / 6.0f, 0.15f, 1.0f);
-          self.shadows.push_back({glm::vec4(p.x, p.z, std::max(s.x, 0.2f) * 0.8f, std::max(s.z, 0.2f) * 0.8f), 0.5f * fade});
-        }
+        c->self->CollectMesh(o, *m);
       } else if (auto* e = dynamic_cast<ParticleEffect*>(raw)) {
-        const Particle* ps = e->particles();
-        for (int i = 0; i < e->particleCount(); ++i) {
-          const float life = ps[i].lifetime > 0 ? std::clamp(ps[i].age / ps[i].lifetime, 0.0f, 1.0f) : 1.0f;
-          self.particles.push_back({glm::vec4(ps[i].position, ps[i].size * (1.0f - 0.4f * life)),
-                                    glm::vec4(e->color, 1.0f - life * life)});
-        }
+        c->self->CollectParticles(*e);
       } else if (auto* t = dynamic_cast<Trail*>(raw)) {
-        const auto* mr = o.GetComponent<MeshRenderer>();
-        const Vec3 col = mr ? mr->color : kTrailFallback;
-        for (int i = 0; i + 1 < t->pointCount(); ++i) {
-          const TrailPoint& a = t->point(i);
-          const TrailPoint& b = t->point(i + 1);
-          const Vec3 dir = b.position - a.position;
-          auto side = [&](const TrailPoint& p) {
-            Vec3 s = glm::cross(dir, c->eye - p.position);
-            const float len = glm::length(s);
-            return len > 1e-6f ? s * (0.5f * t->WidthAt(p.age) / len) : Vec3(0);
-          };
-          const Vec3 sa = side(a), sb = side(b);
-          const float fa = t->time > 0 ? std::clamp(1.0f - a.age / t->time, 0.0f, 1.0f) : 0.0f;
-          const float fb = t->time > 0 ? std::clamp(1.0f - b.age / t->time, 0.0f, 1.0f) : 0.0f;
-          const glm::vec4 ca{col, 0.8f * fa}, cb{col, 0.8f * fb};
-          const ColorVertex v0{a.position - sa, ca}, v1{a.position + sa, ca}, v2{b.position + sb, cb}, v3{b.position - sb, cb};
-          self.trail.insert(self.trail.end(), {v0, v1, v2, v0, v2, v3});
-        }
+        c->self->CollectTrail(o, *t, c->eye);
       } else if (auto* tx = dynamic_cast<Text*>(raw)) {
-        text = tx;
+        parts.text = tx;
       } else if (auto* im = dynamic_cast<UiImage*>(raw)) {
-        image = im;
+        parts.image = im;
       } else if (auto* b = dynamic_cast<Button*>(raw)) {
-        button = b;
+        parts.button = b;
       } else if (auto* r = dynamic_cast<UiRect*>(raw)) {
-        rect = r;
+        parts.rect = r;
       }
     }
-    if (!text && !image && !button) return;
-    const Canvas* canvas = Ui::CanvasOf(o);
-    if (!canvas || !canvas->isActiveAndEnabled()) return;
-    const float alpha = Ui::OpacityOf(o);
-    if (alpha <= 0.0f) return;
-
-    if (canvas->worldCamera) {
-      const Transform& space = canvas->transform();
-      const Ui::Layout layout = rect ? WorldLayout(*rect) : Ui::Layout{};
-      if (layout.empty()) return;
-      const Ui::ScreenRect r = layout.rect();
-      const float pixel = 0.02f / std::max(space.lossyScale().x, 1e-6f);
-      if (image) self.AddPlate(self.labels, &space, r, glm::vec4(image->color, image->alpha * alpha), image->style, pixel);
-      if (text) {
-        self.AddText(self.labels, &space, r, *text, layout.scale, alpha);
-        ++c->stats->labels;
-      }
-      return;
-    }
-    if (!rect) return;
-    const Ui::Layout layout = c->ui->LayoutOf(*rect);
-    if (layout.empty()) return;
-    const Ui::ScreenRect r = layout.rect();
-    const Input& in = *c->input;
-    if (image) {
-      self.AddPlate(self.screen, nullptr, r, glm::vec4(image->color, image->alpha * alpha), image->style, 1.0f);
-    } else if (button && r.w * r.h < 0.5f * float(in.screenWidth()) * float(in.screenHeight())) {
-      // A control with no plate of its own gets the default one (full-screen tap areas stay clear).
-      self.AddPlate(self.screen, nullptr, r, glm::vec4(kButtonPlate, alpha), UiImage::Style::Rounded, 1.0f);
-    }
-    if (text) self.AddText(self.screen, nullptr, r, *text, layout.scale, alpha);
+    if (parts.text || parts.image || parts.button) c->self->CollectUi(o, parts, *c->ui, *c->input, *c->stats);
   });
 
   allMeshes.clear();
@@ -713,6 +694,85 @@ void Renderer::Impl::Collect(World& world, const glm::mat4& view, RenderStats& s
   stats.shadows = int(shadows.size());
   stats.particles = int(particles.size());
   stats.uiQuads = int(screen.size() / 6);
+}
+
+// An instance of the mesh's shape, and its blob shadow when it casts one.
+void Renderer::Impl::CollectMesh(const GameObject& o, const MeshRenderer& m) {
+  const int shape = std::clamp(int(m.shape), 0, kShapeCount - 1);
+  const glm::mat4 model = glm::scale(o.transform().localToWorld(), m.size);
+  meshes[shape].push_back({model, glm::vec4(m.color, m.emissive)});
+  if (!m.castsShadow) return;
+  const Vec3 p = o.transform().position();
+  const Vec3 size = glm::abs(o.transform().lossyScale() * m.size);
+  const float fade = std::clamp(1.0f - p.y / 6.0f, 0.15f, 1.0f);
+  shadows.push_back({glm::vec4(p.x, p.z, std::max(size.x, 0.2f) * 0.8f, std::max(size.z, 0.2f) * 0.8f), 0.5f * fade});
+}
+
+// Every live particle, shrinking and fading with its age.
+void Renderer::Impl::CollectParticles(const ParticleEffect& e) {
+  const Particle* ps = e.particles();
+  for (int i = 0; i < e.particleCount(); ++i) {
+    const float life = ps[i].lifetime > 0 ? std::clamp(ps[i].age / ps[i].lifetime, 0.0f, 1.0f) : 1.0f;
+    particles.push_back({glm::vec4(ps[i].position, ps[i].size * (1.0f - 0.4f * life)),
+                         glm::vec4(e.color, 1.0f - life * life)});
+  }
+}
+
+// A ribbon through the trail's points, facing the eye, in the colour of the object's mesh.
+void Renderer::Impl::CollectTrail(const GameObject& o, const Trail& t, Vec3 eye) {
+  const auto* mr = o.GetComponent<MeshRenderer>();
+  const Vec3 col = mr ? mr->color : kTrailFallback;
+  for (int i = 0; i + 1 < t.pointCount(); ++i) {
+    const TrailPoint& a = t.point(i);
+    const TrailPoint& b = t.point(i + 1);
+    const Vec3 dir = b.position - a.position;
+    auto side = [&](const TrailPoint& p) {
+      Vec3 s = glm::cross(dir, eye - p.position);
+      const float len = glm::length(s);
+      return len > 1e-6f ? s * (0.5f * t.WidthAt(p.age) / len) : Vec3(0);
+    };
+    const Vec3 sa = side(a), sb = side(b);
+    const float fa = t.time > 0 ? std::clamp(1.0f - a.age / t.time, 0.0f, 1.0f) : 0.0f;
+    const float fb = t.time > 0 ? std::clamp(1.0f - b.age / t.time, 0.0f, 1.0f) : 0.0f;
+    const glm::vec4 ca{col, 0.8f * fa}, cb{col, 0.8f * fb};
+    const ColorVertex v0{a.position - sa, ca}, v1{a.position + sa, ca}, v2{b.position + sb, cb}, v3{b.position - sb, cb};
+    trail.insert(trail.end(), {v0, v1, v2, v0, v2, v3});
+  }
+}
+
+// A UI object's plate and text: on its world-space canvas as a label, else on the screen.
+void Renderer::Impl::CollectUi(const GameObject& o, const UiParts& parts, Ui& ui, const Input& input,
+                               RenderStats& stats) {
+  const Canvas* canvas = Ui::CanvasOf(o);
+  if (!canvas || !canvas->isActiveAndEnabled()) return;
+  const float alpha = Ui::OpacityOf(o);
+  if (alpha <= 0.0f) return;
+  const UiImage* image = parts.image;
+
+  if (canvas->worldCamera) {
+    const Transform& space = canvas->transform();
+    const Ui::Layout layout = parts.rect ? WorldLayout(*parts.rect) : Ui::Layout{};
+    if (layout.empty()) return;
+    const Ui::ScreenRect r = layout.rect();
+    const float pixel = 0.02f / std::max(space.lossyScale().x, 1e-6f);
+    if (image) AddPlate(labels, &space, r, glm::vec4(image->color, image->alpha * alpha), image->style, pixel);
+    if (parts.text) {
+      AddText(labels, &space, r, *parts.text, layout.scale, alpha);
+      ++stats.labels;
+    }
+    return;
+  }
+  if (!parts.rect) return;
+  const Ui::Layout layout = ui.LayoutOf(*parts.rect);
+  if (layout.empty()) return;
+  const Ui::ScreenRect r = layout.rect();
+  if (image) {
+    AddPlate(screen, nullptr, r, glm::vec4(image->color, image->alpha * alpha), image->style, 1.0f);
+  } else if (parts.button && r.w * r.h < 0.5f * float(input.screenWidth()) * float(input.screenHeight())) {
+    // A control with no plate of its own gets the default one (full-screen tap areas stay clear).
+    AddPlate(screen, nullptr, r, glm::vec4(kButtonPlate, alpha), UiImage::Style::Rounded, 1.0f);
+  }
+  if (parts.text) AddText(screen, nullptr, r, *parts.text, layout.scale, alpha);
 }
 
 namespace {
@@ -776,15 +836,30 @@ void Renderer::Draw(World& world, int width, int height) {
   height = std::max(height, 1);
 
   const CameraSetup cam = SetUpCamera(world, width, height);
-  const glm::mat4& view = cam.view;
-  const glm::mat4& proj = cam.proj;
-  const Vec3 background = cam.background;
-  const glm::mat4 viewProj = proj * view;
-  const glm::mat4 invView = glm::inverse(view);
+  const glm::mat4 viewProj = cam.proj * cam.view;
+  const glm::mat4 invView = glm::inverse(cam.view);
   const Vec3 eye = Vec3(invView[3]);
 
-  d.Collect(world, view, stats_);
+  d.Collect(world, cam.view, stats_);
+  d.BeginFrame(width, height, cam.background);
+  d.DrawMeshes(viewProj, eye, cam.background);
+  // Everything after the meshes blends over them and leaves the depth buffer as it is.
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  d.DrawShadows(viewProj);
+  d.DrawTrails(viewProj);
+  d.DrawParticles(viewProj, invView);
+  d.DrawLabels(cam.view, cam.proj);
+  d.DrawScreenUi(world.input());
 
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  stats_.drawCalls = d.drawCalls;
+}
+
+void Renderer::Impl::BeginFrame(int width, int height, Vec3 background) {
   glViewport(0, 0, width, height);
   glClearColor(background.x, background.y, background.z, 1.0f);
   glClearDepthf(1.0f);
@@ -794,104 +869,104 @@ void Renderer::Draw(World& world, int width, int height) {
   glDepthMask(GL_TRUE);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
+}
 
-  // Meshes, one instanced draw per shape in use.
-  if (!d.allMeshes.empty()) {
-    glUseProgram(d.meshProg);
-    glUniformMatrix4fv(d.meshU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    const Vec3 light = glm::normalize(Vec3(-0.35f, -1.0f, 0.55f));
-    glUniform3fv(d.meshU.lightDir, 1, glm::value_ptr(light));
-    glUniform3fv(d.meshU.eye, 1, glm::value_ptr(eye));
-    glUniform3fv(d.meshU.fogColor, 1, glm::value_ptr(background));
-    glUniform2f(d.meshU.fog, 45.0f, 140.0f);
-    Upload(d.meshInstances, d.allMeshes);
-    std::size_t base = 0;
-    for (int s = 0; s < kShapeCount; ++s) {
-      const std::size_t n = d.meshes[s].size();
-      if (n == 0) continue;
-      glBindVertexArray(d.shapeVao[s]);
-      glBindBuffer(GL_ARRAY_BUFFER, d.meshInstances);
-      const std::size_t off = base * sizeof(MeshInstance);
-      for (int col = 0; col < 4; ++col) InstanceAttrib(GLuint(2 + col), 4, sizeof(MeshInstance), off + sizeof(glm::vec4) * col);
-      InstanceAttrib(6, 4, sizeof(MeshInstance), off + offsetof(MeshInstance, color));
-      glDrawElementsInstanced(GL_TRIANGLES, d.shapeIndexCount[s], GL_UNSIGNED_SHORT, nullptr, GLsizei(n));
-      d.DrawCall();
-      base += n;
-    }
+// One instanced draw per shape in use, lit by one directional light and fogged with distance.
+void Renderer::Impl::DrawMeshes(const glm::mat4& viewProj, Vec3 eye, Vec3 background) {
+  if (allMeshes.empty()) return;
+  glUseProgram(meshProg);
+  glUniformMatrix4fv(meshU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  const Vec3 light = glm::normalize(Vec3(-0.35f, -1.0f, 0.55f));
+  glUniform3fv(meshU.lightDir, 1, glm::value_ptr(light));
+  glUniform3fv(meshU.eye, 1, glm::value_ptr(eye));
+  glUniform3fv(meshU.fogColor, 1, glm::value_ptr(background));
+  glUniform2f(meshU.fog, 45.0f, 140.0f);
+  Upload(meshInstances, allMeshes);
+  std::size_t base = 0;
+  for (int s = 0; s < kShapeCount; ++s) {
+    const std::size_t n = meshes[s].size();
+    if (n == 0) continue;
+    glBindVertexArray(shapeVao[s]);
+    glBindBuffer(GL_ARRAY_BUFFER, meshInstances);
+    const std::size_t off = base * sizeof(MeshInstance);
+    for (int col = 0; col < 4; ++col) InstanceAttrib(GLuint(2 + col), 4, sizeof(MeshInstance), off + sizeof(glm::vec4) * col);
+    InstanceAttrib(6, 4, sizeof(MeshInstance), off + offsetof(MeshInstance, color));
+    glDrawElementsInstanced(GL_TRIANGLES, shapeIndexCount[s], GL_UNSIGNED_SHORT, nullptr, GLsizei(n));
+    DrawCall();
+    base += n;
   }
+}
 
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
+void Renderer::Impl::DrawShadows(const glm::mat4& viewProj) {
+  if (shadows.empty()) return;
+  glUseProgram(shadowProg);
+  glUniformMatrix4fv(shadowU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniform1f(shadowU.floorY, 0.02f);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -4.0f);
+  glBindVertexArray(shadowVao);
+  Upload(shadowInstances, shadows);
+  glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(shadows.size()));
+  DrawCall();
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
 
-  if (!d.shadows.empty()) {
-    glUseProgram(d.shadowProg);
-    glUniformMatrix4fv(d.shadowU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform1f(d.shadowU.floorY, 0.02f);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1.0f, -4.0f);
-    glBindVertexArray(d.shadowVao);
-    Upload(d.shadowInstances, d.shadows);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(d.shadows.size()));
-    d.DrawCall();
-    glDisable(GL_POLYGON_OFFSET_FILL);
-  }
+void Renderer::Impl::DrawTrails(const glm::mat4& viewProj) {
+  if (trail.empty()) return;
+  glUseProgram(trailProg);
+  glUniformMatrix4fv(trailU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glBindVertexArray(trailVao);
+  Upload(trailVbo, trail);
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(trail.size()));
+  DrawCall();
+}
 
-  if (!d.trail.empty()) {
-    glUseProgram(d.trailProg);
-    glUniformMatrix4fv(d.trailU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glBindVertexArray(d.trailVao);
-    Upload(d.trailVbo, d.trail);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(d.trail.size()));
-    d.DrawCall();
-  }
+// Camera-facing quads: the view's right and up axes span each one.
+void Renderer::Impl::DrawParticles(const glm::mat4& viewProj, const glm::mat4& invView) {
+  if (particles.empty()) return;
+  glUseProgram(particleProg);
+  glUniformMatrix4fv(particleU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  const Vec3 right = Vec3(invView[0]), up = Vec3(invView[1]);
+  glUniform3fv(particleU.right, 1, glm::value_ptr(right));
+  glUniform3fv(particleU.up, 1, glm::value_ptr(up));
+  glBindVertexArray(particleVao);
+  Upload(particleInstances, particles);
+  glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(particles.size()));
+  DrawCall();
+}
 
-  if (!d.particles.empty()) {
-    glUseProgram(d.particleProg);
-    glUniformMatrix4fv(d.particleU.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    const Vec3 right = Vec3(invView[0]), up = Vec3(invView[1]);
-    glUniform3fv(d.particleU.right, 1, glm::value_ptr(right));
-    glUniform3fv(d.particleU.up, 1, glm::value_ptr(up));
-    glBindVertexArray(d.particleVao);
-    Upload(d.particleInstances, d.particles);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(d.particles.size()));
-    d.DrawCall();
-  }
-
-  glUseProgram(d.spriteProg);
+// World-space labels through the sprite program; it stays bound for the screen UI.
+void Renderer::Impl::DrawLabels(const glm::mat4& view, const glm::mat4& proj) {
+  glUseProgram(spriteProg);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, d.atlas);
-  glUniform1i(d.spriteU.atlas, 0);
-  glBindVertexArray(d.spriteVao);
-  if (!d.labels.empty()) {
-    // Labels sit on or in their props: pulled towards the camera so the prop does not hide them,
-    // while a figure standing in front still does.
-    glUniformMatrix4fv(d.spriteU.view, 1, GL_FALSE, glm::value_ptr(view));
-    glUniformMatrix4fv(d.spriteU.proj, 1, GL_FALSE, glm::value_ptr(proj));
-    glUniform1f(d.spriteU.depthPull, 0.35f);
-    Upload(d.spriteVbo, d.labels);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(d.labels.size()));
-    d.DrawCall();
-  }
-  if (!d.screen.empty()) {
-    glDisable(GL_DEPTH_TEST);
-    // UI rects are in the world's screen pixels; they map onto the whole frame.
-    const Input& in = world.input();
-    const glm::mat4 ortho = glm::ortho(0.0f, float(std::max(in.screenWidth(), 1)), 0.0f,
-                                       float(std::max(in.screenHeight(), 1)), -1.0f, 1.0f);
-    const glm::mat4 identity(1.0f);
-    glUniformMatrix4fv(d.spriteU.view, 1, GL_FALSE, glm::value_ptr(identity));
-    glUniformMatrix4fv(d.spriteU.proj, 1, GL_FALSE, glm::value_ptr(ortho));
-    glUniform1f(d.spriteU.depthPull, 0.0f);
-    Upload(d.spriteVbo, d.screen);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(d.screen.size()));
-    d.DrawCall();
-  }
+  glBindTexture(GL_TEXTURE_2D, atlas);
+  glUniform1i(spriteU.atlas, 0);
+  glBindVertexArray(spriteVao);
+  if (labels.empty()) return;
+  // Labels sit on or in their props: pulled towards the camera so the prop does not hide them,
+  // while a figure standing in front still does.
+  glUniformMatrix4fv(spriteU.view, 1, GL_FALSE, glm::value_ptr(view));
+  glUniformMatrix4fv(spriteU.proj, 1, GL_FALSE, glm::value_ptr(proj));
+  glUniform1f(spriteU.depthPull, 0.35f);
+  Upload(spriteVbo, labels);
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(labels.size()));
+  DrawCall();
+}
 
-  glBindVertexArray(0);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  stats_.drawCalls = d.drawCalls;
+// The screen UI over everything, with the sprite program DrawLabels bound.
+void Renderer::Impl::DrawScreenUi(const Input& input) {
+  if (screen.empty()) return;
+  glDisable(GL_DEPTH_TEST);
+  // UI rects are in the world's screen pixels; they map onto the whole frame.
+  const glm::mat4 ortho = glm::ortho(0.0f, float(std::max(input.screenWidth(), 1)), 0.0f,
+                                     float(std::max(input.screenHeight(), 1)), -1.0f, 1.0f);
+  const glm::mat4 identity(1.0f);
+  glUniformMatrix4fv(spriteU.view, 1, GL_FALSE, glm::value_ptr(identity));
+  glUniformMatrix4fv(spriteU.proj, 1, GL_FALSE, glm::value_ptr(ortho));
+  glUniform1f(spriteU.depthPull, 0.0f);
+  Upload(spriteVbo, screen);
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(screen.size()));
+  DrawCall();
 }
 
 std::vector<std::uint8_t> Renderer::ReadPixels(int width, int height) {

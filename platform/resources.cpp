@@ -8,8 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#ifndef BLAZE_ASSET_DIR
-#define BLAZE_ASSET_DIR "assets"
+// The data folder relative to the executable's in an install; the build sets it from its
+// install layout.
+#ifndef BLAZE_DATA_FROM_BIN
+#define BLAZE_DATA_FROM_BIN "../share/blazerun"
 #endif
 
 namespace platform {
@@ -44,10 +46,42 @@ bool ReadWhole(const fs::path& file, std::string& text, std::string& why) {
 
 }  // namespace
 
+std::vector<std::string> AssetFoldersBeside(const std::string& executableFolder) {
+  const fs::path bin(executableFolder);
+  return {(bin / "assets").string(), (bin / BLAZE_DATA_FROM_BIN).lexically_normal().string()};
+}
+
+std::string ExecutableFolder() {
+#ifdef __EMSCRIPTEN__
+  // The browser build preloads its data into /assets, as if beside an executable at the root.
+  return "/";
+#else
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+#endif
+}
+
+std::string ResolveAssetFolder(const std::string& given, const char* environment,
+                               const std::vector<std::string>& beside) {
+  if (!given.empty()) return given;
+  if (environment != nullptr && *environment != '\0') return environment;
+  for (const std::string& folder : beside) {
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return folder;
+  }
+  return beside.empty() ? std::string("assets") : beside.front();
+}
+
 Resources::Resources(std::string assetFolder) : folder_(std::move(assetFolder)) {
   if (!folder_.empty()) return;
-  if (const char* env = std::getenv("BLAZE_ASSETS"); env != nullptr && *env != '\0') folder_ = env;
-  else folder_ = BLAZE_ASSET_DIR;
+  const char* environment = std::getenv("BLAZE_ASSETS");
+  const std::string exe = ExecutableFolder();
+  const std::vector<std::string> beside = exe.empty() ? std::vector<std::string>{} : AssetFoldersBeside(exe);
+  folder_ = ResolveAssetFolder({}, environment, beside);
+  if (environment == nullptr || *environment == '\0') {
+    for (const std::string& folder : beside) searched_ += (searched_.empty() ? "" : " and ") + folder;
+  }
 }
 
 TextResource Resources::LoadText(std::string_view resourcePath) const {
@@ -75,8 +109,11 @@ TextResource Resources::LoadText(std::string_view resourcePath) const {
     result.name += extension;
     return result;
   }
-  result.error = "resource \"" + result.name + "\" not found: no file " + base.string() +
-                 ".json (asset folder " + folder_ +
+  std::error_code ec;
+  const std::string where = !searched_.empty() && !fs::is_directory(folder_, ec)
+                                ? "no asset folder at " + searched_
+                                : "asset folder " + folder_;
+  result.error = "resource \"" + result.name + "\" not found: no file " + base.string() + ".json (" + where +
                  "; set BLAZE_ASSETS to the folder that holds the game's assets)";
   return result;
 }

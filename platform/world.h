@@ -56,7 +56,7 @@ struct WorldOptions {
   bool silentAudio = true;
   // Folder of the save files and the analytics log; empty: the user's data folder for the game.
   std::string saveFolder;
-  // Folder of the data assets; empty: BLAZE_ASSETS, else the build's own assets/ folder.
+  // Folder of the data assets; empty: BLAZE_ASSETS, else the one beside the executable (resources.h).
   std::string assetFolder;
 };
 

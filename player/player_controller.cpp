@@ -8,6 +8,7 @@
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
 #include "core/pool.h"
+#include "core/scene_contract.h"
 #include "core/update_scheduler.h"
 #include "flow/audio_manager.h"
 #include "flow/game_manager.h"
@@ -16,6 +17,7 @@
 #include "platform/animation.h"
 #include "platform/camera.h"
 #include "platform/effects.h"
+#include "platform/invariant.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -25,8 +27,6 @@ namespace {
 using platform::Vec2;
 using platform::Vec3;
 
-constexpr Vec3 kCameraRestPosition{0, 4, -4};
-constexpr Vec3 kCameraRestEuler{30, 0, 0};
 constexpr Vec3 kCameraBossPosition{1.38f, 0.65f, -4.2f};
 constexpr Vec3 kCameraBossEuler{-16.28f, -11.11f, 0};
 constexpr float kCameraGlide = 15.0f;
@@ -79,16 +79,19 @@ void PlayerController::OnDestroyed() {
 }
 
 void PlayerController::OnSceneStart() {
-  if (platform::GameObject* boss = scene().FindWithTag("Boss")) Boss = boss->GetComponent<BossManager>();
+  if (platform::GameObject* boss = scene().FindWithTag(tag::kBoss)) Boss = boss->GetComponent<BossManager>();
   if (platform::Camera* camera = scene().mainCamera()) cameraTransform = &camera->transform();
-  if (platform::GameObject* gc = scene().FindWithTag("GameController")) gameManager = gc->GetComponent<GameManager>();
+  if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController)) gameManager = gc->GetComponent<GameManager>();
   if (lvNum && lvNum->transform().parent())
     levelCanvas = lvNum->transform().parent()->gameObject().GetComponent<platform::Canvas>();
   if (fireBall) fireBalls = fireBall->GetComponents<Pool>();
   body_ = GetComponent<platform::Rigidbody>();
 }
 
-platform::Transform& PlayerController::Model(std::uint8_t form) const { return anim[form]->transform(); }
+platform::Transform& PlayerController::Model(std::uint8_t form) const {
+  BLAZE_ASSERT(form < anim.size() && anim[form], "does the scene give the player an animated model for every form?");
+  return anim[form]->transform();
+}
 
 // ---- run and steering -------------------------------------------------------------------
 
@@ -135,12 +138,12 @@ void PlayerController::SetRunAnimation(bool run) {
   platform::Animator* model = anim[type];
   if (run) {
     if (isRunning) return;
-    model->SetTrigger("isRun");
-    model->SetBool("isIdle", false);
+    model->SetTrigger(anim_param::kIsRun);
+    model->SetBool(anim_param::kIsIdle, false);
     isRunning = true;
   } else {
-    model->Play("Idle");
-    model->SetBool("isIdle", true);
+    model->Play(anim_state::kIdle);
+    model->SetBool(anim_param::kIsIdle, true);
     isRunning = false;
   }
 }
@@ -164,7 +167,7 @@ void PlayerController::PlayerControlInitialized() {
   for (platform::Tween* t : {&punchTween, &lvDownJumpTween, &lvDownFadeTween})
     if (t->IsActive()) t->Complete();
   // 4. Assistants off.
-  for (std::size_t i = 0; i < 2; ++i)
+  for (std::size_t i = 0; i < child_slot::kAssistSlots; ++i)
     if (platform::Transform* slot = assist->GetChild(i); slot && slot->gameObject().activeSelf())
       slot->gameObject().SetActive(false);
   // 5. Hand flames back to their parking place.
@@ -183,7 +186,7 @@ void PlayerController::PlayerControlInitialized() {
   if (powerLevel > 9)
     if (auto* rect = lvNum->GetComponent<platform::UiRect>()) rect->anchoredPosition = kLabelPosition[0];
   // 9.
-  anim[0]->Play("Idle");
+  anim[0]->Play(anim_state::kIdle);
   // 10. A body thrown by BonusFail becomes kinematic again.
   if (body_ && body_->useGravity()) {
     body_->SetKinematic(true);
@@ -214,9 +217,9 @@ void PlayerController::PlayerControlInitialized() {
   // 17.
   if (levelCanvas) levelCanvas->SetEnabled(true);
   // 18. Pulse the form-0 flame.
-  platform::Transform* flame = Model(0).GetChild(3);
+  platform::Transform* flame = Model(0).GetChild(child_slot::kFormFlame);
   PulseEmission(EffectOn(flame), 20);
-  PulseEmission(EffectOn(flame ? flame->GetChild(0) : nullptr), 20);
+  PulseEmission(EffectOn(flame ? flame->GetChild(child_slot::kFlameInner) : nullptr), 20);
 }
 
 // ---- power level and pickups ------------------------------------------------------------
@@ -230,7 +233,7 @@ void PlayerController::LevelUp(std::uint16_t amount) {
 
 void PlayerController::LevelDown() {
   platform::Tweens& tweens = world().tweens();
-  if (gameManager && gameManager->AM) gameManager->AM->PlaySE02(2);
+  if (gameManager && gameManager->AM) gameManager->AM->PlaySE02(Se02Cue::kPowerLost);
   isKnockedBack = true;
   powerLevel = powerLevel > 10 ? std::uint16_t(powerLevel - 10) : std::uint16_t(1);
   // The level-loss indicator jumps aside and blinks.
@@ -275,20 +278,20 @@ void PlayerController::RefreshLevel() {
   model.SetParent(&transform());
   model.SetLocalPosition(Vec3(0, 0, 0));
   // Spin in, then back to the run or idle state one frame later.
-  anim[type]->Play("Spin");
+  anim[type]->Play(anim_state::kSpin);
   StartRoutine(RestoreRunAnimation());
   tweens.PunchScale(model, Vec3(1, 1, 1), 0.3f, 1, 0.1f).SetId(kTweenId);
   tweens.RotateLocalBy(model, Vec3(0, -360, 0), 0.3f, platform::RotateMode::FastBeyond360).SetId(kTweenId);
 
-  platform::Transform* flame = model.GetChild(3);
+  platform::Transform* flame = model.GetChild(child_slot::kFormFlame);
   platform::ParticleEffect* flameFx = EffectOn(flame);
-  platform::ParticleEffect* innerFx = EffectOn(flame ? flame->GetChild(0) : nullptr);
+  platform::ParticleEffect* innerFx = EffectOn(flame ? flame->GetChild(child_slot::kFlameInner) : nullptr);
   AudioManager* am = gameManager ? gameManager->AM : nullptr;
   // One step of the shot parameters however many forms were passed.
   if (type > old) {
     if (am) {
-      am->PlaySE01(7);
-      am->PlaySE02(4);
+      am->PlaySE01(Se01Cue::kFormGained);
+      am->PlaySE02(Se02Cue::kFormGained);
     }
     PulseEmission(flameFx, 500);
     PulseEmission(innerFx, 500);
@@ -302,7 +305,7 @@ void PlayerController::RefreshLevel() {
       tweens.DelayedCall(1.0f, [this] { ParkLevelUpEffect(); }, true);
     }
   } else {
-    if (am) am->PlaySE01(6);
+    if (am) am->PlaySE01(Se01Cue::kFormLost);
     PulseEmission(flameFx, 0);
     PulseEmission(innerFx, 0);
     StepUp(fireRate, 0.05f, kRateWorst);
@@ -353,16 +356,16 @@ void PlayerController::RetuneBalls(Pool* pool, bool speed) {
 
 void PlayerController::OnContact(platform::Collider& other) {
   platform::GameObject& o = other.gameObject();
-  if (o.activeSelf() && o.CompareTag("Gate")) {
+  if (o.activeSelf() && o.CompareTag(tag::kGate)) {
     HitGate(o);
-  } else if (o.activeSelf() && o.CompareTag("Fuel")) {
-    if (gameManager && gameManager->AM) gameManager->AM->PlaySE02(3);
+  } else if (o.activeSelf() && o.CompareTag(tag::kFuel)) {
+    if (gameManager && gameManager->AM) gameManager->AM->PlaySE02(Se02Cue::kFuel);
     o.SetActive(false);
     if (auto* fuel = o.GetComponent<FuelManager>()) LevelUp(fuel->value);
-  } else if (o.activeSelf() && o.CompareTag("Coin")) {
+  } else if (o.activeSelf() && o.CompareTag(tag::kCoin)) {
     o.SetActive(false);
     if (gameManager) gameManager->GetCoins(transform().position(), int(o.transform().childCount()) * 10);
-  } else if (!isGoal && o.CompareTag("Goal")) {
+  } else if (!isGoal && o.CompareTag(tag::kGoal)) {
     // Whether the goal object is active is not asked.
     Goal();
   }
@@ -371,54 +374,56 @@ void PlayerController::OnContact(platform::Collider& other) {
 void PlayerController::HitGate(platform::GameObject& gate) {
   auto* g = gate.GetComponent<GateManager>();
   if (!g) return;
-  const std::uint8_t t = g->type;
+  const GateType t = g->type;
   const float v = float(g->value);
   AudioManager* am = gameManager ? gameManager->AM : nullptr;
-  // Form gates stay visible after the character passed them.
-  if (t <= 5) gate.SetActive(false);
+  // The gates up to the triple shot go; form gates (and a type beyond them) stay visible after
+  // the character passed them.
+  if (t <= GateType::kTriple) gate.SetActive(false);
   switch (t) {
-    case 0:  // "+": faster volleys and fireballs
-      if (am) am->PlaySE02(0);
+    case GateType::kRateUp:  // "+": faster volleys and fireballs
+      if (am) am->PlaySE02(Se02Cue::kPlusGate);
       StepDown(fireRate, v * 0.01f, kRateBest);
       StepUp(fireSpeed, v * 0.1f, kSpeedBest);
       break;
-    case 1:  // "+": longer range
-      if (am) am->PlaySE02(0);
+    case GateType::kRangeUp:  // "+": longer range
+      if (am) am->PlaySE02(Se02Cue::kPlusGate);
       StepUp(fireDis, v, kDisBest);
       break;
-    case 2:  // "-": slower volleys and fireballs
-      if (am) am->PlaySE01(6);
+    case GateType::kRateDown:  // "-": slower volleys and fireballs
+      if (am) am->PlaySE01(Se01Cue::kMinusGate);
       StepUp(fireRate, v * 0.01f, kRateWorst);
       StepDown(fireSpeed, v * 0.1f, kSpeedWorst);
       break;
-    case 3:  // "-": shorter range
-      if (am) am->PlaySE01(6);
+    case GateType::kRangeDown:  // "-": shorter range
+      if (am) am->PlaySE01(Se01Cue::kMinusGate);
       StepDown(fireDis, v, kDisWorst);
       break;
-    case 4: {  // an assistant joins; with both shown nothing changes
-      if (am) am->PlaySE02(0);
+    case GateType::kAssist: {  // an assistant joins; with both shown nothing changes
+      if (am) am->PlaySE02(Se02Cue::kPlusGate);
       platform::Transform* slot0 = assist->GetChild(0);
       platform::Transform* slot = slot0 && slot0->gameObject().activeSelf() ? assist->GetChild(1) : slot0;
       if (slot) slot->gameObject().SetActive(true);
       break;
     }
-    case 5:
-      if (am) am->PlaySE02(0);
+    case GateType::kTriple:
+      if (am) am->PlaySE02(Se02Cue::kPlusGate);
       isTriple = true;
       break;
-    case 6:
+    case GateType::kFormUp:
       StepForm(true);  // the form change plays its own sounds
       break;
-    case 7:
-      if (am) am->PlaySE02(6);
+    case GateType::kFormDown:
+      if (am) am->PlaySE02(Se02Cue::kFormDownGate);
       StepForm(false);
       break;
     default:
       return;
   }
-  if (t <= 3) {
+  const bool rate = t == GateType::kRateUp || t == GateType::kRateDown;
+  if (rate || t == GateType::kRangeUp || t == GateType::kRangeDown) {
     // Fireballs in flight take the new speed or range at once.
-    const bool speed = t == 0 || t == 2;
+    const bool speed = rate;
     const std::size_t pools = isTriple ? 3 : 1;
     for (std::size_t i = 0; i < pools && i < fireBalls.size(); ++i) RetuneBalls(fireBalls[i], speed);
   }
@@ -428,6 +433,7 @@ void PlayerController::HitGate(platform::GameObject& gate) {
 
 void PlayerController::Volley() {
   // A pool that hands out nothing skips that one fireball.
+  // The run pool, then the triple shot's two sides.
   const std::size_t count = isTriple ? 3 : 1;
   for (std::size_t i = 0; i < count && i < fireBalls.size(); ++i)
     if (platform::GameObject* ball = fireBalls[i]->GetInstance()) LaunchBall(ball->transform());
@@ -461,13 +467,14 @@ void PlayerController::ScaleBall(platform::Transform& ball, bool rush) {
 void PlayerController::BossThrow() {
   platform::Animator* model = anim[type];
   if (rushLeftNext) {
-    model->SetTrigger("isRushL");
+    model->SetTrigger(anim_param::kIsRushL);
     rushLeftNext = false;
   } else {
-    model->SetTrigger("isRushR");
+    model->SetTrigger(anim_param::kIsRushR);
     rushLeftNext = true;
   }
-  Pool* pool = type > 2 ? fireBalls[4] : fireBalls[3];
+  BLAZE_ASSERT(fireBalls.size() == fireball_pool::kCount, "does the player's fireBall object carry the five pools?");
+  Pool* pool = type > 2 ? fireBalls[fireball_pool::kBossLargeForms] : fireBalls[fireball_pool::kBossSmallForms];
   if (platform::GameObject* ball = pool->GetInstance()) ThrowAtBoss(ball->transform());
 }
 
@@ -495,7 +502,7 @@ void PlayerController::Goal() {
     tweens.Rotate(*cameraTransform, kCameraBossEuler, kCameraGlide, platform::RotateMode::Fast).SetId(kTweenId);
   }
   // Which hand is found first decides which flame goes where.
-  const std::vector<platform::GameObject*> hands = scene().FindAllWithTag("Hand");
+  const std::vector<platform::GameObject*> hands = scene().FindAllWithTag(tag::kHand);
   if (hands.size() > 0) SetHandFlame(true, &hands[0]->transform(), fxHandL);
   if (hands.size() > 1) SetHandFlame(true, &hands[1]->transform(), fxHandR);
   if (levelCanvas) levelCanvas->SetEnabled(false);
@@ -521,7 +528,7 @@ void PlayerController::SetHandFlame(bool attach, platform::Transform* parent, pl
 }
 
 void PlayerController::BeginBossPhase() {
-  anim[type]->Play("Idle");
+  anim[type]->Play(anim_state::kIdle);
   SetControl(true);
   if (Boss) Boss->Attack();
 }
@@ -536,8 +543,8 @@ void PlayerController::HideTapShoot() {
 void PlayerController::BonusComplete() {
   SetControl(false);
   HideTapShoot();
-  anim[type]->SetTrigger("isWin");
-  for (std::size_t i = 0; i < 2; ++i)
+  anim[type]->SetTrigger(anim_param::kIsWin);
+  for (std::size_t i = 0; i < child_slot::kAssistSlots; ++i)
     if (platform::Transform* slot = assist->GetChild(i); slot && slot->gameObject().activeSelf())
       if (auto* a = slot->gameObject().GetComponent<AssistManager>()) a->AssistIdle();
   // No tween id: the reset does not cancel the result.
@@ -547,7 +554,7 @@ void PlayerController::BonusComplete() {
 void PlayerController::BonusFail() {
   SetControl(false);
   HideTapShoot();
-  anim[type]->SetTrigger("isDeath");
+  anim[type]->SetTrigger(anim_param::kIsDeath);
   // The character is thrown up and backwards; the reset makes the body kinematic again.
   if (body_) {
     body_->SetKinematic(false);

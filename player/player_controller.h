@@ -1,4 +1,4 @@
-// PlayerController: the character (tag "Player"). Turns the primary pointer into running and
+// PlayerController: the character (tag::kPlayer). Turns the primary pointer into running and
 // steering, holds the power level, the form and the shot parameters, shoots fireballs, and plays
 // the goal and the boss phase. Its per-frame work runs through the UpdateScheduler.
 #pragma once
@@ -39,7 +39,6 @@ class EmissionRateSetter {
 
 class PlayerController : public platform::Component {
  public:
-  static constexpr float kSideLimit = 1.7f;
   static constexpr float kSteeringGain = 200.0f;
   static constexpr float kRunSpeed = 3.0f;
   static constexpr int kTweenId = 10;
@@ -63,7 +62,7 @@ class PlayerController : public platform::Component {
   platform::GameObject* fireBall = nullptr;       // carries the five fireball pools
 
   // ---- public state ----
-  std::vector<Pool*> fireBalls;  // 0 run, 1-2 triple sides, 3 boss forms 0-2, 4 boss forms 3-4
+  std::vector<Pool*> fireBalls;  // the five pools of `fireBall`, in fireball_pool order
   float fireRate = 0.3f;         // seconds between volleys, [0.01, 1.5]
   float fireSpeed = 5.0f;        // straight fireball speed, [2, 10]
   float fireDis = 5.0f;          // straight fireball range (retire z), [3, 10]

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/scene_contract.h"
 #include "flow/sound_bank.h"
 #include "platform/audio.h"
 #include "support/world_fixture.h"
@@ -63,7 +64,7 @@ TEST_F(AudioManagerTest, EveryBankSlotTheGameUsesHoldsADistinctAudibleClip) {
     for (std::size_t j = 0; j < i; ++j) EXPECT_NE(used[i]->samples, used[j]->samples) << used[i]->name;
   }
   // The explosion is the longest, noisiest burst; a coin is a short ping.
-  EXPECT_GT(am->acExplosion[0]->length(), am->acSE02[2]->length());
+  EXPECT_GT(am->acExplosion[0]->length(), am->acSE02[std::size_t(Se02Cue::kCoin)]->length());
 }
 
 TEST_F(AudioManagerTest, SceneStartMakesOneQuietSourcePerBankClipNotPlaying) {
@@ -80,19 +81,19 @@ TEST_F(AudioManagerTest, SceneStartMakesOneQuietSourcePerBankClipNotPlaying) {
 }
 
 TEST_F(AudioManagerTest, SecondPlaySE01StopsTheFirstClipAndPlaysItsOwn) {
-  am->PlaySE01(3);  // the long fanfare
+  am->PlaySE01(Se01Cue::kComplete);  // the long fanfare
   world.Step();
   ASSERT_TRUE(se01->IsPlaying());
-  am->PlaySE01(4);
+  am->PlaySE01(Se01Cue::kRestart);
   EXPECT_EQ(world.audio().activeVoices(), 1);
   // Only the restart clip sounds now: it ends long before the fanfare would.
-  world.Run(int(am->acSE01[4]->length() * 60.0f) + 3);
+  world.Run(int(am->acSE01[std::size_t(Se01Cue::kRestart)]->length() * 60.0f) + 3);
   EXPECT_FALSE(se01->IsPlaying());
 }
 
 TEST_F(AudioManagerTest, PlaySE02UsesItsOwnSourceAndLeavesSE01Playing) {
-  am->PlaySE01(3);
-  am->PlaySE02(2);
+  am->PlaySE01(Se01Cue::kComplete);
+  am->PlaySE02(Se02Cue::kCoin);
   EXPECT_TRUE(se01->IsPlaying());
   EXPECT_TRUE(se02->IsPlaying());
   EXPECT_EQ(world.audio().activeVoices(), 2);
@@ -140,7 +141,7 @@ TEST_F(AudioManagerTest, FourthAttackRestartsSourceZeroFromTheBeginning) {
 
 TEST_F(AudioManagerTest, MuteSilencesEverySourceAndUnmuteRestoresFullVolume) {
   am->PlayExplosion();
-  am->PlaySE01(3);
+  am->PlaySE01(Se01Cue::kComplete);
   am->MuteSE(true);
   EXPECT_FLOAT_EQ(world.audio().listenerVolume(), 0.0f);
   EXPECT_EQ(Peak(world, 2400), 0.0f);
@@ -151,8 +152,8 @@ TEST_F(AudioManagerTest, MuteSilencesEverySourceAndUnmuteRestoresFullVolume) {
 }
 
 TEST_F(AudioManagerTest, AnIndexOutsideTheBankPlaysNothing) {
-  am->PlaySE01(200);
-  am->PlaySE02(7);
+  am->PlaySE01(Se01Cue(200));
+  am->PlaySE02(Se02Cue(kSe02Slots));
   EXPECT_EQ(world.audio().activeVoices(), 0);
 }
 

@@ -111,10 +111,33 @@ TEST_F(AudioTest, ListenerAndSourceVolumesScaleTheMixedSamples) {
   for (float s : buf) ASSERT_EQ(s, 0.0f) << "listener volume 0 silences every source";
   EXPECT_TRUE(a.IsPlaying()) << "muted sounds keep their time";
   audio().SetListenerVolume(1.0f);
-  b.volume = 2.0f;  // 1.0 + 0.25 is clipped to full scale
-  EXPECT_FLOAT_EQ(MixOne(), 1.0f);
+  b.volume = 2.0f;  // 1.0 + 0.25 is limited to just under full scale
+  EXPECT_FLOAT_EQ(MixOne(), Audio::kLimiterCeiling);
   audio().SetListenerVolume(7.0f);
   EXPECT_EQ(audio().listenerVolume(), 1.0f);
+}
+
+TEST_F(AudioTest, TheLimiterKeepsEverySampleWithinFullScaleAndLetsQuietSoundThrough) {
+  // Twelve loud voices at once, as a burst of explosions gives, then one quiet voice alone.
+  std::vector<AudioSource*> loud;
+  for (int i = 0; i < 12; ++i) loud.push_back(&NewSource(synth::Share(synth::Tone(220.0f + 40.0f * float(i), 0.5f), "tone")));
+  auto& quiet = NewSource(Flat(0.25f, 2.0f));
+  world.Load();
+  for (AudioSource* s : loud) s->Play();
+  std::vector<float> burst(Audio::kSampleRate / 2);
+  audio().Mix(burst.data(), int(burst.size()));
+  float peak = 0;
+  for (float x : burst) peak = std::max(peak, std::fabs(x));
+  EXPECT_LE(peak, Audio::kLimiterCeiling);
+  EXPECT_GT(peak, 0.9f) << "limited, not silenced";
+  for (AudioSource* s : loud) s->Stop();
+  quiet.Play();
+  std::vector<float> after(Audio::kSampleRate);
+  audio().Mix(after.data(), int(after.size()));
+  // The gain has come back within a second (to a ten-thousandth); sound under the ceiling with
+  // no loud moment before it passes exactly as mixed (see the volume test).
+  EXPECT_NEAR(after.back(), 0.25f, 0.25f * 1e-4f);
+  EXPECT_LT(after.front(), 0.25f * 0.5f) << "the gain rose at once after the burst";
 }
 
 TEST_F(AudioTest, DisabledOrDestroyedSourcesFallSilent) {

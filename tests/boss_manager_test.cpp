@@ -108,7 +108,7 @@ TEST_F(BossTest, HitShowsTheBlastInFrontOfTheAimPoint) {
 
 TEST_F(BossTest, OnlyActiveFireballsCount) {
   Start();
-  GameObject& stranger = Prop("Player");
+  GameObject& stranger = Prop(tag::kPlayer);
   boss->OnContact(ColliderOf(stranger));
   GameObject* spent = pools[3]->GetInstance();
   spent->SetActive(false);

@@ -167,6 +167,28 @@ TEST(LevelDataParse, ReportsEveryProblemAtOnceInFileOrder) {
   EXPECT_THAT(r.problems[2], HasSubstr("x.json: level 29, prop 0: type 60 is an item code"));
 }
 
+// The one decoding of prop codes that the builder and the level check share, at every edge of
+// the code table.
+TEST(LevelDataCodes, EachCodeNamesItsKindAndPool) {
+  struct Case {
+    int code;
+    PropKind kind;
+    int pool;
+  };
+  const Case cases[] = {
+      {0, PropKind::kSkipped, -1},       {29, PropKind::kSkipped, -1},      {30, PropKind::kNumberedGate, 0},
+      {34, PropKind::kNumberedGate, 4},  {35, PropKind::kTripleGate, -1},   {36, PropKind::kPlainGate, 5},
+      {38, PropKind::kPlainGate, 7},     {49, PropKind::kPlainGate, 18},    {50, PropKind::kItem, 0},
+      {53, PropKind::kItem, 3},          {99, PropKind::kItem, 49},         {100, PropKind::kObstacle, 0},
+      {104, PropKind::kObstacle, 4},     {255, PropKind::kObstacle, 155},
+  };
+  for (const Case& c : cases) {
+    const PropSource s = DecodeProp(std::uint8_t(c.code));
+    EXPECT_EQ(s.kind, c.kind) << "code " << c.code;
+    EXPECT_EQ(s.pool, c.pool) << "code " << c.code;
+  }
+}
+
 TEST(LevelDataPools, CountsTheBusiestLevelPerPool) {
   LevelData data;
   data.levelList.resize(2);
@@ -213,7 +235,7 @@ TEST_F(LevelFilesTest, LoadsLevelDataFromTheAssetFolderInUse) {
   EXPECT_THAT(broken.problems[0], HasSubstr("LevelData/Broken.json: level 0, prop 0: a stand"));
 }
 
-TEST_F(LevelFilesTest, TheGivenFolderOverridesTheEnvironmentWhichOverridesTheBuildFolder) {
+TEST_F(LevelFilesTest, TheGivenFolderOverridesTheEnvironmentWhichOverridesTheFolderBesideTheExecutable) {
   Write("LevelData/Only.json", "{}");
   ASSERT_EQ(setenv("BLAZE_ASSETS", dir_.string().c_str(), 1), 0);
   const platform::Resources fromEnvironment;
@@ -222,12 +244,30 @@ TEST_F(LevelFilesTest, TheGivenFolderOverridesTheEnvironmentWhichOverridesTheBui
   const platform::Resources given((dir_ / "LevelData").string());
   EXPECT_TRUE(given.LoadText("Only.json").ok());
   unsetenv("BLAZE_ASSETS");
-  EXPECT_EQ(platform::Resources().assetFolder(), BLAZE_ASSET_DIR);
+  // The build copies the assets beside its executables, the tests' included.
+  EXPECT_EQ(platform::Resources().assetFolder(), platform::AssetFoldersBeside(platform::ExecutableFolder())[0]);
   // The world's loader is the one its options name.
   platform::WorldOptions options;
   options.assetFolder = dir_.string();
   options.saveFolder = (dir_ / "saves").string();
   EXPECT_TRUE(platform::World(options).resources().LoadText("LevelData/Only").ok());
+}
+
+// Beside the executable: assets/ in a build tree, else ../share/blazerun in an install.
+TEST_F(LevelFilesTest, TheAssetsBesideTheExecutableAreABuildsOwnThenAnInstallsShare) {
+  const std::filesystem::path bin = dir_ / "prefix" / "bin";
+  const std::filesystem::path build = bin / "assets", share = dir_ / "prefix" / "share" / "blazerun";
+  const std::vector<std::string> beside = platform::AssetFoldersBeside(bin.string());
+  ASSERT_EQ(beside, (std::vector<std::string>{build.string(), share.string()}));
+  // Neither there: the first place, so that the error names it.
+  EXPECT_EQ(platform::ResolveAssetFolder({}, nullptr, beside), build.string());
+  std::filesystem::create_directories(share);
+  EXPECT_EQ(platform::ResolveAssetFolder({}, nullptr, beside), share.string());
+  EXPECT_EQ(platform::ResolveAssetFolder({}, "", beside), share.string()) << "an empty setting is no setting";
+  std::filesystem::create_directories(build);
+  EXPECT_EQ(platform::ResolveAssetFolder({}, nullptr, beside), build.string());
+  EXPECT_EQ(platform::ResolveAssetFolder({}, "/elsewhere", beside), "/elsewhere");
+  EXPECT_EQ(platform::ResolveAssetFolder("given", "/elsewhere", beside), "given");
 }
 
 TEST_F(LevelFilesTest, MissingOrEscapingResourcesFailNamingThePath) {
@@ -293,7 +333,7 @@ TEST_F(LevelFilesTest, CheckLevelsWarnsOfSkippedPropsAndPasses) {
 }
 
 TEST(ShippedLevels, CheckLevelsPassesOnTheShippedFile) {
-  const std::string file = std::string(BLAZE_ASSET_DIR) + "/LevelData/LevelDataA.json";
+  const std::string file = platform::Resources().assetFolder() + "/LevelData/LevelDataA.json";
   std::ostringstream out, err;
   EXPECT_EQ(RunCheckLevels(file, out, err), 0) << err.str();
   EXPECT_EQ(err.str(), "");

@@ -142,12 +142,13 @@ TEST_F(PlayerPowerTest, LevelDownKnocksBackForOneSecond) {
 
 TEST_F(PlayerPowerTest, FormGatesMoveToTheNextFormThreshold) {
   struct Case {
-    std::uint8_t type;
+    GateType type;
     std::uint16_t from, to;
     std::uint8_t formFrom, formTo;
   };
-  for (const Case& c : {Case{6, 12, 30, 1, 2}, Case{6, 130, 230, 4, 4}, Case{6, 5, 10, 0, 1},
-                        Case{7, 12, 9, 1, 0}, Case{7, 5, 1, 0, 0}, Case{7, 100, 99, 4, 3}}) {
+  constexpr GateType kUp = GateType::kFormUp, kDown = GateType::kFormDown;
+  for (const Case& c : {Case{kUp, 12, 30, 1, 2}, Case{kUp, 130, 230, 4, 4}, Case{kUp, 5, 10, 0, 1},
+                        Case{kDown, 12, 9, 1, 0}, Case{kDown, 5, 1, 0, 0}, Case{kDown, 100, 99, 4, 3}}) {
     SCOPED_TRACE(testing::Message() << int(c.type) << " at " << c.from);
     SetForm(c.formFrom, c.from);
     GameObject& gate = Gate(c.type, 0);
@@ -171,7 +172,7 @@ TEST_F(PlayerPowerTest, RateGateClampsAndRetunesFireballsInFlight) {
     BallManager* free = InFlight(0, 1, 3.0f, 5)[0];
     free->gameObject().SetActive(false);
 
-    GameObject& gate = Gate(0, 10);
+    GameObject& gate = Gate(GateType::kRateUp, 10);
     Touch(gate);
     EXPECT_FALSE(gate.activeSelf());
     EXPECT_FLOAT_EQ(player->fireRate, 0.01f);
@@ -189,22 +190,22 @@ TEST_F(PlayerPowerTest, RateGateClampsAndRetunesFireballsInFlight) {
 
 TEST_F(PlayerPowerTest, ValueGatesStepTowardsTheirBoundOnly) {
   struct Case {
-    std::uint8_t type;
+    GateType type;
     std::int8_t v;
     float rate, speed, dis;     // before
     float rate2, speed2, dis2;  // after
   };
   const Case cases[] = {
-      {0, 5, 0.3f, 5, 5, 0.25f, 5.5f, 5},
-      {0, 5, 0.01f, 10, 5, 0.01f, 10, 5},  // both at their bound
-      {1, 3, 0.3f, 5, 5, 0.3f, 5, 8},
-      {1, 3, 0.3f, 5, 9, 0.3f, 5, 10},
-      {2, 20, 0.3f, 5, 5, 0.5f, 3, 5},
-      {2, 20, 1.45f, 2.5f, 5, 1.5f, 2, 5},
-      {3, 4, 0.3f, 5, 5, 0.3f, 5, 3},
-      {3, 1, 0.3f, 5, 3, 0.3f, 5, 3},
+      {GateType::kRateUp, 5, 0.3f, 5, 5, 0.25f, 5.5f, 5},
+      {GateType::kRateUp, 5, 0.01f, 10, 5, 0.01f, 10, 5},  // both at their bound
+      {GateType::kRangeUp, 3, 0.3f, 5, 5, 0.3f, 5, 8},
+      {GateType::kRangeUp, 3, 0.3f, 5, 9, 0.3f, 5, 10},
+      {GateType::kRateDown, 20, 0.3f, 5, 5, 0.5f, 3, 5},
+      {GateType::kRateDown, 20, 1.45f, 2.5f, 5, 1.5f, 2, 5},
+      {GateType::kRangeDown, 4, 0.3f, 5, 5, 0.3f, 5, 3},
+      {GateType::kRangeDown, 1, 0.3f, 5, 3, 0.3f, 5, 3},
       // Past the bound already: the step moving away from it still applies.
-      {2, 10, 0.005f, 12, 5, 0.105f, 11, 5},
+      {GateType::kRateDown, 10, 0.005f, 12, 5, 0.105f, 11, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.type) << " v " << int(c.v) << " rate " << c.rate);
@@ -219,7 +220,7 @@ TEST_F(PlayerPowerTest, ValueGatesStepTowardsTheirBoundOnly) {
 TEST_F(PlayerPowerTest, RangeGateAtItsBoundStillRetunesFireballs) {
   Shot(0.3f, 5, 10);
   std::vector<BallManager*> flying = InFlight(0, 3, 5, 7);
-  Touch(Gate(1, 4));
+  Touch(Gate(GateType::kRangeUp, 4));
   EXPECT_FLOAT_EQ(player->fireDis, 10.0f);
   for (BallManager* b : flying) {
     EXPECT_FLOAT_EQ(b->dis, 10.0f);
@@ -228,12 +229,12 @@ TEST_F(PlayerPowerTest, RangeGateAtItsBoundStillRetunesFireballs) {
 }
 
 TEST_F(PlayerPowerTest, AssistantGatesShowSlotZeroThenOneThenNothing) {
-  Touch(Gate(4, 0));
+  Touch(Gate(GateType::kAssist, 0));
   EXPECT_TRUE(assist->GetChild(0)->gameObject().activeSelf());
   EXPECT_FALSE(assist->GetChild(1)->gameObject().activeSelf());
-  Touch(Gate(4, 0));
+  Touch(Gate(GateType::kAssist, 0));
   EXPECT_TRUE(assist->GetChild(1)->gameObject().activeSelf());
-  GameObject& third = Gate(4, 0);
+  GameObject& third = Gate(GateType::kAssist, 0);
   Touch(third);
   EXPECT_TRUE(assist->GetChild(0)->gameObject().activeSelf());
   EXPECT_TRUE(assist->GetChild(1)->gameObject().activeSelf());
@@ -242,10 +243,10 @@ TEST_F(PlayerPowerTest, AssistantGatesShowSlotZeroThenOneThenNothing) {
 }
 
 TEST_F(PlayerPowerTest, TripleGateAndUnknownGate) {
-  Touch(Gate(5, 0));
+  Touch(Gate(GateType::kTriple, 0));
   EXPECT_TRUE(player->isTriple);
   Shot(0.3f, 5, 5);
-  GameObject& unknown = Gate(8, 50);
+  GameObject& unknown = Gate(GateType(8), 50);
   Touch(unknown);
   EXPECT_TRUE(unknown.activeSelf());
   EXPECT_FLOAT_EQ(player->fireRate, 0.3f);
@@ -266,7 +267,7 @@ TEST_F(PlayerPowerTest, InactivePickupsAreIgnored) {
   coinLabel->SetText("unchanged");
   GameObject& fuel = Fuel(20);
   GameObject& coins = Coins(2);
-  GameObject& gate = Gate(5, 0);
+  GameObject& gate = Gate(GateType::kTriple, 0);
   for (GameObject* o : {&fuel, &coins, &gate}) {
     o->SetActive(false);
     Touch(*o);
@@ -343,7 +344,7 @@ class PlayerPickupContactTest : public PlayerPowerTest {
 TEST_F(PlayerPickupContactTest, TheRunCarriesPickupsIntoTheTriggerOnce) {
   const float z = 2.0f - stage->position().z;  // 2 units ahead of the character
   GameObject& fuel = OnTrack(Fuel(5), z);
-  GameObject& formGate = OnTrack(Gate(6, 0), z + 2.0f);
+  GameObject& formGate = OnTrack(Gate(GateType::kFormUp, 0), z + 2.0f);
   Press();
   Hold(540, 500, 80);  // 4 units of track
   EXPECT_FALSE(fuel.activeSelf());

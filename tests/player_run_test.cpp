@@ -141,9 +141,9 @@ TEST_F(PlayerRunTest, ResetRestoresEveryFieldItNames) {
   Hold(700, 500, 5);
   player->LevelUp(60);  // form 3
   player->LevelDown();  // 50, still form 3, knock-back and indicator running
-  Touch(Gate(4, 0));
-  Touch(Gate(4, 0));
-  Touch(Gate(5, 0));
+  Touch(Gate(GateType::kAssist, 0));
+  Touch(Gate(GateType::kAssist, 0));
+  Touch(Gate(GateType::kTriple, 0));
   Wait(0.1f);
   ASSERT_EQ(player->type, 3);
   ReachBossPhase();

@@ -168,7 +168,7 @@ TEST_F(PlayerShootingTest, GoalStartsTheApproachOnceAndTheBossPhaseAfterIt) {
   ASSERT_FALSE(ActiveBalls(0).empty());
   playerObject->transform().SetPosition(Vec3(1.2f, 0, 0));
 
-  GameObject& goal = Prop("Goal");
+  GameObject& goal = Prop(tag::kGoal);
   Touch(goal);
   EXPECT_TRUE(player->isGoal);
   EXPECT_TRUE(player->isRush);
@@ -200,7 +200,7 @@ TEST_F(PlayerShootingTest, GoalStartsTheApproachOnceAndTheBossPhaseAfterIt) {
   EXPECT_NE(camera->position(), cam);
 
   // A second goal is ignored.
-  Touch(Prop("Goal"));
+  Touch(Prop(tag::kGoal));
   EXPECT_TRUE(player->isControl);
   EXPECT_TRUE(fireBall->activeSelf());
   Wait(14.0f);
@@ -279,7 +279,7 @@ TEST_F(PlayerShootingTest, EmptyBossPoolStillAlternatesTheHands) {
 }
 
 TEST_F(PlayerShootingTest, BonusCompleteWinsAndCompletesTheLevelOneSecondLater) {
-  Touch(Gate(4, 0));
+  Touch(Gate(GateType::kAssist, 0));
   ReachBossPhase();
   player->BonusComplete();
   EXPECT_FALSE(player->isControl);

@@ -10,13 +10,14 @@
 
 #include "combat/ball_manager.h"
 #include "core/pool.h"
+#include "core/scene_contract.h"
 #include "platform/effects.h"
 #include "platform/math.h"
 #include "world_fixture.h"
 
 class CombatTest : public WorldTest {
  protected:
-  // A fireball template: tag "FireBall", a BallManager with `angle`, optionally a trail.
+  // A fireball template: tag::kFireBall, a BallManager with `angle`, optionally a trail.
   const platform::Template& FireballTemplate(std::uint8_t angle, bool withTrail = false,
                                              platform::Quat rotation = platform::Quat(1, 0, 0, 0)) {
     platform::Template& t = templates_.emplace_back();
@@ -24,7 +25,7 @@ class CombatTest : public WorldTest {
     t.rotation = rotation;
     t.build = [angle, withTrail](platform::Scene& s) -> platform::GameObject& {
       platform::GameObject& o = s.CreateObject("fireball");
-      o.SetTag("FireBall");
+      o.SetTag(tag::kFireBall);
       BallManager& b = o.AddComponent<BallManager>();
       b.angle = angle;
       if (withTrail) o.AddComponent<platform::Trail>();

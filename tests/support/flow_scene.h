@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/scene_contract.h"
 #include "core/update_scheduler.h"
 #include "flow/audio_manager.h"
 #include "flow/game_manager.h"
@@ -41,6 +42,20 @@ class StandInBuilder : public platform::Component {
 
  protected:
   void OnSceneStart() override { StartRoutine(BuildUp(false)); }
+};
+
+// The game flow with the reset's calls into the player and the level builder going to the
+// scene's stand-ins.
+class StandInGameManager : public GameManager {
+ public:
+  std::function<void()> resetPlayer;
+  StandInBuilder* builder = nullptr;
+
+ protected:
+  void ResetPlayer() override {
+    if (resetPlayer) resetPlayer();
+  }
+  void RebuildLevel() override { StartRoutine(builder->BuildUp(true)); }
 };
 
 // Calls `onHidden` when its object is deactivated.
@@ -85,7 +100,7 @@ struct FlowScene {
     terms->SetActive(false);
     // A player that is never started by the runtime: the flow's calls reach it directly.
     auto& playerObject = scene.CreateObject("Player");
-    playerObject.SetTag("Player");
+    playerObject.SetTag(tag::kPlayer);
     playerObject.SetActive(false);
     player = &playerObject.AddComponent<PlayerController>();
     // Effect sets: two of each, and the single assistant effect.
@@ -100,8 +115,9 @@ struct FlowScene {
     se02 = &sound.AddComponent<platform::AudioSource>();
     // The GameController.
     controller = &scene.CreateObject("GameController");
-    controller->SetTag("GameController");
-    gm = &controller->AddComponent<GameManager>();
+    controller->SetTag(tag::kGameController);
+    auto& flow = controller->AddComponent<StandInGameManager>();
+    gm = &flow;
     setting = &controller->AddComponent<PlayerSetting>();
     pub = &controller->AddComponent<PubManager>();
     am = &controller->AddComponent<AudioManager>();
@@ -125,11 +141,11 @@ struct FlowScene {
     gm->getCoin = getCoin;
     gm->vanishAssist = vanishAssist;
     gm->AM = am;
-    gm->resetPlayerStandIn = [this] {
+    flow.resetPlayer = [this] {
       ++playerResets;
       if (onPlayerReset) onPlayerReset();
     };
-    gm->buildUpStandIn = [this](bool rebuild) { return builder->BuildUp(rebuild); };
+    flow.builder = builder;
   }
   // The scheduler lets go of its hooks while their scene still exists.
   ~FlowScene() {

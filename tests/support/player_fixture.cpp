@@ -4,6 +4,7 @@
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
 #include "core/pool.h"
+#include "core/scene_contract.h"
 #include "core/update_scheduler.h"
 #include "flow/audio_manager.h"
 #include "flow/game_manager.h"
@@ -79,7 +80,7 @@ PlayerTest::PlayerTest() {
   auto* finger = &s.CreateObject("Finger", &titleObject.transform()).AddComponent<platform::UiRect>();
   coinLabel = &s.CreateObject("Coins").AddComponent<platform::Text>();
   gameController = &s.CreateObject("GameController");
-  gameController->SetTag("GameController");
+  gameController->SetTag(tag::kGameController);
   gameManager = &gameController->AddComponent<GameManager>();
   setting = &gameController->AddComponent<PlayerSetting>();
   gameController->AddComponent<PubManager>();
@@ -99,7 +100,7 @@ PlayerTest::PlayerTest() {
   cam.transform().SetPosition(Vec3(0, 5, -6));
   camera = &cam.transform();
   GameObject& bossObject = s.CreateObject("Boss");
-  bossObject.SetTag("Boss");
+  bossObject.SetTag(tag::kBoss);
   bossObject.transform().SetPosition(Vec3(0, 0, 30));
   boss = &bossObject.AddComponent<BossManager>();
   bossTarget = &Child(s, "aim", bossObject.transform()).transform();
@@ -110,7 +111,7 @@ PlayerTest::PlayerTest() {
 
   // The character.
   playerObject = &s.CreateObject("Player");
-  playerObject->SetTag("Player");
+  playerObject->SetTag(tag::kPlayer);
   Transform& pt = playerObject->transform();
   auto& trigger = playerObject->AddComponent<platform::CapsuleCollider>();
   trigger.isTrigger = true;
@@ -119,7 +120,6 @@ PlayerTest::PlayerTest() {
   body->SetUseGravity(false);
   player = &playerObject->AddComponent<PlayerController>();
   gameManager->PC = player;
-  gameManager->resetPlayerStandIn = [this] { player->PlayerControlInitialized(); };
 
   avatar = &s.CreateObject("Avatar").transform();
   avatar->gameObject().SetActive(false);
@@ -129,7 +129,7 @@ PlayerTest::PlayerTest() {
     GameObject& model = s.CreateObject("Form" + std::to_string(f), f == 0 ? &pt : avatar);
     models[f] = &model.AddComponent<platform::Animator>();
     models[f]->controller = ModelController();
-    for (const char* hand : {"HandL", "HandR"}) Child(s, hand, model.transform()).SetTag("Hand");
+    for (const char* hand : {"HandL", "HandR"}) Child(s, hand, model.transform()).SetTag(tag::kHand);
     shotPoints[f] = &Child(s, "Shot", model.transform()).transform();
     shotPoints[f]->SetLocalPosition(Vec3(0.1f * float(f), 1.0f, 0.5f));
     flames[f] = &Effect(s, "Flame", &model.transform());
@@ -142,7 +142,7 @@ PlayerTest::PlayerTest() {
   assist = &Child(s, "Assist", pt).transform();
   for (int i = 0; i < 2; ++i) {
     GameObject& slot = Child(s, "Slot" + std::to_string(i), *assist);
-    slot.SetTag("Assist");
+    slot.SetTag(tag::kAssist);
     assistantAnimators[i] = &slot.AddComponent<platform::Animator>();
     assistantAnimators[i]->controller = AssistantController();
     for (const char* name : {"a", "b", "Launch"}) Child(s, name, slot.transform());
@@ -182,7 +182,7 @@ PlayerTest::PlayerTest() {
     const std::uint8_t angle = kPoolAngles[i];
     t->build = [angle](Scene& sc) -> GameObject& {
       GameObject& b = sc.CreateObject("ball");
-      b.SetTag("FireBall");
+      b.SetTag(tag::kFireBall);
       b.AddComponent<platform::SphereCollider>().isTrigger = true;
       b.AddComponent<platform::Trail>();
       auto& m = b.AddComponent<BallManager>();
@@ -265,8 +265,8 @@ platform::Collider& PlayerTest::ColliderOf(GameObject& o) const { return *o.GetC
 
 void PlayerTest::Touch(GameObject& o) { player->OnContact(ColliderOf(o)); }
 
-GameObject& PlayerTest::Gate(std::uint8_t type, std::int8_t value) {
-  GameObject& o = Prop("Gate");
+GameObject& PlayerTest::Gate(GateType type, std::int8_t value) {
+  GameObject& o = Prop(tag::kGate);
   auto& g = o.AddComponent<GateManager>();
   g.type = type;
   g.value = value;
@@ -274,13 +274,13 @@ GameObject& PlayerTest::Gate(std::uint8_t type, std::int8_t value) {
 }
 
 GameObject& PlayerTest::Fuel(std::uint16_t value) {
-  GameObject& o = Prop("Fuel");
+  GameObject& o = Prop(tag::kFuel);
   o.AddComponent<FuelManager>().value = value;
   return o;
 }
 
 GameObject& PlayerTest::Coins(int count) {
-  GameObject& o = Prop("Coin");
+  GameObject& o = Prop(tag::kCoin);
   for (int i = 0; i < count; ++i) scene().CreateObject("coin", &o.transform());
   return o;
 }
@@ -294,7 +294,7 @@ void PlayerTest::SetForm(std::uint8_t form, std::uint16_t level) {
 }
 
 void PlayerTest::ReachBossPhase() {
-  GameObject& goal = Prop("Goal");
+  GameObject& goal = Prop(tag::kGoal);
   Touch(goal);
   Wait(1.6f);
 }

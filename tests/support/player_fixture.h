@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/scene_contract.h"
 #include "platform/input.h"
 #include "platform/scene.h"
 #include "platform/world.h"
@@ -69,7 +70,7 @@ class PlayerTest : public ::testing::Test {
   platform::GameObject& Prop(const std::string& tag);
   platform::Collider& ColliderOf(platform::GameObject& o) const;
   void Touch(platform::GameObject& o);
-  platform::GameObject& Gate(std::uint8_t type, std::int8_t value);
+  platform::GameObject& Gate(GateType type, std::int8_t value);
   platform::GameObject& Fuel(std::uint16_t value);
   platform::GameObject& Coins(int count);
   // Puts the player in form `form` at `level` without the change's effects.
