@@ -19,29 +19,37 @@ echo "bot_speed: building the native release build and the node build" >&2
   cmake --build build/release --target blazerun -j"$(nproc)" &&
   ./tools/build_web.sh; } >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 
-# Median wall time in seconds of RUNS runs of the command given, each in a fresh save folder.
-median() {
+# Wall time in microseconds of one run of the command given, in a fresh save folder.
+timed() {
   levels="$1"; shift
-  : >"$work/times"
-  i=0
-  while [ "$i" -lt "$runs" ]; do
-    rm -rf "$work/save"
-    start=$(date +%s%N)
-    "$@" --headless --levels "$levels" --seed 1 --save-dir "$work/save" >"$work/out" 2>&1 ||
-      { cat "$work/out" >&2; echo "bot_speed: '$*' failed" >&2; exit 1; }
-    end=$(date +%s%N)
-    echo $(( (end - start) / 1000 )) >>"$work/times"
-    i=$((i + 1))
-  done
+  rm -rf "$work/save"
+  start=$(date +%s%N)
+  "$@" --headless --levels "$levels" --seed 1 --save-dir "$work/save" >"$work/out" 2>&1 ||
+    { cat "$work/out" >&2; echo "bot_speed: '$*' failed" >&2; exit 1; }
+  end=$(date +%s%N)
   grep -q '^summary: ' "$work/out" || { cat "$work/out" >&2; echo "bot_speed: '$*' gave no summary" >&2; exit 1; }
-  sort -n "$work/times" | awk '{ t[NR] = $1 } END { m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.3f\n", m / 1e6 }'
+  echo $(( (end - start) / 1000 ))
 }
 
-native_run=$(median 30 ./build/release/blazerun)
-wasm_run=$(median 30 node build/web-node/blazerun.js)
-# Start-up alone (no level played): node's includes compiling the WebAssembly.
-native_start=$(median 0 ./build/release/blazerun)
-wasm_start=$(median 0 node build/web-node/blazerun.js)
+# The median of a file of times, in seconds.
+median() {
+  sort -n "$1" | awk '{ t[NR] = $1 } END { m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.3f\n", m / 1e6 }'
+}
+
+# The two builds take turns, so that a change in the machine's load falls on both alike. Start-up
+# alone is a run of no level (node's includes compiling the WebAssembly).
+i=0
+while [ "$i" -lt "$runs" ]; do
+  timed 30 ./build/release/blazerun >>"$work/native_run"
+  timed 30 node build/web-node/blazerun.js >>"$work/wasm_run"
+  timed 0 ./build/release/blazerun >>"$work/native_start"
+  timed 0 node build/web-node/blazerun.js >>"$work/wasm_start"
+  i=$((i + 1))
+done
+native_run=$(median "$work/native_run")
+wasm_run=$(median "$work/wasm_run")
+native_start=$(median "$work/native_start")
+wasm_start=$(median "$work/wasm_start")
 
 awk -v n="$native_run" -v w="$wasm_run" -v ns="$native_start" -v ws="$wasm_start" -v runs="$runs" 'BEGIN {
   printf "headless bot, 30 levels, median of %d runs:\n", runs
