@@ -101,6 +101,7 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
       return 3;
     }
   }
+  world.saveStore().Commit();  // on disk before the summary says the run is over
   out << report.Summary() << "\n";
   return 0;
 }

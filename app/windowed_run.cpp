@@ -100,6 +100,7 @@ bool WindowedRun::Frame() {
   // The UI follows the window's size; the camera's fit stays as it was at start.
   world.input().SetScreenSize(win.drawableWidth(), win.drawableHeight());
   if (!win.focused()) {
+    world.saveStore().CommitSoon();  // paused, and perhaps closed from outside: nothing waits in memory
     // Paused while the window has no focus (the page is hidden): no time passes for the game.
     if (!win.WaitEvents(input_, 100)) return false;
     last_ = win.Now();

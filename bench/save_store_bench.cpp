@@ -1,36 +1,68 @@
-// Cost of one durable save (temporary file, fsync, rename, folder fsync) for a plain and a sealed
-// file once the sealed file's key is derived, of opening a sealed file in a new run (one PBKDF2
-// derivation at SaveStore::kKdfIterations), and of opening one sealed with a former password
-// after a rotation (one more derivation for each password tried before it).
+// Cost on the frame of a save that the committer writes later (time and allocations), of one
+// durable save made at once (Save and Commit: temporary file, fsync, rename, folder fsync, the
+// backup; what a level's end waits for) for a plain and a sealed file once the sealed file's key
+// is derived, of opening a sealed file in a new run (one PBKDF2 derivation at
+// SaveStore::kKdfIterations), and of opening one sealed with a former password after a rotation
+// (one more derivation for each password tried before it).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 
 #include "platform/save_store.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
+// This thread's allocations are counted; the committer's, off the frame, are not.
+const bool gCountAll = (allocation_counter::counting = true);
+
 const char* kPassword = "BenchPassword0000001";
 
-void BM_SavePlain(benchmark::State& state) {
-  TempFolder dir;
-  platform::SaveStore store(dir.str());
-  std::int32_t coin = 0;
-  for (auto _ : state) store.Save("coin", ++coin, "non");
-}
-BENCHMARK(BM_SavePlain)->Unit(benchmark::kMicrosecond);
-
-void BM_SaveSealed(benchmark::State& state) {
+// A coin pickup's save, as the game makes it, with the committer writing the sealed file
+// alongside as often as it does in play.
+void BM_SaveDeferred(benchmark::State& state) {
   TempFolder dir;
   platform::SaveStore store(dir.str());
   const auto pass = platform::SaveSettings::Aes(kPassword);
-  store.Save("level", std::uint16_t{0}, "pass", pass);  // derives the key once
+  store.Save("coin", std::int32_t{0}, "pass", pass);
+  store.Commit();  // derives the key once
   std::int32_t coin = 0;
+  const long before = allocation_counter::count;
   for (auto _ : state) store.Save("coin", ++coin, "pass", pass);
+  state.counters["allocs_per_save"] = double(allocation_counter::count - before) / double(state.iterations());
 }
-BENCHMARK(BM_SaveSealed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveDeferred)->Unit(benchmark::kNanosecond);
+
+void BM_SaveAndCommitPlain(benchmark::State& state) {
+  TempFolder dir;
+  platform::SaveStore store(dir.str());
+  std::int32_t coin = 0;
+  const long before = allocation_counter::count;
+  for (auto _ : state) {
+    store.Save("coin", ++coin, "non");
+    store.Commit();
+  }
+  state.counters["allocs_per_commit"] = double(allocation_counter::count - before) / double(state.iterations());
+}
+BENCHMARK(BM_SaveAndCommitPlain)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveAndCommitSealed(benchmark::State& state) {
+  TempFolder dir;
+  platform::SaveStore store(dir.str());
+  const auto pass = platform::SaveSettings::Aes(kPassword);
+  store.Save("level", std::uint16_t{0}, "pass", pass);
+  store.Commit();  // derives the key once
+  std::int32_t coin = 0;
+  const long before = allocation_counter::count;
+  for (auto _ : state) {
+    store.Save("coin", ++coin, "pass", pass);
+    store.Commit();
+  }
+  state.counters["allocs_per_commit"] = double(allocation_counter::count - before) / double(state.iterations());
+}
+BENCHMARK(BM_SaveAndCommitSealed)->Unit(benchmark::kMicrosecond);
 
 void BM_OpenSealedInANewRun(benchmark::State& state) {
   TempFolder dir;

@@ -35,6 +35,8 @@ platform::GameObject* Pool::GetInstance(platform::Transform* parent) {
   copy.SetActive(true);
   copy.transform().SetParent(parent, true);
   if (freeBits_.capacity() == 0) {
+    // Room for the most copies the pool may hold: regrowing after a trim allocates nothing here.
+    pooledObjectList.reserve(maxCount);
     freeBits_.reserve((std::size_t(maxCount) + 63) / 64);
     freeWords_.reserve((std::size_t(maxCount) + 4095) / 4096);
   }

@@ -45,17 +45,20 @@ void GameManager::TapToStart() {
 
 void GameManager::LevelComplete() {
   AM->PlaySE01(Se01Cue::kComplete);
-  // Reported with the level just played, before it advances.
-  GetComponent<PubManager>()->EventComplete(std::to_string(setting->levelNum));
+  // Reported with the level just played, once its end is on disk: a kill between the two never
+  // leaves a level the log calls played that the next start plays again.
+  const std::string played = std::to_string(setting->levelNum);
   if (complete) complete->SetActive(true);
   setting->SaveLevel();
+  GetComponent<PubManager>()->EventComplete(played);
 }
 
 void GameManager::LevelFail() {
-  GetComponent<PubManager>()->EventFail(std::to_string(setting->levelNum));
+  const std::string played = std::to_string(setting->levelNum);
   if (fail) fail->SetActive(true);
   // A failure advances the saved level too.
   setting->SaveLevel();
+  GetComponent<PubManager>()->EventFail(played);
 }
 
 void GameManager::LevelRestart() {

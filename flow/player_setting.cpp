@@ -39,14 +39,23 @@ bool LoadInto(SaveStore& store, const char* key, const char* file, const SaveSet
   return true;
 }
 
-// A write that fails leaves the file on disk and the value in memory as they were; the store
-// reports it (once, not at every write) and the game plays on.
+// The value goes to the store's memory at once and to disk with its next commit (within a
+// second). A save refused or a commit that fails is reported by the store (once, not at every
+// write) and the game plays on.
 template <class T>
 void Write(SaveStore& store, const char* key, T value, const char* file, const SaveSettings& settings = {}) {
   try {
     store.Save<T>(key, value, file, settings);
   } catch (const SaveStoreError&) {
   }
+}
+
+// A write that must be on disk before the game goes on: the end of a level (a finished level is
+// never lost), and the player's choices on the title screen, made once in a while.
+template <class T>
+void WriteNow(SaveStore& store, const char* key, T value, const char* file, const SaveSettings& settings = {}) {
+  Write(store, key, value, file, settings);
+  store.Commit();
 }
 
 // The build's former passwords of "pass", tried when the current one does not open it.
@@ -105,13 +114,15 @@ void PlayerSetting::SaveLevel() {
     isRandom = true;
     Write<bool>(world().saveStore(), "random", true, kPlainFile);
   }
-  Write<std::uint16_t>(world().saveStore(), "level", levelNum, kSealedFile, pass);
+  // Committed before this returns, with the coins so far: the level's end is reported after it.
+  WriteNow<std::uint16_t>(world().saveStore(), "level", levelNum, kSealedFile, pass);
 }
 
 void PlayerSetting::SaveCoin(std::int32_t amount) {
   if (coin > kCoinBound) return;
   // Wraps past the 32-bit limit rather than overflowing: the bound only guards small additions.
   coin = std::int32_t(std::uint32_t(coin) + std::uint32_t(amount));
+  // Coins come many a second during play: the frame only hands the total to the store.
   Write<std::int32_t>(world().saveStore(), "coin", coin, kSealedFile, pass);
 }
 
@@ -123,19 +134,19 @@ void PlayerSetting::SavePlayerLv(std::int32_t delta) {
 
 void PlayerSetting::SaveLanguage(std::uint8_t value) {
   languageNum = value;
-  Write<std::uint8_t>(world().saveStore(), "language", languageNum, kPlainFile);
+  WriteNow<std::uint8_t>(world().saveStore(), "language", languageNum, kPlainFile);
 }
 
 void PlayerSetting::SaveSE() {
   isMute = !isMute;
   // The same switch as AudioManager::MuteSE.
   world().audio().SetListenerVolume(isMute ? 0.0f : 1.0f);
-  Write<bool>(world().saveStore(), "Mute", isMute, kPlainFile);
+  WriteNow<bool>(world().saveStore(), "Mute", isMute, kPlainFile);
 }
 
 void PlayerSetting::NextAppAds() {
   appAds = appAds < 2 ? std::uint8_t(appAds + 1) : std::uint8_t(0);
-  Write<std::uint8_t>(world().saveStore(), "appAds", appAds, kPlainFile);
+  WriteNow<std::uint8_t>(world().saveStore(), "appAds", appAds, kPlainFile);
 }
 
 void PlayerSetting::AppURL() {
@@ -146,5 +157,5 @@ void PlayerSetting::AppURL() {
 void PlayerSetting::CloseTerms() {
   if (platform::GameObject* panel = terms.get()) scene().Destroy(*panel);
   isAccept = true;
-  Write<bool>(world().saveStore(), "accept", true, kPlainFile);
+  WriteNow<bool>(world().saveStore(), "accept", true, kPlainFile);
 }

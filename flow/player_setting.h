@@ -1,6 +1,8 @@
 // PlayerSetting: the player's progress and settings in memory, kept in the save store's files
 // "pass" (sealed: "level", "coin") and "non" ("random", "accept", "language", "appAds", "lv",
-// "Mute"). Lives on the object tagged "GameController".
+// "Mute"). Lives on the object tagged "GameController". Coins reach the disk with the store's next
+// commit (within a second); the level and the title screen's choices are on disk when their call
+// returns.
 #pragma once
 
 #include <cstdint>

@@ -73,8 +73,9 @@ void BuildLevel::ReturnPropsToPools() {
                "is the object tagged Player in the scene, with its Boss and fireBall set?");
   // Held items go back under the item container so that their pool can reach them again.
   platform::Transform& items = item->transform();
-  const std::vector<platform::Transform*> children = items.children();
-  for (platform::Transform* child : children) {
+  // By index over the children there were: a held item moved back joins the end of the list.
+  for (std::size_t i = 0, n = items.childCount(); i < n; ++i) {
+    platform::Transform* child = items.GetChild(i);
     auto* stand = child->gameObject().GetComponent<StandManager>();
     platform::GameObject* held = stand ? stand->item.get() : nullptr;
     if (held && held->transform().parent() == child) held->transform().SetParent(&items, true);

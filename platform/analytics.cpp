@@ -10,8 +10,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <random>
+#include <string_view>
 #include <system_error>
 
 namespace platform {
@@ -33,24 +33,75 @@ std::string NewSessionId() {
   return buf;
 }
 
-// UTC with milliseconds, for example "2025-01-31T12:00:00.123Z".
-std::string NowUtc() {
+// UTC with milliseconds, for example "2025-01-31T12:00:00.123Z", into out (at least 32 bytes).
+void NowUtc(char* out, std::size_t size) {
   auto now = std::chrono::system_clock::now();
   std::time_t secs = std::chrono::system_clock::to_time_t(now);
   int ms = static_cast<int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   std::tm tm{};
   gmtime_r(&secs, &tm);
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-  return buf;
+  std::snprintf(out, size, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+}
+
+// A JSON string: quotes, backslashes and control characters escaped, UTF-8 kept, and each byte
+// that does not belong to well-formed UTF-8 replaced by U+FFFD.
+void AppendJsonString(std::string& out, std::string_view s) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          if (c < 0x20) {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+      ++i;
+      continue;
+    }
+    const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    bool ok = n != 0 && c <= 0xF4 && i + n <= s.size();
+    for (std::size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    if (ok && n >= 3) {
+      // No overlong forms, no surrogates, nothing past U+10FFFF.
+      const auto c1 = static_cast<unsigned char>(s[i + 1]);
+      ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0) && !(c == 0xF0 && c1 < 0x90) &&
+           !(c == 0xF4 && c1 >= 0x90);
+    }
+    if (ok) {
+      out.append(s.data() + i, n);
+      i += n;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  out += '"';
 }
 
 }  // namespace
 
 Analytics::Analytics(std::string folder, std::uint64_t maxLogBytes)
-    : folder_(std::move(folder)), maxLogBytes_(maxLogBytes) {}
+    : folder_(std::move(folder)),
+      maxLogBytes_(maxLogBytes),
+      path_((std::filesystem::path(folder_) / "analytics.jsonl").string()),
+      rotatedPath_((std::filesystem::path(folder_) / "analytics.1.jsonl").string()) {
+  line_.reserve(256);
+}
 
 const char* Analytics::StatusName(Status status) {
   switch (status) {
@@ -61,11 +112,9 @@ const char* Analytics::StatusName(Status status) {
   return "unknown";
 }
 
-std::string Analytics::path() const { return (std::filesystem::path(folder_) / "analytics.jsonl").string(); }
+std::string Analytics::path() const { return path_; }
 
-std::string Analytics::rotatedPath() const {
-  return (std::filesystem::path(folder_) / "analytics.1.jsonl").string();
-}
+std::string Analytics::rotatedPath() const { return rotatedPath_; }
 
 void Analytics::Initialise() {
   if (initialised_) return;
@@ -80,16 +129,31 @@ void Analytics::Initialise() {
 void Analytics::Progression(Status status, const std::string& name) {
   if (!initialised_) Initialise();
   try {
-    nlohmann::json event = {{"time", NowUtc()}, {"session", sessionId_}, {"status", StatusName(status)}, {"name", name}};
-    // Invalid UTF-8 in a name is replaced rather than thrown over.
-    std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    // The line goes together in a buffer kept from event to event, keys in the order of a JSON
+    // object's dump, behind one byte kept for the newline that ends a cut-off line.
+    char time[32];
+    NowUtc(time, sizeof time);
+    line_.assign("\n{\"name\":");
+    AppendJsonString(line_, name);
+    line_ += ",\"session\":";
+    AppendJsonString(line_, sessionId_);
+    line_ += ",\"status\":";
+    AppendJsonString(line_, StatusName(status));
+    line_ += ",\"time\":";
+    AppendJsonString(line_, time);
+    line_ += "}\n";
+    std::string_view line(line_);
+    line.remove_prefix(1);
 
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
     // One write of a whole line to an append-only descriptor: lines from one run never interleave.
     // No fsync: delivery must not block the frame.
-    const std::string file = path();
-    int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const char* file = path_.c_str();
+    int fd = ::open(file, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == ENOENT) {
+      std::error_code ec;
+      std::filesystem::create_directories(folder_, ec);
+      fd = ::open(file, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    }
     if (fd < 0) throw std::system_error(errno, std::generic_category());
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -104,11 +168,11 @@ void Analytics::Progression(Status status, const std::string& name) {
     if (size > 0 && size + (cutOff ? 1 : 0) + line.size() > maxLogBytes_) {
       // Full: the log becomes the rotated file in one rename, and this event starts a new one.
       ::close(fd);
-      if (::rename(file.c_str(), rotatedPath().c_str()) != 0) throw std::system_error(errno, std::generic_category());
-      fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+      if (::rename(file, rotatedPath_.c_str()) != 0) throw std::system_error(errno, std::generic_category());
+      fd = ::open(file, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
       if (fd < 0) throw std::system_error(errno, std::generic_category());
     } else if (cutOff) {
-      line.insert(line.begin(), '\n');
+      line = line_;
     }
     ssize_t n;
     do n = ::write(fd, line.data(), line.size());

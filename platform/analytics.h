@@ -41,6 +41,8 @@ class Analytics {
  private:
   std::string folder_;
   std::uint64_t maxLogBytes_;
+  std::string path_, rotatedPath_;
+  std::string line_;  // the event being written; kept so that events allocate nothing
   std::string sessionId_;
   bool initialised_ = false;
   int failures_ = 0;

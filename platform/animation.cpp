@@ -63,7 +63,9 @@ bool Animator::Bind() {
 }
 
 void Animator::SetTrigger(std::string_view name) {
-  // Names are short (no heap), so moving the record along allocates nothing once it is full.
+  // Names are short (no heap), and the record has its full room from the first trigger on (kept
+  // when the animator's lists are recycled), so recording allocates nothing after that.
+  if (firedTriggers.capacity() < kTriggerRecordLimit) firedTriggers.reserve(kTriggerRecordLimit);
   if (firedTriggers.size() >= kTriggerRecordLimit) firedTriggers.erase(firedTriggers.begin());
   firedTriggers.emplace_back(name);
   Bind();
@@ -164,6 +166,12 @@ void Animator::Advance(float dt) {
   Posed();
 }
 
+Animator::~Animator() {
+  if (lent_) world().animation().Return(*this);
+}
+
+void Animator::OnAttached() { world().animation().Lend(*this); }
+
 void Animator::OnEnabled() {
   Bind();
   world().animation().Add(this);
@@ -171,6 +179,39 @@ void Animator::OnEnabled() {
 void Animator::OnDisabled() { world().animation().Remove(this); }
 
 // ---- Animation service ---------------------------------------------------------------------
+
+void Animation::Lend(Animator& a) {
+  // Only an animator that has not been touched yet can take lists: nothing of it is lost.
+  if (a.lent_ || !a.controller.states.empty() || !a.firedTriggers.empty()) return;
+  a.lent_ = true;
+  ++lent_;
+  if (spares_.empty()) {
+    // A new set of lists: make room to take it back when its animator goes.
+    if (spares_.capacity() < lent_) spares_.reserve(std::max(lent_, 2 * spares_.capacity()));
+    return;
+  }
+  Lists& l = spares_.back();
+  a.controller = std::move(l.controller);
+  a.triggers_ = std::move(l.triggers);
+  a.flags_ = std::move(l.flags);
+  a.firedTriggers = std::move(l.fired);
+  spares_.pop_back();
+}
+
+void Animation::Return(Animator& a) {
+  a.lent_ = false;
+  --lent_;
+  AnimatorController& c = a.controller;
+  c.states.clear();
+  c.triggers.clear();
+  c.flags.clear();
+  c.transitions.clear();
+  a.triggers_.clear();
+  a.flags_.clear();
+  a.firedTriggers.clear();
+  // Within capacity: every set of lists is either lent or here.
+  spares_.push_back(Lists{std::move(c), std::move(a.triggers_), std::move(a.flags_), std::move(a.firedTriggers)});
+}
 
 void Animation::Add(Animator* a) {
   if (std::find(animators_.begin(), animators_.end(), a) == animators_.end()) animators_.push_back(a);

@@ -67,6 +67,9 @@ class Animator : public Component {
  public:
   static constexpr std::size_t kTriggerRecordLimit = 256;  // the oldest entries give way
 
+  Animator() = default;
+  ~Animator() override;
+
   // The model's controller (data), set before the animator is first enabled. The animator
   // starts in its first state.
   AnimatorController controller;
@@ -100,10 +103,12 @@ class Animator : public Component {
   void Advance(float dt);
 
  protected:
+  void OnAttached() override;
   void OnEnabled() override;
   void OnDisabled() override;
 
  private:
+  friend class Animation;
   bool Bind();  // sizes the parameter state to the controller; false when it has no states
   bool Holds(const AnimatorController::Transition& t) const;
   void Enter(int state, float normalizedTime);
@@ -113,6 +118,7 @@ class Animator : public Component {
   float time_ = 0;  // seconds in the current state
   std::vector<char> triggers_;  // parallel to controller.triggers
   std::vector<char> flags_;     // parallel to controller.flags
+  bool lent_ = false;           // its lists came from the animation service and go back to it
 };
 
 class Animation {
@@ -124,10 +130,21 @@ class Animation {
 
  private:
   friend class Animator;
+  // The lists of an animator that is gone, emptied but keeping their capacity.
+  struct Lists {
+    AnimatorController controller;
+    std::vector<char> triggers, flags;
+    std::vector<std::string> fired;
+  };
   void Add(Animator* a);
   void Remove(Animator* a);
+  // A new animator takes the lists of one that is gone; a destroyed one gives its lists back.
+  void Lend(Animator& a);
+  void Return(Animator& a);
   World* world_;
   std::vector<Animator*> animators_;  // removed entries become nullptr until swept
+  std::vector<Lists> spares_;
+  std::size_t lent_ = 0;  // animators holding lists; spares_ has room for all of them
   bool advancing_ = false;
 };
 

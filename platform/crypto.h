@@ -6,6 +6,7 @@
 //   - DeriveKey: PBKDF2-HMAC-SHA256
 //   - SealAesGcm / OpenAesGcm: AES-256-GCM with additional authenticated data and a 16-byte tag;
 //     opening fails (and leaves nothing usable) when the tag does not match
+//   - Sha256: the SHA-256 digest of the parts given, in order
 //   - RandomBytes: from the system's secure generator
 //   - Wipe: clears key material in a way the compiler does not drop
 #pragma once
@@ -29,6 +30,12 @@ bool SealAesGcm(const unsigned char* key, const unsigned char* nonce, std::size_
 bool OpenAesGcm(const unsigned char* key, const unsigned char* nonce, std::size_t nonceSize, const unsigned char* aad,
                 std::size_t aadSize, const unsigned char* cipher, std::size_t size, const unsigned char* tag,
                 unsigned char* plain);
+// `out` receives 32 bytes: the digest of the `count` parts one after another.
+struct Part {
+  const void* data;
+  std::size_t size;
+};
+bool Sha256(const Part* parts, std::size_t count, unsigned char* out);
 bool RandomBytes(unsigned char* out, std::size_t size);
 void Wipe(void* data, std::size_t size);
 

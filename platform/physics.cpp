@@ -233,6 +233,22 @@ bool Overlap(const Placed& x, const Placed& y) {
 
 // ---- contacts and bodies ---------------------------------------------------------------------
 
+// The simulated side of a rigidbody. A rigidbody that goes leaves it to the physics service,
+// whose next rigidbody takes it over: the body is made afresh in the same storage, and the shape
+// is kept when it has the same kind and size.
+struct Rigidbody::Body {
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btRigidBody> body;
+  Collider::Shape shapeKind = Collider::Shape::kSphere;
+  Vec3 shapeDims{-1};
+  Vec3 comOffset{0, 0, 0};  // centre of mass in the object's axes (scaled)
+  Vec3 writtenPosition{NAN};
+  Quat writtenRotation{1, 0, 0, 0};
+  float massSet = -1;
+  bool inWorld = false;
+  std::unique_ptr<Body> nextSpare;  // while it waits for a new rigidbody
+};
+
 struct Physics::Impl {
   struct Entry {
     Collider* collider = nullptr;  // nullptr: a free slot, or one left since the last step
@@ -295,6 +311,7 @@ struct Physics::Impl {
   bool floorOn = false;
   float floorY = 0;
   std::vector<Rigidbody*> simulated;  // dynamic bodies in the dynamics world, in order of entry
+  std::unique_ptr<Rigidbody::Body> spareBodies;  // left by rigidbodies that went, newest first
 
   Impl() {
     // A fresh box-on-floor contact gets its full set of points in one step, so that a body
@@ -586,39 +603,55 @@ void Physics::Unregister(Collider& c) {
 
 // ---- Rigidbody -----------------------------------------------------------------------------
 
-struct Rigidbody::Body {
-  std::unique_ptr<btCollisionShape> shape;
-  std::unique_ptr<btRigidBody> body;
-  Vec3 comOffset{0, 0, 0};  // centre of mass in the object's axes (scaled)
-  Vec3 writtenPosition{NAN};
-  Quat writtenRotation{1, 0, 0, 0};
-  float massSet = -1;
-  bool inWorld = false;
-};
 
 Rigidbody::Rigidbody() = default;
 
 Rigidbody::~Rigidbody() {
-  if (body_ && body_->inWorld) {
-    Physics::Impl& m = *world().physics().impl_;
+  if (!body_) return;
+  Physics::Impl& m = *world().physics().impl_;
+  if (body_->inWorld) {
     m.bodies.removeRigidBody(body_->body.get());
     m.simulated.erase(std::find(m.simulated.begin(), m.simulated.end(), this));
   }
+  body_->nextSpare = std::move(m.spareBodies);
+  m.spareBodies = std::move(body_);
 }
 
 Rigidbody::Body& Rigidbody::EnsureBody() {
   if (body_) return *body_;
-  body_ = std::make_unique<Body>();
+  Physics::Impl& m = *world().physics().impl_;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btRigidBody> rigid;
+  Collider::Shape shapeKind{};
+  Vec3 shapeDims{-1};
+  if (m.spareBodies) {
+    body_ = std::move(m.spareBodies);
+    m.spareBodies = std::move(body_->nextSpare);
+    shape = std::move(body_->shape);
+    rigid = std::move(body_->body);
+    shapeKind = body_->shapeKind;
+    shapeDims = body_->shapeDims;
+    *body_ = Body{};  // every other field as in a new body
+  } else {
+    body_ = std::make_unique<Body>();
+  }
   const Collider* c = GetComponent<Collider>();
   const Vec3 scale = transform().lossyScale();
-  if (c) {
-    body_->shape = MakeShape(c->shape(), ScaledDims(*c, scale));
-    body_->comOffset = scale * c->center;
-  } else {
-    body_->shape = MakeShape(Collider::Shape::kSphere, Vec3(0.5f * MaxAbs(scale), 0, 0));
-  }
+  const Collider::Shape kind = c ? c->shape() : Collider::Shape::kSphere;
+  const Vec3 dims = c ? ScaledDims(*c, scale) : Vec3(0.5f * MaxAbs(scale), 0, 0);
+  if (c) body_->comOffset = scale * c->center;
+  if (!shape || shapeKind != kind || shapeDims != dims) shape = MakeShape(kind, dims);
+  body_->shape = std::move(shape);
+  body_->shapeKind = kind;
+  body_->shapeDims = dims;
   btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, body_->shape.get());
-  body_->body = std::make_unique<btRigidBody>(info);
+  if (rigid) {
+    rigid->~btRigidBody();
+    new (rigid.get()) btRigidBody(info);
+    body_->body = std::move(rigid);
+  } else {
+    body_->body = std::make_unique<btRigidBody>(info);
+  }
   body_->body->setFlags(body_->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
   SyncFromTransform();
   return *body_;
@@ -772,7 +805,10 @@ void Rigidbody::WriteBack() {
 
 Physics::Physics(World& world) : impl_(std::make_unique<Impl>()), world_(&world) { impl_->SetFloor(true, 0); }
 
-Physics::~Physics() = default;
+Physics::~Physics() {
+  // One by one: the chain would otherwise be freed by recursion as deep as it is long.
+  while (impl_->spareBodies) impl_->spareBodies = std::move(impl_->spareBodies->nextSpare);
+}
 
 void Physics::Simulate(float step) {
   Impl& m = *impl_;

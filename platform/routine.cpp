@@ -12,33 +12,43 @@ std::size_t ClassOf(std::size_t n) { return (n + RoutineFrames::kClassSize - 1) 
 }  // namespace
 
 RoutineFrames::~RoutineFrames() {
-  for (auto& list : free_)
-    for (void* block : list) ::operator delete(block);
+  while (chunks_) {
+    void* next = *static_cast<void**>(chunks_);
+    ::operator delete(chunks_);
+    chunks_ = next;
+  }
 }
 
 void* RoutineFrames::Allocate(std::size_t n) {
   const std::size_t c = ClassOf(n);
   if (c >= kClasses) return ::operator new(n);
-  auto& list = free_[c];
-  if (list.empty()) return ::operator new((c + 1) * kClassSize);
-  void* block = list.back();
-  list.pop_back();
+  if (!free_[c]) {
+    // A batch at a time, carved from one chunk behind a header that links the chunks: a new
+    // peak of routines in flight rarely needs the heap.
+    const std::size_t size = (c + 1) * kClassSize;
+    auto* chunk = static_cast<std::byte*>(::operator new(kClassSize + kBatch * size));
+    *reinterpret_cast<void**>(chunk) = chunks_;
+    chunks_ = chunk;
+    for (std::size_t i = kBatch; i-- > 0;) Free(chunk + kClassSize + i * size, size);
+  }
+  void* block = free_[c];
+  free_[c] = *static_cast<void**>(block);
+  --kept_[c];
   return block;
 }
 
 void RoutineFrames::Free(void* block, std::size_t n) noexcept {
   const std::size_t c = ClassOf(n);
   if (c >= kClasses) return ::operator delete(block);
-  try {
-    free_[c].push_back(block);
-  } catch (...) {
-    ::operator delete(block);  // no room to keep it: give it back
-  }
+  // The list runs through the kept blocks themselves, so keeping one never allocates.
+  *static_cast<void**>(block) = free_[c];
+  free_[c] = block;
+  ++kept_[c];
 }
 
 std::size_t RoutineFrames::kept() const {
   std::size_t n = 0;
-  for (const auto& list : free_) n += list.size();
+  for (std::size_t k : kept_) n += k;
   return n;
 }
 

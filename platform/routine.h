@@ -46,9 +46,12 @@ class RoutineFrames {
 
   static constexpr std::size_t kClassSize = 64;
   static constexpr std::size_t kClasses = 16;  // up to 1 KiB
+  static constexpr std::size_t kBatch = 8;     // blocks of one class taken from the heap at once
 
  private:
-  std::array<std::vector<void*>, kClasses> free_;
+  std::array<void*, kClasses> free_{};         // kept blocks of each class, linked through themselves
+  std::array<std::size_t, kClasses> kept_{};
+  void* chunks_ = nullptr;                     // every chunk taken, linked through their headers
 };
 
 // The frames of the component's world (defined with the world).
@@ -128,7 +131,7 @@ class Routine {
 // Keeps every running routine and resumes them at the frame's steps 5 and 9.
 class RoutineRunner {
  public:
-  RoutineRunner() = default;
+  RoutineRunner() { entries_.reserve(kEntriesReserved); }
   RoutineRunner(const RoutineRunner&) = delete;
   ~RoutineRunner();
 
@@ -152,6 +155,9 @@ class RoutineRunner {
     bool running = false;
     bool dead = false;
   };
+  // Room for the routines of a level and those restarted beside them before the dead are swept
+  // (a rebuild switches every pool off and on in one frame), so a rebuild does not grow the list.
+  static constexpr std::size_t kEntriesReserved = 256;
   void Resume(std::size_t index);
   void Compact();
   RoutineFrames frames_;  // first: outlives the routines below, whose frames return to it

@@ -13,10 +13,12 @@
 #include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <system_error>
 #include <variant>
 
 #include "platform/crypto.h"
 #include "platform/save_folder.h"
+#include "platform/stop_signal.h"
 
 namespace platform {
 
@@ -125,10 +127,18 @@ int WriteNewFile(const fs::path& path, const Bytes& bytes, const char*& step) {
   return 0;
 }
 
-void WriteSynced(const fs::path& path, const Bytes& bytes) {
+// Puts `bytes` at `target` whole or not at all: written and synced under `temp`, then renamed
+// over it. `stopBeforeRename` plays a death between the two, leaving the synced temporary file.
+void ReplaceFile(const fs::path& temp, const fs::path& target, const Bytes& bytes, bool stopBeforeRename = false) {
   const char* step = "";
-  if (int err = WriteNewFile(path, bytes, step))
-    throw SaveStoreError(std::string("cannot ") + step + " " + Quote(path.string()) + ": " + ErrnoText(err));
+  if (int err = WriteNewFile(temp, bytes, step))
+    throw SaveStoreError(std::string("cannot ") + step + " " + Quote(temp.string()) + ": " + ErrnoText(err));
+  if (stopBeforeRename) throw SaveStoreError("the write of " + Quote(target.string()) + " stopped before the rename (test hook)");
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    throw SaveStoreError("cannot replace " + Quote(target.string()) + ": " + ErrnoText(err));
+  }
 }
 
 // Makes renames and links in `folder` durable.
@@ -285,19 +295,36 @@ Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 bool LooksSealed(const Bytes& b) { return b.size() >= sizeof kMagic && std::memcmp(b.data(), kMagic, sizeof kMagic) == 0; }
 
+void Wipe(std::string& secret) { crypto::Wipe(secret.data(), secret.size()); }
+
+// Former passwords serve only to open a file: none is kept in the clear once it is open.
+void WipeFormerPasswords(SaveSettings& settings) {
+  for (std::string& former : settings.formerPasswords) Wipe(former);
+  settings.formerPasswords.clear();
+}
+
 }  // namespace
 
-// One file's values as last read or written.
+// One file: its values in memory, what is waiting to be written, and its state on disk.
 struct SaveStore::File {
-  SaveSettings settings;
+  SaveSettings settings;  // the former passwords are dropped once the file is open
+  // Under mutex_ once the file is open (written by Save, read by a commit).
   std::map<std::string, Value> values;
-  bool mainGood = false;         // the file on disk holds `values`
-  bool blocked = false;          // a damaged copy could not be set aside: never write over it
-  bool backupBlocked = false;    // the same, for a damaged backup beside a good file
-  Bytes salt;                    // sealed files: kept for the run, so the key is derived once;
-                                 // empty until the next save picks a new one
+  bool changed = false;                  // values holds changes not yet written
+  const std::string* lastKey = nullptr;  // the key saved last, a key of `values`: named in messages
+  // Under commitMutex_ once the file is open.
+  bool mainGood = false;       // the file on disk holds what was last read or written
+  bool blocked = false;        // a damaged copy could not be set aside: never write over it
+  bool backupBlocked = false;  // the same, for a damaged backup beside a good file
+  Bytes salt;                  // sealed files: kept for the run, so the key is derived once;
+                               // empty until the next commit picks a new one
   std::uint32_t iterations = kKdfIterations;
   fs::path main, backup, temp;
+
+  ~File() {
+    Wipe(settings.password);
+    WipeFormerPasswords(settings);
+  }
 };
 
 // One copy (the file or its backup) as decoded.
@@ -310,26 +337,38 @@ struct SaveStore::Copy {
 
 enum class SaveStore::Decode { Ok, Damaged, OtherKind };
 
-// Keys derived by PBKDF2, by password, salt and iteration count; wiped when the store goes.
+// Keys derived by PBKDF2, found by a digest of password, salt and iteration count, so that
+// neither the password nor the salt is kept; the keys are wiped when the store goes. Used by both
+// threads: by the reads of Open and by commits.
 struct SaveStore::KeyCache {
-  std::map<std::string, std::array<unsigned char, kKeySize>> keys;
+  using Id = std::array<unsigned char, 32>;
+  using Key = std::array<unsigned char, kKeySize>;
+  std::mutex mutex;
+  std::map<Id, Key> keys;  // a map: a key handed out stays where it is while others are added
+
   ~KeyCache() {
     for (auto& [id, key] : keys) crypto::Wipe(key.data(), key.size());
   }
-  const std::array<unsigned char, kKeySize>& Get(const std::string& password, const Bytes& salt, std::uint32_t iterations) {
-    std::string id = password;
-    id.push_back('\0');
-    id.append(salt.begin(), salt.end());
-    id.append(std::to_string(iterations));
+  static Id Digest(const std::string& password, const Bytes& salt, std::uint32_t iterations) {
+    const unsigned char separator = 0;
+    unsigned char count[4];
+    for (int i = 0; i < 4; ++i) count[i] = static_cast<unsigned char>(iterations >> (8 * i));
+    Id id{};
+    const crypto::Part parts[] = {{password.data(), password.size()}, {&separator, 1}, {salt.data(), salt.size()},
+                                  {count, sizeof count}};
+    if (!crypto::Sha256(parts, std::size(parts), id.data())) throw SaveStoreError("key derivation failed (digest)");
+    return id;
+  }
+  const Key& Get(const std::string& password, const Bytes& salt, std::uint32_t iterations) {
+    const Id id = Digest(password, salt, iterations);
+    std::lock_guard lock(mutex);
     auto it = keys.find(id);
-    if (it == keys.end()) {
-      std::array<unsigned char, kKeySize> key{};
-      if (!crypto::DeriveKey(password, salt.data(), salt.size(), iterations, key.data(), kKeySize))
-        throw SaveStoreError("key derivation failed");
-      it = keys.emplace(std::move(id), key).first;
-      crypto::Wipe(key.data(), key.size());
-    }
-    crypto::Wipe(id.data(), id.size());
+    if (it != keys.end()) return it->second;
+    Key key{};
+    if (!crypto::DeriveKey(password, salt.data(), salt.size(), iterations, key.data(), kKeySize))
+      throw SaveStoreError("key derivation failed");
+    it = keys.emplace(id, key).first;
+    crypto::Wipe(key.data(), key.size());
     return it->second;
   }
 };
@@ -351,19 +390,69 @@ bool Unseal(const Bytes& bytes, const std::array<unsigned char, kKeySize>& key, 
   return true;
 }
 
+// The sealed form of `text`: header (with `salt` and `iterations`), tag, ciphertext.
+Bytes Seal(const std::string& text, const std::array<unsigned char, kKeySize>& key, const Bytes& salt,
+           std::uint32_t iterations, const std::string& file) {
+  unsigned char nonce[kNonceSize];
+  // A fresh nonce for every write: GCM must never reuse one under the same key.
+  if (!crypto::RandomBytes(nonce, kNonceSize)) throw SaveStoreError("no random nonce available for " + Quote(file));
+  Bytes out(kHeaderSize + kTagSize + text.size());
+  unsigned char* header = out.data();
+  std::memcpy(header, kMagic, sizeof kMagic);
+  header[sizeof kMagic] = kSealVersion;
+  for (int i = 0; i < 4; ++i) header[sizeof kMagic + 1 + i] = static_cast<unsigned char>(iterations >> (8 * i));
+  std::memcpy(header + sizeof kMagic + 1 + 4, salt.data(), kSaltSize);
+  std::memcpy(header + sizeof kMagic + 1 + 4 + kSaltSize, nonce, kNonceSize);
+  unsigned char* tag = out.data() + kHeaderSize;
+  unsigned char* ct = tag + kTagSize;
+  const bool ok = crypto::SealAesGcm(key.data(), nonce, kNonceSize, out.data(), kHeaderSize,
+                                     reinterpret_cast<const unsigned char*>(text.data()), text.size(), ct, tag);
+  if (!ok) throw SaveStoreError("sealing " + Quote(file) + " failed");
+  return out;
+}
+
 }  // namespace
 
-SaveStore::SaveStore(std::string folder) : folder_(std::move(folder)), keys_(std::make_unique<KeyCache>()) {}
-SaveStore::~SaveStore() = default;
+SaveStore::SaveStore(std::string folder, std::chrono::milliseconds commitDelay)
+    : folder_(std::move(folder)), commitDelay_(commitDelay), keys_(std::make_unique<KeyCache>()) {}
+
+SaveStore::~SaveStore() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (committer_.joinable()) committer_.join();
+  CommitChanged();
+}
 
 void SaveStore::Note(std::string message) {
+  std::lock_guard lock(notesMutex_);
   if (sink_) sink_(message);
   else std::fprintf(stderr, "blazerun: %s\n", message.c_str());
   messages_.push_back(std::move(message));
 }
 
+std::vector<std::string> SaveStore::messages() const {
+  std::lock_guard lock(notesMutex_);
+  return messages_;
+}
+
+void SaveStore::SetMessageSink(std::function<void(const std::string&)> sink) {
+  std::lock_guard lock(notesMutex_);
+  sink_ = std::move(sink);
+}
+
+void SaveStore::SetAfterCommit(std::function<void(const std::string&)> afterCommit) {
+  std::lock_guard lock(commitMutex_);
+  afterCommit_ = std::move(afterCommit);
+}
+
 void SaveStore::BeginStartUp() {
-  inStartUp_ = true;
+  {
+    std::lock_guard lock(notesMutex_);
+    inStartUp_ = true;
+  }
   std::string reason;
   std::error_code ec;
   fs::create_directories(folder_, ec);
@@ -380,11 +469,19 @@ void SaveStore::BeginStartUp() {
     else ::unlink(probe.c_str());
   }
   if (reason.empty()) return;
-  folderFaultSaid_ = true;
+  {
+    std::lock_guard lock(notesMutex_);
+    folderFaultSaid_ = true;
+  }
   Note("save folder " + Quote(folder_) + " cannot be used: " + reason + "; progress is kept for this run only");
 }
 
-void SaveStore::EndStartUp() { inStartUp_ = false; }
+// The first launch's values go to disk with the start, still covered by the folder's message.
+void SaveStore::EndStartUp() {
+  Commit();
+  std::lock_guard lock(notesMutex_);
+  inStartUp_ = false;
+}
 
 SaveStore::Decode SaveStore::DecodeSealed(const Bytes& bytes, const SaveSettings& settings, Copy& out, std::string& reason) {
   // Header fields, then the authenticated plaintext.
@@ -466,16 +563,26 @@ void SaveStore::CheckBackup(File& f, const Bytes& mainBytes) {
 SaveStore::File& SaveStore::Open(const std::string& file, const SaveSettings& settings) {
   if (!IsValidFileName(file))
     throw SaveStoreError("save file name " + Quote(file) + " is not valid: use letters, digits, '_', '-' or '.'");
+  // Only this thread adds files, so looking one up needs no lock.
   if (auto it = files_.find(file); it != files_.end()) {
-    const SaveSettings& own = it->second->settings;
-    if (own.encrypted != settings.encrypted)
-      throw SaveStoreError("save file " + Quote(file) + " is " + (own.encrypted ? "sealed" : "plain") +
-                           " in this run; it was opened with other settings");
-    if (own.encrypted && own.password != settings.password)
-      throw SaveStoreError("save file " + Quote(file) + " refused: the password differs from the one it was opened with");
+    CheckSameSettings(file, *it->second, settings);
     return *it->second;
   }
+  return OpenNew(file, settings);
+}
 
+void SaveStore::CheckSameSettings(const std::string& file, const File& open, const SaveSettings& settings) const {
+  const SaveSettings& own = open.settings;
+  if (own.encrypted != settings.encrypted)
+    throw SaveStoreError("save file " + Quote(file) + " is " + (own.encrypted ? "sealed" : "plain") +
+                         " in this run; it was opened with other settings");
+  if (own.encrypted && own.password != settings.password)
+    throw SaveStoreError("save file " + Quote(file) + " refused: the password differs from the one it was opened with");
+}
+
+// The first use of a file in this run: the file itself, or else its backup, with each damaged
+// copy set aside on the way.
+SaveStore::File& SaveStore::OpenNew(const std::string& file, const SaveSettings& settings) {
   auto f = std::make_unique<File>();
   f->settings = settings;
   f->main = fs::path(folder_) / (file + ".save");
@@ -483,113 +590,92 @@ SaveStore::File& SaveStore::Open(const std::string& file, const SaveSettings& se
   f->temp = f->main.string() + ".tmp";
 
   bool damagedSeen = false;
-  for (const fs::path* candidate : {&f->main, &f->backup}) {
-    Bytes bytes;
-    std::string reason;
-    ReadStatus rs = ReadAll(*candidate, bytes, reason);
-    if (rs == ReadStatus::Missing) continue;
-    Copy copy;
-    const Decode d = rs == ReadStatus::Ok ? DecodeCopy(bytes, settings, copy, reason) : Decode::Damaged;
-
-    if (d == Decode::OtherKind)
-      throw SaveStoreError("save file " + Quote(candidate->string()) + " is " + (settings.encrypted ? "plain" : "sealed") +
-                           " but was opened as " + (settings.encrypted ? "sealed" : "plain") + "; it was left untouched");
-    if (d == Decode::Ok) {
-      f->values = std::move(copy.values);
-      f->salt = std::move(copy.salt);
-      f->iterations = copy.iterations;
-      f->mainGood = candidate == &f->main;
-      if (damagedSeen) Note("save file " + Quote(file) + ": using the last good copy " + Quote(candidate->string()));
-      if (copy.formerPassword) {
-        // A new salt at the next save, and with it a key from the current password.
-        f->salt.clear();
-        Note("save file " + Quote(candidate->string()) +
-             " was sealed with a former password; its next save seals it with the current one");
-      }
-      if (f->mainGood) CheckBackup(*f, bytes);
-      break;
-    }
-    damagedSeen = true;
-    std::string error;
-    if (auto aside = SetAside(*candidate, error)) {
-      Note("save file " + Quote(candidate->string()) + " " + reason + "; set aside as " + Quote(aside->string()));
-    } else {
-      f->blocked = true;
-      Note("save file " + Quote(candidate->string()) + " " + reason + "; it could not be set aside (" + error +
-           "), so it will not be written over");
-    }
-  }
+  for (const fs::path* copy : {&f->main, &f->backup})
+    if (UseCopy(*f, file, *copy, damagedSeen)) break;
   if (damagedSeen && f->values.empty() && !f->mainGood)
     Note("save file " + Quote(file) + ": no good copy left, starting with no saved values");
 
+  // Only the current password seals the file from now on.
+  WipeFormerPasswords(f->settings);
+  std::lock_guard lock(mutex_);
   return *files_.emplace(file, std::move(f)).first->second;
 }
 
-void SaveStore::Write(File& f, const std::string& file) {
+// Reads one copy (the file or its backup) into `f`; true when it was good and is used. A missing
+// copy changes nothing; a damaged one is set aside and sets `damagedSeen`; a copy of the other
+// kind (plain opened as sealed, or the reverse) is refused, leaving every file as it was.
+bool SaveStore::UseCopy(File& f, const std::string& file, const fs::path& copy, bool& damagedSeen) {
+  Bytes bytes;
+  std::string reason;
+  const ReadStatus rs = ReadAll(copy, bytes, reason);
+  if (rs == ReadStatus::Missing) return false;
+  Copy decoded;
+  const Decode d = rs == ReadStatus::Ok ? DecodeCopy(bytes, f.settings, decoded, reason) : Decode::Damaged;
+  if (d == Decode::OtherKind)
+    throw SaveStoreError("save file " + Quote(copy.string()) + " is " + (f.settings.encrypted ? "plain" : "sealed") +
+                         " but was opened as " + (f.settings.encrypted ? "sealed" : "plain") + "; it was left untouched");
+  if (d == Decode::Damaged) {
+    damagedSeen = true;
+    SetAsideDamaged(f, copy, reason);
+    return false;
+  }
+  f.values = std::move(decoded.values);
+  f.salt = std::move(decoded.salt);
+  f.iterations = decoded.iterations;
+  f.mainGood = &copy == &f.main;
+  if (damagedSeen) Note("save file " + Quote(file) + ": using the last good copy " + Quote(copy.string()));
+  if (decoded.formerPassword) {
+    // A new salt at the next commit, and with it a key from the current password.
+    f.salt.clear();
+    Note("save file " + Quote(copy.string()) + " was sealed with a former password; its next save seals it with the current one");
+  }
+  if (f.mainGood) CheckBackup(f, bytes);
+  return true;
+}
+
+void SaveStore::SetAsideDamaged(File& f, const fs::path& copy, const std::string& reason) {
+  std::string error;
+  if (auto aside = SetAside(copy, error)) {
+    Note("save file " + Quote(copy.string()) + " " + reason + "; set aside as " + Quote(aside->string()));
+    return;
+  }
+  f.blocked = true;
+  Note("save file " + Quote(copy.string()) + " " + reason + "; it could not be set aside (" + error +
+       "), so it will not be written over");
+}
+
+// What a commit writes: the plain form, sealed when the file is.
+Bytes SaveStore::Encode(File& f, const std::string& file, const std::string& text) {
+  if (!f.settings.encrypted) return ToBytes(text);
+  if (f.salt.empty()) {
+    f.salt.resize(kSaltSize);
+    if (!crypto::RandomBytes(f.salt.data(), kSaltSize)) {
+      f.salt.clear();
+      throw SaveStoreError("no random salt available for " + Quote(file));
+    }
+    f.iterations = kKdfIterations;
+  }
+  return Seal(text, keys_->Get(f.settings.password, f.salt, f.iterations), f.salt, f.iterations, file);
+}
+
+void SaveStore::Write(File& f, const Bytes& bytes) {
   if (f.blocked)
     throw SaveStoreError("save file " + Quote(f.main.string()) + " is damaged and could not be set aside; not writing over it");
   std::error_code ec;
   fs::create_directories(folder_, ec);
   if (ec) throw SaveStoreError("cannot create the save folder " + Quote(folder_) + ": " + ec.message());
 
-  const std::string text = ToJson(f.values).dump();
-  Bytes out;
-  if (!f.settings.encrypted) {
-    out = ToBytes(text);
-  } else {
-    if (f.salt.empty()) {
-      f.salt.resize(kSaltSize);
-      if (!crypto::RandomBytes(f.salt.data(), kSaltSize)) {
-        f.salt.clear();
-        throw SaveStoreError("no random salt available for " + Quote(file));
-      }
-      f.iterations = kKdfIterations;
-    }
-    const auto& key = keys_->Get(f.settings.password, f.salt, f.iterations);
-    unsigned char nonce[kNonceSize];
-    // A fresh nonce for every write: GCM must never reuse one under the same key.
-    if (!crypto::RandomBytes(nonce, kNonceSize)) throw SaveStoreError("no random nonce available for " + Quote(file));
-    out.reserve(kHeaderSize + kTagSize + text.size() + 16);
-    out.insert(out.end(), kMagic, kMagic + sizeof kMagic);
-    out.push_back(kSealVersion);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(f.iterations >> (8 * i)));
-    out.insert(out.end(), f.salt.begin(), f.salt.end());
-    out.insert(out.end(), nonce, nonce + kNonceSize);
-    out.resize(kHeaderSize + kTagSize + text.size() + 16);
-    unsigned char* tag = out.data() + kHeaderSize;
-    unsigned char* ct = tag + kTagSize;
-    const bool ok = crypto::SealAesGcm(key.data(), nonce, kNonceSize, out.data(), kHeaderSize,
-                                       reinterpret_cast<const unsigned char*>(text.data()), text.size(), ct, tag);
-    if (!ok) throw SaveStoreError("sealing " + Quote(file) + " failed");
-    out.resize(kHeaderSize + kTagSize + text.size());
-  }
-
-  WriteSynced(f.temp, out);
-  if (crashBeforeRenameForTest) {
-    crashBeforeRenameForTest = false;
-    throw SaveStoreError("save of " + Quote(file) + " stopped before the rename (test hook)");
-  }
-  if (::rename(f.temp.c_str(), f.main.c_str()) != 0) {
-    int err = errno;
-    ::unlink(f.temp.c_str());
-    throw SaveStoreError("cannot replace " + Quote(f.main.string()) + ": " + ErrnoText(err));
-  }
+  ReplaceFile(f.temp, f.main, bytes, crashBeforeRenameForTest.exchange(false));
   f.mainGood = true;
   // The new file, now whole and in place, is also written as the backup (its own copy, not a
   // link: damage to one must not reach the other). A file damaged later on then falls back to
-  // exactly the last save, losing no progress.
-  // The save itself has succeeded by now, so a backup that cannot be written is reported, not
-  // thrown: a throw would make the caller put the old value back in memory while the disk holds
-  // the new one, and the next save would write the old value over it.
+  // exactly the last commit, losing no progress.
+  // The commit itself has succeeded by now, so a backup that cannot be written is reported, not
+  // thrown: a throw would have the commit tried again, and a file whose backup keeps failing
+  // would be written over and over.
   if (!f.backupBlocked) {
-    const fs::path backupTemp = f.backup.string() + ".tmp";
     try {
-      WriteSynced(backupTemp, out);
-      if (::rename(backupTemp.c_str(), f.backup.c_str()) != 0) {
-        int err = errno;
-        ::unlink(backupTemp.c_str());
-        throw SaveStoreError("cannot replace " + Quote(f.backup.string()) + ": " + ErrnoText(err));
-      }
+      ReplaceFile(f.backup.string() + ".tmp", f.backup, bytes);
       backupFailureSaid_ = false;
     } catch (const SaveStoreError& e) {
       if (!backupFailureSaid_) Note(std::string("backup copy not updated: ") + e.what() + "; later failures are not reported until one succeeds");
@@ -598,7 +684,7 @@ void SaveStore::Write(File& f, const std::string& file) {
   }
   // The new file is complete and in place; if the folder cannot be synced only the rename's
   // durability is in doubt (a power cut would leave the old, whole file), so this is reported,
-  // not thrown: memory already matches the file.
+  // not thrown.
   try {
     SyncFolder(folder_);
     folderSyncFailureSaid_ = false;
@@ -606,8 +692,116 @@ void SaveStore::Write(File& f, const std::string& file) {
     if (!folderSyncFailureSaid_) Note(std::string(e.what()) + "; later failures are not reported until one succeeds");
     folderSyncFailureSaid_ = true;
   }
+}
+
+// Called with mutex_ held.
+void SaveStore::MarkChanged(File& f, const std::string* key) {
+  if (key) f.lastKey = key;
+  if (f.changed) return;
+  f.changed = true;
+  if (changedFiles_++ > 0) return;
+  // The first change waiting: the committer writes it, and all that follow, once it is due.
+  commitDue_ = commitDelay_ == kOnlyWhenAsked ? std::chrono::steady_clock::time_point::max()
+                                              : std::chrono::steady_clock::now() + commitDelay_;
+  wake_.notify_one();
+}
+
+bool SaveStore::CommitChanged() {
+  std::lock_guard commit(commitMutex_);
+  std::vector<std::pair<const std::string*, File*>> changed;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [name, f] : files_)
+      if (f->changed) changed.emplace_back(&name, f.get());
+  }
+  bool ok = true;
+  for (auto [name, f] : changed) ok = CommitFile(*name, *f) && ok;
+  return ok;
+}
+
+// Writes what `file` holds now; called with commitMutex_ held. The values are copied so that
+// saves go on while the file is written; a save made meanwhile marks the file changed again.
+bool SaveStore::CommitFile(const std::string& file, File& f) {
+  std::map<std::string, Value> values;
+  std::string key;
+  {
+    std::lock_guard lock(mutex_);
+    values = f.values;
+    if (f.lastKey) key = *f.lastKey;
+    f.changed = false;
+    --changedFiles_;
+  }
+  try {
+    Write(f, Encode(f, file, ToJson(values).dump()));
+  } catch (const std::exception& e) {
+    {
+      // Kept in memory and tried again: by the committer once due, or by the next Commit().
+      std::lock_guard lock(mutex_);
+      MarkChanged(f, nullptr);
+    }
+    SayFailedSave(key, file, e.what());
+    return false;
+  }
+  {
+    std::lock_guard lock(notesMutex_);
+    saveFailureSaid_ = false;
+  }
+  if (afterCommit_) afterCommit_(file);
   // Where the folder lives in memory (the browser), the target copies it to lasting storage.
   PersistSaveFolder(folder_);
+  return true;
+}
+
+bool SaveStore::Commit() { return CommitChanged(); }
+
+void SaveStore::CommitSoon() {
+  std::lock_guard lock(mutex_);
+  if (changedFiles_ == 0) return;
+  commitAsked_ = true;
+  wake_.notify_one();
+}
+
+void SaveStore::CommitIfDue() {
+#ifdef __EMSCRIPTEN__
+  {
+    std::lock_guard lock(mutex_);
+    if (changedFiles_ == 0) return;
+    if (!commitAsked_ && std::chrono::steady_clock::now() < commitDue_) return;
+    commitAsked_ = false;
+  }
+  CommitChanged();
+#endif
+}
+
+void SaveStore::StartCommitter() {
+#ifdef __EMSCRIPTEN__
+  return;  // no threads in the browser: CommitIfDue does the work at the end of each frame
+#endif
+  if (committer_.joinable()) return;
+  try {
+    committer_ = StopSignal::StartThread([this] { RunCommitter(); });
+  } catch (const std::system_error& e) {
+    throw SaveStoreError(std::string("the save store's committer could not start: ") + e.what());
+  }
+}
+
+void SaveStore::RunCommitter() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (changedFiles_ == 0) {
+      commitAsked_ = false;
+      wake_.wait(lock);
+    } else if (!commitAsked_ && commitDue_ == std::chrono::steady_clock::time_point::max()) {
+      wake_.wait(lock);
+    } else if (!commitAsked_ && std::chrono::steady_clock::now() < commitDue_) {
+      wake_.wait_until(lock, commitDue_);
+    } else {
+      commitAsked_ = false;
+      lock.unlock();
+      CommitChanged();
+      lock.lock();
+    }
+  }
 }
 
 bool SaveStore::KeyExists(const std::string& key, const std::string& file, const SaveSettings& settings) {
@@ -637,10 +831,15 @@ T SaveStore::Load(const std::string& key, const std::string& file, const SaveSet
 // Said once per spell of failures: the same cause would otherwise repeat at every write. At
 // start-up the folder check has already named it.
 void SaveStore::SayFailedSave(const std::string& key, const std::string& file, const char* what) {
-  if (!saveFailureSaid_ && !(inStartUp_ && folderFaultSaid_))
+  bool say = false;
+  {
+    std::lock_guard lock(notesMutex_);
+    say = !saveFailureSaid_ && !(inStartUp_ && folderFaultSaid_);
+    saveFailureSaid_ = true;
+  }
+  if (say)
     Note("save of key " + Quote(key) + " in " + Quote(file) + " failed: " + what +
          "; progress is kept for this run only, and later failed saves are not reported until one succeeds");
-  saveFailureSaid_ = true;
 }
 
 template <SaveValue T>
@@ -648,25 +847,16 @@ void SaveStore::Save(const std::string& key, const T& value, const std::string& 
   File* opened = nullptr;
   try {
     opened = &Open(file, settings);
+    StartCommitter();
   } catch (const SaveStoreError& e) {
     SayFailedSave(key, file, e.what());
     throw;
   }
-  File& f = *opened;
-  std::optional<Value> previous;
-  if (auto it = f.values.find(key); it != f.values.end()) previous = it->second;
-  f.values[key] = value;
-  try {
-    Write(f, file);
-  } catch (const std::exception& e) {
-    // Memory keeps matching the disk.
-    if (previous) f.values[key] = *previous;
-    else f.values.erase(key);
-    SayFailedSave(key, file, e.what());
-    if (dynamic_cast<const SaveStoreError*>(&e)) throw;
-    throw SaveStoreError(std::string("save file ") + Quote(file) + ": " + e.what());
-  }
-  saveFailureSaid_ = false;
+  // An existing key's value is replaced where it is: nothing is allocated.
+  std::lock_guard lock(mutex_);
+  auto [it, added] = opened->values.try_emplace(key, value);
+  if (!added) it->second = value;
+  MarkChanged(*opened, &it->first);
 }
 
 template bool SaveStore::Load<bool>(const std::string&, const std::string&, const SaveSettings&);

@@ -5,26 +5,38 @@
 //  - plain files (JSON with a type per value) and sealed files (AES-256-GCM under a key derived
 //    with PBKDF2-HMAC-SHA256 from the file's password and a random salt); a sealed file that the
 //    password does not open is tried with the former passwords in turn, and is sealed with the
-//    current one at its next save;
-//  - saves that are on disk when the call returns: temporary file (created new, never through a
-//    link, removed when the write fails), fsync, one rename, fsync of the folder; each save is also
+//    current one at its next commit;
+//  - saves kept in memory and committed off the caller's thread: the store's committer writes
+//    each changed file within kCommitDelay of its first unwritten change, all changes of that
+//    time together; Commit() writes at once and waits; the destructor commits what is left;
+//  - commits that are whole or absent: temporary file (created new, never through a link,
+//    removed when the write fails), fsync, one rename, fsync of the folder; each commit is also
 //    written whole as "<file>.save.bak", the last good copy;
 //  - a file or backup that cannot be read, is not a save file of this game, fails its check or was
 //    sealed with a password this build does not know is refused whole, moved aside to
 //    "<file>.save.damaged-<time>[-n]" (never overwritten), and the last good copy is used; each
 //    such event leaves a message naming the file; a backup is checked when its file is opened;
-//  - a start-up check of the folder, and failed saves reported once, not at every write.
-// The folder is created by the start-up check or the first save; nothing touches the disk before
-// the first call.
+//  - a start-up check of the folder, and failed commits reported once, not at every write.
+// The folder is created by the start-up check or the first commit; nothing touches the disk
+// before the first call, and no thread runs before the first save.
+//
+// Threads: every call is made from one thread (the game's). The committer is the store's own
+// thread; the message sink and the after-commit callback may be called from it.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -42,8 +54,9 @@ struct SaveSettings {
   }
 };
 
-// A load that cannot give the value asked for (missing key, other type), a save that could not
-// reach the disk, or a file opened with settings other than its own. The text names file and key.
+// A load that cannot give the value asked for (missing key, other type), a save refused at once
+// (a file name that is not valid, settings other than the file's own), or a file opened with
+// settings other than its own. The text names file and key.
 class SaveStoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -55,7 +68,14 @@ concept SaveValue = std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t> |
 
 class SaveStore {
  public:
-  explicit SaveStore(std::string folder);
+  // How long a change may wait in memory before the committer writes it: with the write itself,
+  // every save is on disk within a second.
+  static constexpr std::chrono::milliseconds kCommitDelay{750};
+  // A delay for stores that commit only when asked (Commit, CommitSoon, the destructor).
+  static constexpr std::chrono::milliseconds kOnlyWhenAsked = std::chrono::milliseconds::max();
+
+  explicit SaveStore(std::string folder, std::chrono::milliseconds commitDelay = kCommitDelay);
+  // Commits what is not yet on disk, on the calling thread, then stops the committer.
   ~SaveStore();
   SaveStore(const SaveStore&) = delete;
   SaveStore& operator=(const SaveStore&) = delete;
@@ -70,24 +90,43 @@ class SaveStore {
   // The value of `key`, or nothing when it is missing or holds another type.
   template <SaveValue T>
   std::optional<T> TryLoad(const std::string& key, const std::string& file, const SaveSettings& settings = {});
-  // Stores `value` as `key` (replacing any value and type) and writes the file to disk before
-  // returning. Throws SaveStoreError when the file cannot be written; the file on disk and the
-  // values in memory then stay as they were. The store has then said so itself (once; see
-  // BeginStartUp): the caller need not report it again.
+  // Stores `value` as `key` (replacing any value and type) in memory; the committer writes the
+  // file later (see kCommitDelay). Allocates nothing once the key exists and the file was opened.
+  // Throws SaveStoreError, changing nothing, when the file name is not valid or the settings are
+  // not the file's own; the store has then said so itself (once; see BeginStartUp).
   template <SaveValue T>
   void Save(const std::string& key, const T& value, const std::string& file, const SaveSettings& settings = {});
 
+  // Writes every file with unwritten changes now, on the calling thread (after a commit already
+  // under way), and returns once they are on disk: true, or false when one could not be written.
+  // A failure is reported (once, as for any failed commit); its changes stay in memory, and the
+  // next commit tries again.
+  bool Commit();
+  // Asks the committer to write every unwritten change now, without waiting for it.
+  void CommitSoon();
+  // Where the target has no threads (the browser), the world calls this at the end of each frame:
+  // it does the committer's work on the frame when a commit is due or asked for. Elsewhere it
+  // does nothing.
+  void CommitIfDue();
+
   // The start-up step: checks that the folder can be written (creating it when missing) and, when
-  // it cannot, says so once, naming the folder and the reason. Saves that fail before EndStartUp()
-  // are covered by that message. Otherwise only the first failed save is reported, and again the
-  // first one after a save has succeeded.
+  // it cannot, says so once, naming the folder and the reason. EndStartUp commits the saves made
+  // since; failures before it returns are covered by that message. Otherwise only the first
+  // failed commit is reported, and again the first one after a commit has succeeded.
   void BeginStartUp();
   void EndStartUp();
 
   // Messages about damaged files set aside and failed writes, oldest first. Each is also sent to
-  // the sink, or to stderr when none is set.
-  const std::vector<std::string>& messages() const { return messages_; }
-  void SetMessageSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
+  // the sink, or to stderr when none is set. Messages of the committer reach the sink from its
+  // thread; calls of the sink never overlap.
+  std::vector<std::string> messages() const;
+  void SetMessageSink(std::function<void(const std::string&)> sink);
+
+  // Called after each file a commit wrote, with the file's name ("pass" for "pass.save"), on the
+  // thread that made the commit: usually the committer, the caller's for Commit() and the
+  // destructor. A host that mirrors the save folder elsewhere (a browser's storage) copies it from
+  // here. It must not call back into the store. Set it before the first save.
+  void SetAfterCommit(std::function<void(const std::string& file)> afterCommit);
 
   // PBKDF2 iterations for newly sealed files (recorded in each file, so older files still open).
   static constexpr std::uint32_t kKdfIterations = 100000;
@@ -95,9 +134,9 @@ class SaveStore {
   // kKdfIterations] is damaged and refused before any key derivation.
   static constexpr std::uint32_t kOldestKdfIterations = 100000;
 
-  // Test hook: when set, the next save stops after the temporary file is written and synced, as if
-  // the game died before the rename, and throws SaveStoreError. Cleared once it fires.
-  bool crashBeforeRenameForTest = false;
+  // Test hook: when set, the next commit of a file stops after the temporary file is written and
+  // synced, as if the game died before the rename, and fails. Cleared once it fires.
+  std::atomic<bool> crashBeforeRenameForTest = false;
 
  private:
   struct File;
@@ -105,23 +144,52 @@ class SaveStore {
   struct KeyCache;
   enum class Decode;
   File& Open(const std::string& file, const SaveSettings& settings);
+  File& OpenNew(const std::string& file, const SaveSettings& settings);
+  void CheckSameSettings(const std::string& file, const File& open, const SaveSettings& settings) const;
+  bool UseCopy(File& f, const std::string& file, const std::filesystem::path& copy, bool& damagedSeen);
+  void SetAsideDamaged(File& f, const std::filesystem::path& copy, const std::string& reason);
   Decode DecodeCopy(const std::vector<unsigned char>& bytes, const SaveSettings& settings, Copy& out, std::string& reason);
   Decode DecodeSealed(const std::vector<unsigned char>& bytes, const SaveSettings& settings, Copy& out, std::string& reason);
   void CheckBackup(File& f, const std::vector<unsigned char>& mainBytes);
-  void Write(File& f, const std::string& file);
+  void MarkChanged(File& f, const std::string* key);
+  bool CommitChanged();
+  bool CommitFile(const std::string& file, File& f);
+  std::vector<unsigned char> Encode(File& f, const std::string& file, const std::string& text);
+  void Write(File& f, const std::vector<unsigned char>& bytes);
+  void StartCommitter();
+  void RunCommitter();
   void SayFailedSave(const std::string& key, const std::string& file, const char* what);
   void Note(std::string message);
 
   std::string folder_;
+  std::chrono::milliseconds commitDelay_;
   std::map<std::string, std::unique_ptr<File>> files_;  // read once per run, then kept in memory
   std::unique_ptr<KeyCache> keys_;                      // derived keys by password and salt
-  std::vector<std::string> messages_;
-  std::function<void(const std::string&)> sink_;
-  bool inStartUp_ = false;        // between BeginStartUp and EndStartUp
-  bool folderFaultSaid_ = false;  // the start-up check said the folder cannot be used
-  bool saveFailureSaid_ = false;  // a failed save was reported (or covered) since the last good one
+
+  // Guards the files' values and what is waiting to be written. Held briefly by both threads:
+  // never across a disk write.
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  int changedFiles_ = 0;  // files with changes not yet written
+  std::chrono::steady_clock::time_point commitDue_;
+  bool commitAsked_ = false;
+  bool stopping_ = false;
+  std::thread committer_;  // started by the first save
+
+  // One commit at a time, by the committer or a caller of Commit(); guards what only a commit
+  // touches (the files' salts and disk state, the write-failure flags below).
+  std::mutex commitMutex_;
   bool backupFailureSaid_ = false;
   bool folderSyncFailureSaid_ = false;
+  std::function<void(const std::string&)> afterCommit_;
+
+  // Guards the messages, the sink and the reporting state.
+  mutable std::mutex notesMutex_;
+  std::vector<std::string> messages_;
+  std::function<void(const std::string&)> sink_;
+  bool inStartUp_ = false;        // between BeginStartUp and the end of EndStartUp
+  bool folderFaultSaid_ = false;  // the start-up check said the folder cannot be used
+  bool saveFailureSaid_ = false;  // a failed save was reported (or covered) since the last good one
 };
 
 extern template bool SaveStore::Load<bool>(const std::string&, const std::string&, const SaveSettings&);

@@ -37,9 +37,22 @@ void Component::StartRoutine(Routine routine) {
 
 void Component::StopAllRoutines() { world().routines().StopOwnedBy(this); }
 
+void ComponentDeleter::operator()(Component* c) const noexcept {
+  if (!c->block_) {
+    delete c;
+    return;
+  }
+  std::pmr::memory_resource& store = c->owner_->scene().store();
+  void* block = c->block_;
+  const std::size_t bytes = c->blockBytes_, align = c->blockAlign_;
+  c->~Component();
+  store.deallocate(block, bytes, align);
+}
+
 // ---- GameObject ------------------------------------------------------------------------------
 
-GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {
+GameObject::GameObject(Scene& scene, std::string name)
+    : scene_(&scene), name_(std::move(name)), transform_(*this, scene.store()), components_(&scene.store()) {
   slot_ = scene.AllocateSlot(this);
 }
 
@@ -47,11 +60,12 @@ GameObject::~GameObject() = default;
 
 World& GameObject::world() const { return scene_->world(); }
 
-void GameObject::AttachComponent(std::unique_ptr<Component> c) {
+void GameObject::AttachComponent(ComponentPtr c) {
   c->owner_ = this;
   c->slot_ = scene_->AllocateSlot(c.get());
   Component& ref = *c;
   components_.push_back(std::move(c));
+  ref.OnAttached();
   scene_->ComponentAdded(ref);
 }
 
@@ -65,7 +79,24 @@ void GameObject::SetActive(bool on) {
 
 // ---- Scene -----------------------------------------------------------------------------------
 
-Scene::Scene(World& world) : world_(&world) { slots_.reserve(1024); }
+namespace {
+// Blocks up to this size are kept by size for reuse; larger ones go back to the heap at once.
+constexpr std::size_t kLargestKeptBlock = std::size_t(1) << 16;
+}  // namespace
+
+Scene::Scene(World& world)
+    : store_(std::pmr::pool_options{0, kLargestKeptBlock}), world_(&world) {
+  ReserveForSlots(1024);
+}
+
+void Scene::ReserveForSlots(std::size_t n) {
+  // Each list below holds at most one entry per slot, so with room for every slot the frames that
+  // free slots, queue starts or defer destroys never allocate.
+  slots_.reserve(n);
+  freeSlots_.reserve(n);
+  pendingStarts_.reserve(n);
+  pendingDestroys_.reserve(n);
+}
 
 Scene::~Scene() {
   loaded_ = false;
@@ -80,6 +111,7 @@ std::uint32_t Scene::AllocateSlot(void* target) {
     slots_[s].target = target;
     return s;
   }
+  if (slots_.size() == slots_.capacity()) ReserveForSlots(slots_.capacity() * 2);
   slots_.push_back(Slot{target, 1});
   return std::uint32_t(slots_.size() - 1);
 }
@@ -96,7 +128,14 @@ void* Scene::Lookup(std::uint32_t slot, std::uint32_t generation) const {
 }
 
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
-  auto* o = new GameObject(*this, std::move(name));
+  void* block = store_.allocate(sizeof(GameObject), alignof(GameObject));
+  GameObject* o;
+  try {
+    o = new (block) GameObject(*this, std::move(name));
+  } catch (...) {
+    store_.deallocate(block, sizeof(GameObject), alignof(GameObject));
+    throw;
+  }
   roots_.push_back(o);
   if (parent) o->transform().SetParent(parent, false);
   return *o;
@@ -164,7 +203,10 @@ void Scene::DestroyNow(GameObject& o) {
     o.watcher_ = nullptr;
     w->OnObjectDestroyed(o);
   }
-  delete &o;
+  // Components first, while their object is whole; then the object's own block.
+  o.components_.clear();
+  o.~GameObject();
+  store_.deallocate(&o, sizeof(GameObject), alignof(GameObject));
 }
 
 void Scene::OnParentChanged(GameObject& o) {
@@ -325,12 +367,12 @@ GameObject* Scene::FindWithTag(std::string_view tag) const {
   return nullptr;
 }
 
-std::vector<GameObject*> Scene::FindAllWithTag(std::string_view tag) const {
-  std::vector<GameObject*> out;
+const std::vector<GameObject*>& Scene::FindAllWithTag(std::string_view tag) const {
+  found_.clear();
   ForEachObject([&](GameObject& o) {
-    if (o.activeInHierarchy() && o.CompareTag(tag) && !o.destroyPending()) out.push_back(&o);
+    if (o.activeInHierarchy() && o.CompareTag(tag) && !o.destroyPending()) found_.push_back(&o);
   });
-  return out;
+  return found_;
 }
 
 GameObject* Scene::Find(std::string_view name) const {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -60,6 +61,12 @@ class Handle {
 
 using ObjectHandle = Handle<GameObject>;
 
+// Frees a component made by AddComponent: destroyed, its block back to the scene's store.
+struct ComponentDeleter {
+  void operator()(Component* c) const noexcept;
+};
+using ComponentPtr = std::unique_ptr<Component, ComponentDeleter>;
+
 class Component {
  public:
   Component() = default;
@@ -86,6 +93,9 @@ class Component {
   void StopAllRoutines();
 
  protected:
+  // The component is on its object, before the caller of AddComponent sees it and before any
+  // notification: a component that recycles storage through a world service takes it here.
+  virtual void OnAttached() {}
   virtual void OnCreated() {}
   virtual void OnEnabled() {}
   virtual void OnSceneStart() {}
@@ -101,8 +111,13 @@ class Component {
  private:
   friend class Scene;
   friend class GameObject;
+  friend struct ComponentDeleter;
   template <class U> friend class Handle;
   GameObject* owner_ = nullptr;
+  // The block that holds the whole component (its first byte, which need not be this base's).
+  void* block_ = nullptr;
+  std::uint32_t blockBytes_ = 0;
+  std::uint32_t blockAlign_ = 0;
   std::uint32_t slot_ = 0;
   bool enabled_ = true;
   bool created_ = false;
@@ -163,20 +178,20 @@ class GameObject {
   // All components of type T, in the order they were added.
   template <class T> std::vector<T*> GetComponents() const;
   template <class T> T* GetComponentInChildren() const;
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const std::pmr::vector<ComponentPtr>& components() const { return components_; }
 
  private:
   friend class Scene;
   friend class Transform;
   template <class U> friend class Handle;
   GameObject(Scene& scene, std::string name);
-  void AttachComponent(std::unique_ptr<Component> c);
+  void AttachComponent(ComponentPtr c);
 
   Scene* scene_;
   std::string name_;
   std::string tag_ = "Untagged";
   Transform transform_;
-  std::vector<std::unique_ptr<Component>> components_;
+  std::pmr::vector<ComponentPtr> components_;  // storage from the scene's block store
   std::uint32_t slot_ = 0;
   ObjectWatcher* watcher_ = nullptr;
   std::uint32_t watchKey_ = 0;
@@ -227,7 +242,9 @@ class Scene {
   void Unload();
 
   GameObject* FindWithTag(std::string_view tag) const;
-  std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
+  // Every active object with the tag, in scene order. The list is the scene's own, reused: it
+  // holds until the next call.
+  const std::vector<GameObject*>& FindAllWithTag(std::string_view tag) const;
   GameObject* Find(std::string_view name) const;
   // Every component of type T on objects active in the hierarchy, in scene order.
   template <class T> std::vector<T*> FindComponents() const;
@@ -243,6 +260,10 @@ class Scene {
   // Walks every object in scene order (roots in creation order, then children, depth first).
   void ForEachObject(const std::function<void(GameObject&)>& f) const;
 
+  // Where objects, components and the lists inside objects take their storage. Freed blocks
+  // are kept by size for the next object, so rebuilding what was destroyed allocates nothing.
+  std::pmr::memory_resource& store() { return store_; }
+
   // Registry used by handles.
   void* Lookup(std::uint32_t slot, std::uint32_t generation) const;
   std::uint32_t GenerationOf(std::uint32_t slot) const { return slots_[slot].generation; }
@@ -256,6 +277,7 @@ class Scene {
     std::uint32_t generation = 1;
   };
   std::uint32_t AllocateSlot(void* target);
+  void ReserveForSlots(std::size_t n);
   void FreeSlot(std::uint32_t slot);
   void OnParentChanged(GameObject& object);
   void RefreshActive(GameObject& object, bool parentActive);
@@ -266,6 +288,8 @@ class Scene {
   void DestroyNow(GameObject& object);
   void ComponentAdded(Component& c);
 
+  // First: every object and component is given back to it before it goes.
+  std::pmr::unsynchronized_pool_resource store_;
   World* world_;
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> freeSlots_;
@@ -273,6 +297,7 @@ class Scene {
   std::vector<Handle<Component>> pendingStarts_;
   std::vector<ObjectHandle> pendingDestroys_;
   Handle<Camera> mainCamera_;
+  mutable std::vector<GameObject*> found_;  // FindAllWithTag's answer
   bool building_ = false;  // while a template builds: notifications wait until it is placed
   bool loaded_ = false;
   bool tearingDown_ = false;
@@ -313,10 +338,21 @@ T* Component::GetComponent() const {
 
 template <class T, class... Args>
 T& GameObject::AddComponent(Args&&... args) {
-  auto c = std::make_unique<T>(std::forward<Args>(args)...);
-  T& ref = *c;
-  AttachComponent(std::move(c));
-  return ref;
+  std::pmr::memory_resource& store = scene_->store();
+  void* block = store.allocate(sizeof(T), alignof(T));
+  T* made;
+  try {
+    made = new (block) T(std::forward<Args>(args)...);
+  } catch (...) {
+    store.deallocate(block, sizeof(T), alignof(T));
+    throw;
+  }
+  Component* base = made;
+  base->block_ = block;
+  base->blockBytes_ = sizeof(T);
+  base->blockAlign_ = alignof(T);
+  AttachComponent(ComponentPtr(base));
+  return *made;
 }
 
 template <class T>

@@ -1,9 +1,11 @@
 #include "platform/stop_signal.h"
 
+#include <pthread.h>
 #include <signal.h>
 
 #include <csignal>
 #include <initializer_list>
+#include <utility>
 
 namespace platform {
 
@@ -12,6 +14,7 @@ namespace {
 volatile std::sig_atomic_t received = 0;
 
 extern "C" void OnStopSignal(int signal) { received = signal; }
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 }  // namespace
 
 void StopSignal::Install() {
@@ -20,7 +23,7 @@ void StopSignal::Install() {
   sigemptyset(&action.sa_mask);
   // Blocking calls (a wait for window events, a sleep) return early, so the loop sees it at once.
   action.sa_flags = 0;
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
+  for (int s : kStopSignals) sigaction(s, &action, nullptr);
 }
 
 int StopSignal::Received() { return received; }
@@ -32,6 +35,18 @@ const char* StopSignal::Name(int signal) {
     case SIGHUP: return "SIGHUP";
     default: return "a signal";
   }
+}
+
+std::thread StopSignal::StartThread(std::function<void()> body) {
+  sigset_t stops, saved;
+  sigemptyset(&stops);
+  for (int s : kStopSignals) sigaddset(&stops, s);
+  pthread_sigmask(SIG_BLOCK, &stops, &saved);
+  struct Restore {
+    sigset_t& saved;
+    ~Restore() { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
+  } restore{saved};
+  return std::thread(std::move(body));
 }
 
 }  // namespace platform

@@ -1,6 +1,10 @@
 // A stop asked for from outside the game: SIGTERM, SIGINT or SIGHUP. The frame loops look at it
-// once a frame and end as a closed window does, saving what is to be saved on the way out.
+// once a frame and end as a closed window does, saving what is to be saved on the way out (the
+// save store commits what is left when the world goes).
 #pragma once
+
+#include <functional>
+#include <thread>
 
 namespace platform {
 
@@ -11,6 +15,10 @@ class StopSignal {
   // The signal that asked for the stop, or 0.
   static int Received();
   static const char* Name(int signal);
+  // Starts `body` on a thread that never takes the stop signals (the mask is inherited at the
+  // start, so there is no moment at which it could): they reach the game thread, where they cut
+  // a blocking wait short and the loop sees them at once.
+  static std::thread StartThread(std::function<void()> body);
 };
 
 }  // namespace platform

@@ -52,6 +52,8 @@ enum Kind : std::uint8_t {
 };
 
 constexpr std::uint32_t kChunkSize = 256;
+constexpr std::size_t kKeysKept = 16;     // a path of 13 points, a punch or shake of 14 extremes
+constexpr std::size_t kLengthsKept = 64;  // a path of 6 segments at 10 samples each
 constexpr std::uint32_t kNoSlot = 0xffffffffu;
 constexpr auto kCustomEase = static_cast<Ease>(255);
 
@@ -304,8 +306,16 @@ Tweens::Slot& Tweens::Make(int kind, float d) {
     auto base = static_cast<std::uint32_t>(chunks_.size() * kChunkSize);
     chunks_.push_back(std::make_unique<Slot[]>(kChunkSize));
     colds_.push_back(std::make_unique<Cold[]>(kChunkSize));
+    // Each of these lists holds at most one entry per slot.
+    const std::size_t slots = chunks_.size() * kChunkSize;
+    free_.reserve(slots);
+    retired_.reserve(slots);
     for (std::uint32_t i = kChunkSize; i-- > 0;) {
       chunks_.back()[i].index = base + i;
+      // Room for the keys of the game's paths, punches and shakes: a slot's next user allocates
+      // nothing, whatever kind of tween it served before.
+      colds_.back()[i].keys.reserve(kKeysKept);
+      colds_.back()[i].lengths.reserve(kLengthsKept);
       free_.push_back(base + i);
     }
   }

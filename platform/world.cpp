@@ -129,6 +129,7 @@ void World::Step(float dt, float pausedFor) {
   // 9. End of frame.
   routines_.ResumeEndOfFrameWaits();
   scene_->FlushDestroys();
+  saveStore_->CommitIfDue();
 }
 
 void World::Run(int frames, float dt) {

@@ -502,7 +502,7 @@ void PlayerController::Goal() {
     tweens.Rotate(*cameraTransform, kCameraBossEuler, kCameraGlide, platform::RotateMode::Fast).SetId(kTweenId);
   }
   // Which hand is found first decides which flame goes where.
-  const std::vector<platform::GameObject*> hands = scene().FindAllWithTag(tag::kHand);
+  const std::vector<platform::GameObject*>& hands = scene().FindAllWithTag(tag::kHand);
   if (hands.size() > 0) SetHandFlame(true, &hands[0]->transform(), fxHandL);
   if (hands.size() > 1) SetHandFlame(true, &hands[1]->transform(), fxHandR);
   if (levelCanvas) levelCanvas->SetEnabled(false);

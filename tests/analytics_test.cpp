@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/allocation_counter.h"
 #include "support/temp_folder.h"
 
 using namespace platform;
@@ -63,6 +64,36 @@ TEST(AnalyticsTest, EachEventIsOneJsonLineWithTimeSessionStatusAndName) {
   EXPECT_TRUE(HasShape(analytics.sessionId(), std::string(32, 'x'))) << analytics.sessionId();
   EXPECT_EQ(analytics.delivered(), 3);
   EXPECT_EQ(analytics.failures(), 0);
+}
+
+// Names as they are written and as a reader gets them back: escapes, UTF-8 kept, and each byte
+// outside well-formed UTF-8 replaced by U+FFFD. Once the line buffer has its size, an event
+// allocates nothing.
+TEST(AnalyticsTest, NamesOfEveryKindComeBackAndEventsAllocateNothing) {
+  const struct {
+    std::string written, read;
+  } cases[] = {
+      {"back\\slash \"quoted\"", "back\\slash \"quoted\""},
+      {std::string("tab\tbell\x07nul\0end", 18), std::string("tab\tbell\x07nul\0end", 18)},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x94\xA5", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x94\xA5"},
+      {"bad\xFF" "byte \xC3", "bad\xEF\xBF\xBD" "byte \xEF\xBF\xBD"},
+      {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  TempFolder dir;
+  Analytics analytics(dir.str());
+  analytics.Initialise();
+  analytics.Progression(Analytics::Status::Start, std::string(200, 'w'));  // the buffer grows once
+  long allocations;
+  {
+    allocation_counter::Scope scope;
+    for (const auto& c : cases) analytics.Progression(Analytics::Status::Complete, c.written);
+    allocations = scope.allocations();
+  }
+  EXPECT_EQ(allocations, 0);
+  const std::vector<nlohmann::json> events = ReadEvents(analytics.path());
+  ASSERT_EQ(events.size(), std::size(cases) + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(events[i + 1].value("name", ""), cases[i].read) << "case " << i;
 }
 
 TEST(AnalyticsTest, RunsAppendUnderTheirOwnSessions) {

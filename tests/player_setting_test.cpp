@@ -3,11 +3,17 @@
 #include "flow/player_setting.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -219,6 +225,7 @@ TEST(PlayerSettingOperations, SaveCoinStopsAddingOnceAboveTheBound) {
                                                platform::SaveSettings::Aes(platform::build_config::kSavePassword));
     run.setting->SaveCoin(c.amount);
     EXPECT_EQ(run.setting->coin, c.expected) << c.start;
+    run.world->saveStore().Commit();  // coins wait for the store's next commit
     EXPECT_EQ(SavedFiles(folder).Sealed<std::int32_t>("coin"), std::optional<std::int32_t>(c.written ? c.expected : 1))
         << c.start;
   }
@@ -236,6 +243,7 @@ TEST(PlayerSettingOperations, SavePlayerLvKeepsTheLevelWithin1To36) {
     Launch run(folder, {.playerLv = c.start});
     run.setting->SavePlayerLv(c.delta);
     EXPECT_EQ(run.setting->playerLv, c.expected) << int(c.start) << " + " << c.delta;
+    run.world->saveStore().Commit();
     EXPECT_EQ(SavedFiles(folder).Plain<std::uint8_t>("lv"), std::optional<std::uint8_t>(c.expected));
   }
 }
@@ -387,6 +395,145 @@ TEST(PlayerSettingDamage, AWellFormedFileOfTheWrongShapeIsSetAsideAtStart) {
   EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
                           [&](const std::string& m) { return m.find(plain.string()) != std::string::npos; }));
   EXPECT_EQ(FilesStartingWith(folder, "non.save.damaged").size(), 1u);
+}
+
+// What a saving child tells the test through a pipe: one record per write (a pipe never splits
+// one), so that everything it said before the kill is known.
+struct Said {
+  enum Kind : std::int64_t { Start, Coin, LevelDue, LevelSaved } kind;
+  std::int64_t value;   // Start: the coins loaded (the level is in `level`); Coin: the total
+  std::int64_t level;   // Start: the level loaded; LevelDue, LevelSaved: the level saved
+  std::int64_t timeNs;  // CLOCK_MONOTONIC, shared by the two processes
+};
+
+std::int64_t MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// The game's saving as play makes it, only faster: coins one after another and a level's end
+// every `levelEvery` coins, told to the test once each call has returned (the level's end is
+// what the game reports as complete). The level order stays below 29, so each is known ahead.
+[[noreturn]] void SaveUntilKilled(const TempSaveFolder& folder, int out, int levelEvery) {
+  Launch run(folder);
+  PlayerSetting& setting = *run.setting;
+  auto say = [out](Said said) {
+    said.timeNs = MonotonicNs();
+    if (::write(out, &said, sizeof said) != sizeof said) _exit(3);
+  };
+  say({Said::Start, setting.coin, setting.levelNum, 0});
+  for (int n = 1;; ++n) {
+    setting.SaveCoin(1);
+    say({Said::Coin, setting.coin, 0, 0});
+    if (n % levelEvery == 0) {
+      if (setting.levelNum >= 28) setting.levelNum = 0;
+      say({Said::LevelDue, 0, setting.levelNum + 1, 0});
+      setting.SaveLevel();
+      say({Said::LevelSaved, 0, setting.levelNum, 0});
+    }
+    const timespec pause{0, 200'000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// A save folder's state as the next start finds it.
+struct Found {
+  std::int32_t coin = 0;
+  std::uint16_t level = 0;
+};
+
+// Children that save without pause are killed (SIGKILL) at seeded random moments, some in the
+// middle of a commit. After each kill the files open whole, with no damage reported or set aside;
+// every level reported before the kill is kept, and no coin told more than a second before it is
+// lost. The next child starts from what the files hold.
+TEST(PlayerSettingKill, AKillAtAnyMomentLosesNoReportedLevelAndNoOlderCoins) {
+  TempSaveFolder folder;
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int> killAfterMs(5, 2000);
+  Found found;
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Levels every few coins keep commits under way; rare ones leave coins to the timed commit.
+    const int levelEvery = round % 2 == 0 ? 20 : 100000;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(fds[0]);
+      SaveUntilKilled(folder, fds[1], levelEvery);
+    }
+    ::close(fds[1]);
+    std::vector<Said> said;
+    auto readSome = [&](int timeoutMs) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (::poll(&p, 1, timeoutMs) <= 0) return false;
+      Said record{};
+      const ssize_t n = ::read(fds[0], &record, sizeof record);
+      if (n != sizeof record) return false;
+      said.push_back(record);
+      return true;
+    };
+    // The clock starts once the child has loaded, so that every kill lands while it saves.
+    while (said.empty() && readSome(10000)) {
+    }
+    ASSERT_FALSE(said.empty()) << "the child never started";
+    const std::int64_t killAt = MonotonicNs() + std::int64_t(killAfterMs(random)) * 1'000'000;
+    while (MonotonicNs() < killAt) readSome(int(std::max<std::int64_t>(1, (killAt - MonotonicNs()) / 1'000'000)));
+    const std::int64_t killedAt = MonotonicNs();
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended on its own: " << status;
+    while (readSome(0)) {
+    }
+    ::close(fds[0]);
+
+    // The start found what the last round left.
+    ASSERT_EQ(said[0].kind, Said::Start);
+    EXPECT_EQ(said[0].value, found.coin);
+    EXPECT_EQ(said[0].level, found.level);
+
+    platform::SaveStore store(folder.path());
+    std::vector<std::string> damage;
+    store.SetMessageSink([&](const std::string& m) { damage.push_back(m); });
+    const auto pass = platform::SaveSettings::Aes(platform::build_config::kSavePassword);
+    found.coin = store.Load<std::int32_t>("coin", "pass", pass);
+    found.level = store.Load<std::uint16_t>("level", "pass", pass);
+    EXPECT_TRUE(damage.empty()) << damage.front();
+    EXPECT_TRUE(FilesStartingWith(folder, "pass.save.damaged").empty());
+    {
+      // The file itself is whole and holds the same, not only its backup.
+      TempSaveFolder alone;
+      std::filesystem::copy_file(std::filesystem::path(folder.path()) / "pass.save",
+                                 std::filesystem::path(alone.path()) / "pass.save");
+      platform::SaveStore main(alone.path());
+      main.SetMessageSink([&](const std::string& m) { damage.push_back(m); });
+      EXPECT_EQ(main.TryLoad<std::int32_t>("coin", "pass", pass), std::optional<std::int32_t>(found.coin));
+      EXPECT_EQ(main.TryLoad<std::uint16_t>("level", "pass", pass), std::optional<std::uint16_t>(found.level));
+      EXPECT_TRUE(damage.empty()) << damage.front();
+    }
+
+    std::int64_t lastCoin = said[0].value, oldCoin = said[0].value, reportedLevel = said[0].level;
+    std::int64_t levelDue = -1;  // a level's end under way when the child was killed
+    for (const Said& s : said) {
+      if (s.kind == Said::Coin) {
+        lastCoin = s.value;
+        if (s.timeNs <= killedAt - 1'000'000'000) oldCoin = s.value;
+      } else if (s.kind == Said::LevelDue) {
+        levelDue = s.level;
+      } else if (s.kind == Said::LevelSaved) {
+        reportedLevel = s.level;
+        levelDue = -1;
+        oldCoin = std::max(oldCoin, lastCoin);  // a level's end commits the coins with it
+      }
+    }
+    EXPECT_TRUE(found.level == reportedLevel || found.level == levelDue)
+        << "on disk " << found.level << ", reported " << reportedLevel << ", under way " << levelDue;
+    EXPECT_GE(found.coin, oldCoin) << "coins told over a second before the kill were lost";
+    EXPECT_LE(found.coin, lastCoin + 1) << "more coins on disk than were saved";
+  }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "platform/animation.h"
+#include "platform/physics.h"
+#include "support/allocation_counter.h"
 #include "support/world_fixture.h"
 
 namespace {
@@ -228,6 +231,75 @@ TEST_F(PoolTest, DestroyingThePoolDestroysEveryCopy) {
   scene().Destroy(p.gameObject());
   world.Step();
   EXPECT_FALSE(h);
+}
+
+// Copies with lists inside (an animator's controller and record, a rigidbody's body) that the
+// trim pass destroys and the next hand-outs make again: the new copies take the storage of the old
+// ones, so making them allocates nothing, and they start exactly as new ones.
+TEST_F(PoolTest, CopiesMadeAgainAfterATrimReuseTheStorageAndStartAsNew) {
+  static const platform::AnimatorController kController = [] {
+    platform::AnimatorController c;
+    c.AddState("Idle", 1, true).AddState("Hit", 0.5f, false).AddTrigger("isHit").AddFlag("down");
+    c.AddTransition({"", "Hit", "isHit", {}, false});
+    return c;
+  }();
+  prefab.build = [](platform::Scene& s) -> GameObject& {
+    GameObject& root = s.CreateObject("copy");
+    s.CreateObject("part", &root.transform()).AddComponent<platform::SphereCollider>().isTrigger = true;
+    root.AddComponent<platform::CapsuleCollider>().isTrigger = true;
+    root.AddComponent<platform::Rigidbody>().SetKinematic(true);
+    root.AddComponent<platform::Animator>().controller = kController;
+    return root;
+  };
+  Pool& pool = MakePool(0);
+  world.Load();
+  constexpr int kCopies = 12;
+  auto handOut = [&] {
+    for (int i = 0; i < kCopies; ++i) {
+      GameObject* o = pool.GetInstance();
+      ASSERT_NE(o, nullptr);
+      o->transform().SetPosition(platform::Vec3(float(i), 0, 0));
+    }
+  };
+  handOut();
+  for (const auto& h : pool.pooledObjectList) {
+    auto* animator = h->GetComponent<platform::Animator>();
+    animator->SetTrigger("isHit");
+    animator->SetBool("down", true);
+    auto* body = h->GetComponent<platform::Rigidbody>();
+    body->SetKinematic(false);
+    body->SetVelocity(platform::Vec3(0, 5, 0));
+  }
+  world.Step();
+  for (const auto& h : pool.pooledObjectList) h->SetActive(false);
+  pool.RemoveObject(0);
+  world.Step();  // the destroys happen at the end of the frame
+  ASSERT_TRUE(pool.pooledObjectList.empty());
+
+  long allocations;
+  {
+    allocation_counter::Scope scope;
+    handOut();
+    allocations = scope.allocations();
+  }
+  EXPECT_EQ(allocations, 0);
+  ASSERT_EQ(pool.pooledObjectList.size(), std::size_t(kCopies));
+  for (const auto& h : pool.pooledObjectList) {
+    auto* animator = h->GetComponent<platform::Animator>();
+    EXPECT_TRUE(animator->firedTriggers.empty());
+    EXPECT_FALSE(animator->IsTriggerSet("isHit"));
+    EXPECT_FALSE(animator->GetBool("down"));
+    EXPECT_EQ(animator->currentState(), "Idle");
+    EXPECT_EQ(animator->controller.transitions.size(), 1u);
+    auto* body = h->GetComponent<platform::Rigidbody>();
+    EXPECT_TRUE(body->isKinematic());
+    // Switched to dynamic, a body made in reused storage starts where its object is, at rest.
+    const platform::Vec3 at = h->transform().position();
+    body->SetKinematic(false);
+    EXPECT_EQ(body->velocity(), platform::Vec3(0));
+    EXPECT_EQ(body->worldCenterOfMass(), at);
+    EXPECT_EQ(h->transform().childCount(), 1u);
+  }
 }
 
 }  // namespace

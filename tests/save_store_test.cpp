@@ -1,17 +1,28 @@
 #include "platform/save_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/allocation_counter.h"
 #include "support/temp_folder.h"
 
 using namespace platform;
@@ -111,12 +122,13 @@ TEST_P(SaveStoreRoundTrip, EveryTypeSurvivesANewStore) {
 INSTANTIATE_TEST_SUITE_P(PlainAndSealed, SaveStoreRoundTrip, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Sealed" : "Plain"; });
 
-TEST_F(SaveStoreTest, TouchesNoDiskUntilTheFirstSaveThenCreatesTheFolder) {
+TEST_F(SaveStoreTest, TouchesNoDiskUntilTheFirstCommitThenCreatesTheFolder) {
   const fs::path folder = dir.path() / "data" / "blazerun";
-  SaveStore store(folder.string());
+  SaveStore store(folder.string(), SaveStore::kOnlyWhenAsked);
   EXPECT_FALSE(store.KeyExists("level", "pass", sealed));
-  EXPECT_FALSE(fs::exists(folder));
   store.Save("level", std::uint16_t{3}, "pass", sealed);
+  EXPECT_FALSE(fs::exists(folder)) << "a save alone stays in memory";
+  EXPECT_TRUE(store.Commit());
   EXPECT_TRUE(fs::exists(folder / "pass.save"));
   // Only the file itself is left behind: no temporary file.
   EXPECT_FALSE(fs::exists(folder / "pass.save.tmp"));
@@ -417,33 +429,38 @@ class SaveStoreCrash : public SaveStoreTest, public ::testing::WithParamInterfac
 
 TEST_P(SaveStoreCrash, DyingBeforeTheRenameLeavesTheOldFileWhole) {
   const SaveSettings settings = GetParam() ? sealed : SaveSettings{};
-  SaveStore store(dir.str());
+  SaveStore store(dir.str(), SaveStore::kOnlyWhenAsked);
   store.Save("coin", std::int32_t{1}, "pass", settings);
+  ASSERT_TRUE(store.Commit());
   const auto before = TempFolder::Read(FilePath("pass"));
 
   store.crashBeforeRenameForTest = true;
-  EXPECT_THROW(store.Save("coin", std::int32_t{2}, "pass", settings), SaveStoreError);
+  store.Save("coin", std::int32_t{2}, "pass", settings);
+  EXPECT_FALSE(store.Commit());
   EXPECT_EQ(TempFolder::Read(FilePath("pass")), before);
-  EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", settings), 1);  // memory matches the disk
   {
     SaveStore restarted(dir.str());
     EXPECT_EQ(restarted.Load<std::int32_t>("coin", "pass", settings), 1);
     EXPECT_TRUE(restarted.messages().empty());
-    // The leftover temporary file does not block the next save.
-    restarted.Save("coin", std::int32_t{3}, "pass", settings);
   }
+  // The failed commit's value is kept and written by the next one, which the leftover temporary
+  // file does not block.
+  EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", settings), 2);
+  EXPECT_TRUE(store.Commit());
   SaveStore restarted(dir.str());
-  EXPECT_EQ(restarted.Load<std::int32_t>("coin", "pass", settings), 3);
+  EXPECT_EQ(restarted.Load<std::int32_t>("coin", "pass", settings), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndSealed, SaveStoreCrash, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Sealed" : "Plain"; });
 
-TEST_F(SaveStoreTest, SaveThatCannotReachTheDiskThrowsAndKeepsNoValue) {
+TEST_F(SaveStoreTest, ACommitThatCannotReachTheDiskFailsAndKeepsTheValueForTheRun) {
   TempFolder::Write(dir.path() / "a-file", std::string("x"));
-  SaveStore store((dir.path() / "a-file" / "saves").string());  // a folder that can never be made
-  EXPECT_THROW(store.Save("accept", true, "non"), SaveStoreError);
-  EXPECT_FALSE(store.KeyExists("accept", "non"));
+  // A folder that can never be made.
+  SaveStore store((dir.path() / "a-file" / "saves").string(), SaveStore::kOnlyWhenAsked);
+  store.Save("accept", true, "non");
+  EXPECT_FALSE(store.Commit());
+  EXPECT_TRUE(store.KeyExists("accept", "non"));
   EXPECT_TRUE(MentionsAll(store.messages(), {"\"accept\"", "save folder"}));
 }
 
@@ -454,23 +471,25 @@ TEST_F(SaveStoreTest, AnUnusableFolderIsSaidOnceAtStartAndOnceMoreAtTheFirstLate
   const fs::path folder = dir.path() / "a-file" / "saves";  // a folder that can never be made
   for (const bool failsAtStart : {true, false}) {
     SCOPED_TRACE(failsAtStart ? "saves fail during start-up" : "no save during start-up");
-    SaveStore store(folder.string());
+    SaveStore store(folder.string(), SaveStore::kOnlyWhenAsked);
     std::vector<std::string> said;
     store.SetMessageSink([&](const std::string& m) { said.push_back(m); });
     store.BeginStartUp();
     ASSERT_EQ(said.size(), 1u);
     EXPECT_TRUE(MentionsAll(said, {Quote(folder), "cannot be used", "Not a directory"}));
     if (failsAtStart) {
-      for (int i = 0; i < 3; ++i) EXPECT_THROW(store.Save("level", std::uint16_t(i), "pass", sealed), SaveStoreError);
+      for (int i = 0; i < 3; ++i) store.Save("level", std::uint16_t(i), "pass", sealed);
     }
-    store.EndStartUp();
-    for (int i = 0; i < 5; ++i) EXPECT_THROW(store.Save("coin", std::int32_t{i}, "non"), SaveStoreError);
+    store.EndStartUp();  // commits the start-up's saves
+    for (int i = 0; i < 5; ++i) {
+      store.Save("coin", std::int32_t{i}, "non");
+      EXPECT_FALSE(store.Commit());
+    }
     EXPECT_EQ(said.size(), failsAtStart ? 1u : 2u);
     if (!failsAtStart) {
       EXPECT_TRUE(MentionsAll(said, {"\"coin\"", "\"non\"", "save folder"}));
     }
     EXPECT_EQ(said, store.messages());
-    EXPECT_FALSE(store.KeyExists("coin", "non"));
   }
 }
 
@@ -489,28 +508,35 @@ TEST_F(SaveStoreTest, AFailedSaveIsSaidOnceUntilASaveSucceeds) {
   const fs::path parent = dir.path() / "parent";
   const auto block = [&] { fs::remove_all(parent); TempFolder::Write(parent, std::string("x")); };
   block();
-  SaveStore store((parent / "saves").string());
-  for (int i = 0; i < 3; ++i) EXPECT_THROW(store.Save("lv", std::uint8_t(i), "non"), SaveStoreError);
+  SaveStore store((parent / "saves").string(), SaveStore::kOnlyWhenAsked);
+  const auto saveAndCommit = [&](int value) {
+    store.Save("lv", std::uint8_t(value), "non");
+    return store.Commit();
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(saveAndCommit(i));
   EXPECT_EQ(store.messages().size(), 1u);
   fs::remove(parent);
-  store.Save("lv", std::uint8_t{9}, "non");
+  EXPECT_TRUE(saveAndCommit(9));
   block();
-  for (int i = 0; i < 3; ++i) EXPECT_THROW(store.Save("lv", std::uint8_t(i), "non"), SaveStoreError);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(saveAndCommit(i));
   EXPECT_EQ(store.messages().size(), 2u);
-  EXPECT_EQ(store.Load<std::uint8_t>("lv", "non"), 9);
+  EXPECT_EQ(store.Load<std::uint8_t>("lv", "non"), 2) << "kept in memory for the run";
 }
 
 // The main file is in place before the backup is written: a backup that fails must not undo
 // the save in memory, or the next save of another key would write the old value back.
 TEST_P(SaveStoreCrash, ABackupThatCannotBeWrittenLeavesTheSaveDone) {
   const SaveSettings settings = GetParam() ? sealed : SaveSettings{};
-  SaveStore store(dir.str());
+  SaveStore store(dir.str(), SaveStore::kOnlyWhenAsked);
   store.Save("coin", std::int32_t{400}, "pass", settings);
+  ASSERT_TRUE(store.Commit());
   fs::create_directory(FilePath("pass").string() + ".bak.tmp");  // the backup's temporary name is taken
-  EXPECT_NO_THROW(store.Save("coin", std::int32_t{500}, "pass", settings));
+  store.Save("coin", std::int32_t{500}, "pass", settings);
+  EXPECT_TRUE(store.Commit());
   EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", settings), 500);
   EXPECT_TRUE(MentionsAll(store.messages(), {"backup"}));
   store.Save("level", std::uint16_t{3}, "pass", settings);
+  EXPECT_TRUE(store.Commit());
   SaveStore restarted(dir.str());
   EXPECT_EQ(restarted.Load<std::int32_t>("coin", "pass", settings), 500);
   EXPECT_EQ(restarted.Load<std::uint16_t>("level", "pass", settings), 3);
@@ -520,16 +546,17 @@ TEST_P(SaveStoreCrash, ABackupThatCannotBeWrittenLeavesTheSaveDone) {
 // file nor a changed file behind.
 TEST_P(SaveStoreCrash, AWriteThatFailsPartWayLeavesNoTemporaryFile) {
   const SaveSettings settings = GetParam() ? sealed : SaveSettings{};
-  SaveStore store(dir.str());
+  SaveStore store(dir.str(), SaveStore::kOnlyWhenAsked);
   store.Save("coin", std::int32_t{1}, "pass", settings);
+  ASSERT_TRUE(store.Commit());
   const auto before = TempFolder::Read(FilePath("pass"));
   {
     FileSizeLimit limit(16);
-    EXPECT_THROW(store.Save("coin", std::int32_t{2}, "pass", settings), SaveStoreError);
+    store.Save("coin", std::int32_t{2}, "pass", settings);
+    EXPECT_FALSE(store.Commit());
   }
   EXPECT_FALSE(fs::exists(fs::symlink_status(FilePath("pass").string() + ".tmp")));
   EXPECT_EQ(TempFolder::Read(FilePath("pass")), before);
-  EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", settings), 1);
 }
 
 TEST_F(SaveStoreTest, SettingsOtherThanTheFilesOwnAreRefusedWithoutTouchingIt) {
@@ -554,6 +581,163 @@ TEST_F(SaveStoreTest, FileNamesCannotLeaveTheFolder) {
   for (const char* name : {"", "../pass", "a/b", ".hidden", "/abs"})
     EXPECT_THROW(store.Save("k", true, name), SaveStoreError) << name;
   EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// What the committer does, seen from its after-commit callback: which files it wrote, on which
+// thread, and whether that thread could take a stop signal.
+struct CommitLog {
+  std::mutex mutex;
+  std::vector<std::string> files;
+  std::vector<std::thread::id> threads;
+  bool stopSignalsBlocked = true;
+
+  void Record(const std::string& file) {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    std::lock_guard lock(mutex);
+    files.push_back(file);
+    threads.push_back(std::this_thread::get_id());
+    stopSignalsBlocked = stopSignalsBlocked && sigismember(&mask, SIGTERM) && sigismember(&mask, SIGINT);
+  }
+  std::size_t size() {
+    std::lock_guard lock(mutex);
+    return files.size();
+  }
+  // Waits (a bounded time, not a measured one) for the committer to write `count` files.
+  bool WaitFor(std::size_t count) {
+    for (int i = 0; i < 2000 && size() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return size() >= count;
+  }
+};
+
+// Saves wait in memory; the committer writes each changed file once for all the saves made
+// meanwhile, on its own thread, without any call: once due, or at once when asked.
+TEST_F(SaveStoreTest, TheCommitterWritesWhatIsSavedOffTheCallersThreadOnceForManySaves) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds delay;
+    bool asked;
+  };
+  for (const Case c : {Case{"due", std::chrono::milliseconds(200), false}, Case{"asked", SaveStore::kOnlyWhenAsked, true}}) {
+    SCOPED_TRACE(c.name);
+    for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+    CommitLog log;
+    SaveStore store(dir.str(), c.delay);
+    store.SetAfterCommit([&](const std::string& file) { log.Record(file); });
+    // Many saves to two files, faster than any commit.
+    for (std::int32_t coin = 1; coin <= 500; ++coin) store.Save("coin", coin, "pass", sealed);
+    store.Save("accept", true, "non");
+    if (c.asked) {
+      EXPECT_FALSE(fs::exists(FilePath("pass"))) << "nothing is written until asked";
+      store.CommitSoon();
+    }
+    ASSERT_TRUE(log.WaitFor(2));
+    std::vector<std::string> files;
+    {
+      std::lock_guard lock(log.mutex);
+      files = log.files;
+      for (const auto& id : log.threads) EXPECT_NE(id, std::this_thread::get_id());
+      EXPECT_TRUE(log.stopSignalsBlocked) << "a stop signal could reach the committer, not the game thread";
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"non", "pass"}));
+    EXPECT_EQ(SaveStore(dir.str()).Load<std::int32_t>("coin", "pass", sealed), 500);
+    EXPECT_TRUE(store.Commit());
+    EXPECT_EQ(log.size(), 2u) << "a commit with nothing changed writes nothing";
+  }
+}
+
+// The frame's side of a save of an existing key: the value is replaced where it is.
+TEST_F(SaveStoreTest, ASaveOfAnExistingKeyAllocatesNothing) {
+  SaveStore store(dir.str(), SaveStore::kOnlyWhenAsked);
+  store.Save("coin", std::int32_t{0}, "pass", sealed);
+  store.Save("Mute", false, "non");
+  long allocations = 0;
+  {
+    allocation_counter::Scope scope;
+    for (std::int32_t coin = 1; coin <= 100; ++coin) {
+      store.Save("coin", coin, "pass", sealed);
+      store.Save("Mute", coin % 2 == 0, "non");
+    }
+    allocations = scope.allocations();
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_TRUE(store.Commit());
+  EXPECT_EQ(SaveStore(dir.str()).Load<std::int32_t>("coin", "pass", sealed), 100);
+}
+
+// A secret made at run time, so that no copy of it sits in the program's constants.
+void MakeSecret(char (&out)[21], int n) {
+  for (int i = 0; i < 20; ++i) out[i] = static_cast<char>('A' + (i * 7 + n * 3) % 26);
+  out[20] = 0;
+}
+
+// Whether the bytes of `needle` appear anywhere in this process's writable memory but the main
+// stack (where the needle is). Read through /proc/self/mem, so freed or poisoned memory can be read
+// too; regions over 1 GiB (a sanitizer's shadow) are left out.
+bool MemoryHolds(const char* needle, std::size_t size) {
+  std::ifstream maps("/proc/self/maps");
+  const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+  if (mem < 0) return false;
+  std::vector<char> buffer(1 << 20);
+  bool found = false;
+  for (std::string line; !found && std::getline(maps, line);) {
+    std::istringstream in(line);
+    std::string range, perms, offset, device, inode, name;
+    in >> range >> perms >> offset >> device >> inode;
+    std::getline(in, name);
+    if (perms.size() < 2 || perms[0] != 'r' || perms[1] != 'w' || name.find("[stack]") != std::string::npos) continue;
+    const std::size_t dash = range.find('-');
+    const std::uintptr_t begin = std::stoull(range.substr(0, dash), nullptr, 16);
+    const std::uintptr_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
+    if (end - begin > (std::uintptr_t{1} << 30)) continue;
+    // Chunks overlap by the needle's size, so that none is missed at a boundary.
+    for (std::uintptr_t at = begin; !found && at < end; at += buffer.size() - size) {
+      const std::size_t want = std::min<std::uintptr_t>(buffer.size(), end - at);
+      const ssize_t got = ::pread(mem, buffer.data(), want, static_cast<off_t>(at));
+      if (got <= 0) break;
+      found = std::search(buffer.begin(), buffer.begin() + got, needle, needle + size) != buffer.begin() + got;
+      if (static_cast<std::size_t>(got) < want) break;
+    }
+  }
+  ::close(mem);
+  OPENSSL_cleanse(buffer.data(), buffer.size());
+  return found;
+}
+
+// Settings whose passwords are wiped when they go, as a caller that cares would.
+struct WipedSettings {
+  SaveSettings settings;
+  explicit WipedSettings(const char* password, const char* former = nullptr) {
+    settings.encrypted = true;
+    settings.password = password;
+    if (former) settings.formerPasswords.emplace_back(former);
+  }
+  ~WipedSettings() {
+    OPENSSL_cleanse(settings.password.data(), settings.password.size());
+    for (auto& p : settings.formerPasswords) OPENSSL_cleanse(p.data(), p.size());
+  }
+};
+
+// A store keeps no password beyond the one that seals its file: neither in its cache of derived
+// keys nor in the file's settings, once the file was opened with a former one.
+TEST_F(SaveStoreTest, NoFormerPasswordStaysInMemoryOnceTheFileIsOpen) {
+  char former[21], current[21];
+  MakeSecret(former, 1);
+  MakeSecret(current, 2);
+  {
+    WipedSettings old(former);
+    SaveStore store(dir.str());
+    store.Save("level", std::uint16_t{7}, "pass", old.settings);
+  }
+  SaveStore store(dir.str());
+  store.SetMessageSink([](const std::string&) {});
+  {
+    WipedSettings rotated(current, former);
+    EXPECT_EQ(store.Load<std::uint16_t>("level", "pass", rotated.settings), 7);
+  }
+  ASSERT_TRUE(MemoryHolds(current, 20)) << "the scan finds the password the file is sealed with";
+  EXPECT_FALSE(MemoryHolds(former, 20));
 }
 
 }  // namespace

@@ -58,4 +58,14 @@ bool RandomBytes(unsigned char* out, std::size_t size) { return FitsInt(size) &&
 
 void Wipe(void* data, std::size_t size) { OPENSSL_cleanse(data, size); }
 
+bool Sha256(const Part* parts, std::size_t count, unsigned char* out) {
+  EVP_MD_CTX* md = EVP_MD_CTX_new();
+  bool ok = md && EVP_DigestInit_ex(md, EVP_sha256(), nullptr) == 1;
+  for (std::size_t i = 0; ok && i < count; ++i) ok = EVP_DigestUpdate(md, parts[i].data, parts[i].size) == 1;
+  unsigned int size = 0;
+  ok = ok && EVP_DigestFinal_ex(md, out, &size) == 1 && size == 32;
+  EVP_MD_CTX_free(md);
+  return ok;
+}
+
 }  // namespace platform::crypto

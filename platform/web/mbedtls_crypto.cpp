@@ -6,6 +6,7 @@
 #include <mbedtls/md.h>
 #include <mbedtls/pkcs5.h>
 #include <mbedtls/platform_util.h>
+#include <mbedtls/sha256.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -81,5 +82,16 @@ bool RandomBytes(unsigned char* out, std::size_t size) {
 }
 
 void Wipe(void* data, std::size_t size) { mbedtls_platform_zeroize(data, size); }
+
+bool Sha256(const Part* parts, std::size_t count, unsigned char* out) {
+  mbedtls_sha256_context ctx;
+  mbedtls_sha256_init(&ctx);
+  bool ok = mbedtls_sha256_starts_ret(&ctx, 0) == 0;
+  for (std::size_t i = 0; ok && i < count; ++i)
+    ok = mbedtls_sha256_update_ret(&ctx, static_cast<const unsigned char*>(parts[i].data), parts[i].size) == 0;
+  ok = ok && mbedtls_sha256_finish_ret(&ctx, out) == 0;
+  mbedtls_sha256_free(&ctx);
+  return ok;
+}
 
 }  // namespace platform::crypto

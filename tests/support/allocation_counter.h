@@ -1,6 +1,7 @@
 // Counts heap allocations, for tests and benchmarks that must show a path allocates nothing.
 // Replaces the executable's global operator new and delete: include it in exactly one source
-// file of an executable.
+// file of an executable. Only the threads that turn counting on are counted (the game's): work
+// that other threads do off the frame, such as the save store's commits, is not the frame's.
 #pragma once
 
 #include <atomic>
@@ -9,7 +10,7 @@
 
 namespace allocation_counter {
 
-inline std::atomic<bool> counting{false};
+inline thread_local bool counting = false;
 inline std::atomic<long> count{0};
 
 // Called for each counted allocation when set: a tracer of where allocations come from. It is
@@ -32,7 +33,7 @@ class Scope {
 // Counting stops while it lives (work that a test leaves out of its count on purpose).
 class Pause {
  public:
-  Pause() : was_(counting.exchange(false)) {}
+  Pause() : was_(counting) { counting = false; }
   ~Pause() { counting = was_; }
   Pause(const Pause&) = delete;
 
