@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "platform/math.h"
+#include "platform/memory_resource.h"
 #include "platform/routine.h"
 #include "platform/transform.h"
 

@@ -9,10 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory_resource>
 #include <vector>
 
 #include "platform/math.h"
+#include "platform/memory_resource.h"
 
 namespace platform {
 
