@@ -42,7 +42,7 @@ void ComponentDeleter::operator()(Component* c) const noexcept {
     delete c;
     return;
   }
-  std::pmr::memory_resource& store = c->owner_->scene().store();
+  pmr::memory_resource& store = c->owner_->scene().store();
   void* block = c->block_;
   const std::size_t bytes = c->blockBytes_, align = c->blockAlign_;
   c->~Component();
@@ -85,7 +85,7 @@ constexpr std::size_t kLargestKeptBlock = std::size_t(1) << 16;
 }  // namespace
 
 Scene::Scene(World& world)
-    : store_(std::pmr::pool_options{0, kLargestKeptBlock}), world_(&world) {
+    : store_(pmr::pool_options{0, kLargestKeptBlock}), world_(&world) {
   ReserveForSlots(1024);
 }
 

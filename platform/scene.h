@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include "platform/memory_resource.h"
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -26,7 +27,6 @@
 #include <vector>
 
 #include "platform/math.h"
-#include "platform/memory_resource.h"
 #include "platform/routine.h"
 #include "platform/transform.h"
 
@@ -178,7 +178,7 @@ class GameObject {
   // All components of type T, in the order they were added.
   template <class T> std::vector<T*> GetComponents() const;
   template <class T> T* GetComponentInChildren() const;
-  const std::pmr::vector<ComponentPtr>& components() const { return components_; }
+  const pmr::vector<ComponentPtr>& components() const { return components_; }
 
  private:
   friend class Scene;
@@ -191,7 +191,7 @@ class GameObject {
   std::string name_;
   std::string tag_ = "Untagged";
   Transform transform_;
-  std::pmr::vector<ComponentPtr> components_;  // storage from the scene's block store
+  pmr::vector<ComponentPtr> components_;  // storage from the scene's block store
   std::uint32_t slot_ = 0;
   ObjectWatcher* watcher_ = nullptr;
   std::uint32_t watchKey_ = 0;
@@ -262,7 +262,7 @@ class Scene {
 
   // Where objects, components and the lists inside objects take their storage. Freed blocks
   // are kept by size for the next object, so rebuilding what was destroyed allocates nothing.
-  std::pmr::memory_resource& store() { return store_; }
+  pmr::memory_resource& store() { return store_; }
 
   // Registry used by handles.
   void* Lookup(std::uint32_t slot, std::uint32_t generation) const;
@@ -289,7 +289,7 @@ class Scene {
   void ComponentAdded(Component& c);
 
   // First: every object and component is given back to it before it goes.
-  std::pmr::unsynchronized_pool_resource store_;
+  pmr::unsynchronized_pool_resource store_;
   World* world_;
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> freeSlots_;
@@ -338,7 +338,7 @@ T* Component::GetComponent() const {
 
 template <class T, class... Args>
 T& GameObject::AddComponent(Args&&... args) {
-  std::pmr::memory_resource& store = scene_->store();
+  pmr::memory_resource& store = scene_->store();
   void* block = store.allocate(sizeof(T), alignof(T));
   T* made;
   try {

@@ -9,10 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "platform/memory_resource.h"
 #include <vector>
 
 #include "platform/math.h"
-#include "platform/memory_resource.h"
 
 namespace platform {
 
@@ -21,7 +21,7 @@ class GameObject;
 class Transform {
  public:
   // store: where the list of children takes its storage (the scene's block store).
-  Transform(GameObject& owner, std::pmr::memory_resource& store) : owner_(&owner), children_(&store) {}
+  Transform(GameObject& owner, pmr::memory_resource& store) : owner_(&owner), children_(&store) {}
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
@@ -33,7 +33,7 @@ class Transform {
   std::size_t childCount() const { return children_.size(); }
   // Child number i in child order; nullptr when i is out of range.
   Transform* GetChild(std::size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
-  const std::pmr::vector<Transform*>& children() const { return children_; }
+  const pmr::vector<Transform*>& children() const { return children_; }
   bool IsChildOf(const Transform& ancestor) const;
 
   const Vec3& localPosition() const { return localPosition_; }
@@ -93,7 +93,7 @@ class Transform {
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
-  std::pmr::vector<Transform*> children_;
+  pmr::vector<Transform*> children_;
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
