@@ -45,7 +45,8 @@ bool StartGame(platform::World& world, const Options& options, std::unique_ptr<G
 // The run's state once a second (BLAZE_TRACE=1, a development aid).
 void Trace(platform::World& world, const GameScene& scene, std::ostream& err) {
   const PlayerController& player = *scene.player;
-  err << "t=" << world.time() << " terms=" << bool(scene.acceptTerms) << " title=" << scene.title->enabled()
+  err << "t=" << world.time() << " level=" << scene.playerSetting->levelNum << " coin=" << scene.playerSetting->coin
+      << " terms=" << bool(scene.acceptTerms) << " title=" << scene.title->enabled()
       << " control=" << player.isControl << " rush=" << player.isRush << " goal=" << player.isGoal
       << " x=" << player.transform().position().x << " stage.z=" << scene.stage->position().z
       << " lv=" << player.powerLevel << " form=" << int(player.type) << " rate=" << player.fireRate

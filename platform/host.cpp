@@ -23,4 +23,13 @@ bool Host::OpenLink(const std::string& url) {
   return LaunchLink(url);
 }
 
+void Host::Vibrate(int milliseconds) {
+  if (milliseconds <= 0) return;
+  ++vibrationRequests;
+  lastVibrationMs = milliseconds;
+  // No switch as for links: the desktop's backend does nothing, and the browser has only window
+  // runs.
+  StartVibration(milliseconds);
+}
+
 }  // namespace platform

@@ -53,6 +53,21 @@ TEST(HostTest, HeadlessOpenLinkRecordsSafeLinksAndRefusesOthers) {
             (std::vector<std::string>{"https://store.example.com/app/1", "https://store.example.com/app/3"}));
 }
 
+TEST(HostTest, VibrateCountsRequestsWithALengthAndDropsTheRest) {
+  Host host;
+  host.Vibrate(0);
+  host.Vibrate(-40);
+  EXPECT_EQ(host.vibrationRequests, 0);
+  EXPECT_EQ(host.lastVibrationMs, 0);
+  host.Vibrate(60);
+  host.Vibrate(250);
+  EXPECT_EQ(host.vibrationRequests, 2);
+  EXPECT_EQ(host.lastVibrationMs, 250);
+  host.Vibrate(0);
+  EXPECT_EQ(host.vibrationRequests, 2) << "a zero length is no request (nor a cancel)";
+  EXPECT_EQ(host.lastVibrationMs, 250);
+}
+
 // Children of this process that have exited but were not reaped.
 int ZombieChildren() {
   int count = 0;

@@ -1,5 +1,6 @@
 # The browser build: the same game, the runtime's API and services with the browser's backends
-# (platform/web/), linked to WebAssembly with emscripten. Bullet and mbedtls come prebuilt from
+# (platform/web/), linked to WebAssembly with emscripten. Beside it, the same code linked for node
+# as the headless autoplay run (blazerun_node, into build/web-node), to compare with native. Bullet and mbedtls come prebuilt from
 # BLAZE_WEB_DEPS (tools/web_deps.sh builds them from Debian's source packages); the header-only
 # libraries (GLM, nlohmann-json, stb) and the font are Debian's own, read from the host.
 set(BLAZE_WEB_DEPS "" CACHE PATH "Install prefix of the browser build's Bullet and mbedtls")
@@ -23,7 +24,7 @@ add_library(blaze_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(blaze_platform PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
   ${BLAZE_WEB_DEPS}/include ${BLAZE_WEB_DEPS}/include/bullet)
 target_compile_options(blaze_platform PUBLIC ${BLAZE_WEB_INCLUDES} PRIVATE ${BLAZE_WARNINGS})
-target_compile_definitions(blaze_platform PUBLIC GLM_FORCE_XYZW_ONLY BLAZE_ASSET_DIR="/assets")
+target_compile_definitions(blaze_platform PUBLIC GLM_FORCE_XYZW_ONLY)
 target_link_libraries(blaze_platform PUBLIC
   ${BLAZE_WEB_DEPS}/lib/libBulletDynamics.a ${BLAZE_WEB_DEPS}/lib/libBulletCollision.a
   ${BLAZE_WEB_DEPS}/lib/libLinearMath.a ${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a)
@@ -57,3 +58,30 @@ set_property(TARGET blazerun APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/we
 foreach(f index.html manifest.webmanifest sw.js icon.svg)
   configure_file(${CMAKE_SOURCE_DIR}/web/${f} ${CMAKE_BINARY_DIR}/${f} COPYONLY)
 endforeach()
+
+# The headless autoplay run under node, for timing against native and for save folders shared
+# with the native build: the machine's own files (NODERAWFS), the desktop's options. Built on
+# request (tools/build_web.sh does), into its own folder beside the page's, with a copy of the
+# assets beside it (as the desktop build keeps one beside its executable).
+set(BLAZE_WEB_NODE_DIR "${CMAKE_BINARY_DIR}-node" CACHE PATH "Folder of the node build of the headless run")
+add_executable(blazerun_node EXCLUDE_FROM_ALL web/node_main.cpp)
+set_target_properties(blazerun_node PROPERTIES SUFFIX ".js" OUTPUT_NAME blazerun
+  RUNTIME_OUTPUT_DIRECTORY ${BLAZE_WEB_NODE_DIR})
+target_compile_options(blazerun_node PRIVATE ${BLAZE_WARNINGS})
+target_link_libraries(blazerun_node PRIVATE blaze_app)
+target_link_options(blazerun_node PRIVATE
+  -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+  # Node 18 and later have fetch, which this emscripten would try on a file path: read it instead.
+  -sWASM_ASYNC_COMPILATION=0
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/node_pre.js")
+set_property(TARGET blazerun_node APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node_pre.js)
+file(GLOB_RECURSE NODE_ASSET_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/assets/*)
+set(NODE_ASSETS "")
+foreach(asset ${NODE_ASSET_FILES})
+  add_custom_command(OUTPUT ${BLAZE_WEB_NODE_DIR}/assets/${asset}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/assets/${asset} ${BLAZE_WEB_NODE_DIR}/assets/${asset}
+    DEPENDS ${CMAKE_SOURCE_DIR}/assets/${asset})
+  list(APPEND NODE_ASSETS ${BLAZE_WEB_NODE_DIR}/assets/${asset})
+endforeach()
+add_custom_target(blaze_node_assets DEPENDS ${NODE_ASSETS})
+add_dependencies(blazerun_node blaze_node_assets)

@@ -1,9 +1,14 @@
 #!/bin/sh
-# Builds the browser version and runs its test in headless Chromium. The test's driver is
+# Builds the browser version and runs its test in headless Chromium, after the test that a save
+# folder goes on between the native build and the node one. The browser test's driver is
 # installed from npm into build/web-test, pinned by tests/web/package.json, and reused.
 set -e
 cd "$(dirname "$0")/../.."
 ./tools/build_web.sh
+# The native side: the test build's blazerun (./test has just built it; brought up to date here).
+[ -f build/test/CMakeCache.txt ] || cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/test --target blazerun -j"$(nproc)" >/dev/null
+sh tests/web/cross_save.sh build/test/blazerun build/web-node/blazerun.js
 mkdir -p build/web-test
 if ! cmp -s tests/web/package.json build/web-test/package.json || [ ! -d build/web-test/node_modules/puppeteer-core ]; then
   cp tests/web/package.json build/web-test/package.json
