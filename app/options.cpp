@@ -91,6 +91,7 @@ const char* UsageText() {
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   Options o;
+  bool levelCountGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -119,6 +120,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         o.levelRangeGiven = true;
       } else if (!ParseNumber(v, o.levels) || o.levels < 0) {
         return error = "--levels needs a whole number >= 0, not '" + v + "'", std::nullopt;
+      } else {
+        levelCountGiven = true;
       }
     } else if (a == "--seed") {
       if (!value(v)) return std::nullopt;
@@ -180,6 +183,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     return error = "choose one of --level-map, --balance, --funnel, --check-levels and --screenshot at a time", std::nullopt;
   if (!o.levelFile.empty() && o.mapFirst < 0) return error = "--level-file goes with --level-map", std::nullopt;
   if (!o.mapsFolder.empty() && o.checkLevels.empty()) return error = "--maps goes with --check-levels", std::nullopt;
+  if (!o.balance.empty() && levelCountGiven)
+    return error = "--levels with --balance is a range of levels, A-B (N-N for level N alone)", std::nullopt;
   if (o.balance.empty()) {
     if (o.levelRangeGiven) return error = "--levels A-B goes with --balance; a run plays N levels from the saved one", std::nullopt;
     if (o.tapRates.size() > 1) return error = "--taps-per-second takes a list only with --balance", std::nullopt;

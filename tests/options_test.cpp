@@ -85,6 +85,7 @@ TEST(Options, RefusesDesignerToolOptionsOutOfPlace) {
       {{"--taps-per-second", "4,8"}, "--taps-per-second"},  // a list is for --balance only
       {{"--levels", "2-5"}, "--levels"},                    // so is a range
       {{"--levels", "5-2", "--balance", "b"}, "--levels"},
+      {{"--levels", "5", "--balance", "b"}, "--levels"},    // a count would read as a range
       {{"--seeds", "0", "--balance", "b"}, "--seeds"},
       {{"--jobs", "0", "--balance", "b"}, "--jobs"},
       {{"--funnel", "only-one"}, "--funnel"},

@@ -171,3 +171,9 @@ void PlotCanvas::Save(const std::string& path) const {
 }
 
 }  // namespace platform
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps the fonts it has matched for the life of the process, and cairo's text asks it
+// once; a leak check at exit would report that cache, not a fault of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
