@@ -8,9 +8,13 @@
 
 #include "app/headless_run.h"
 #include "app/options.h"
+#include "app/reports/balance_report.h"
+#include "app/reports/funnel_report.h"
+#include "app/reports/level_map.h"
 #include "app/screenshot_run.h"
 #include "app/windowed_run.h"
 #include "level/level_data.h"
+#include "platform/child_process.h"
 #include "platform/stop_signal.h"
 
 namespace {
@@ -33,7 +37,17 @@ int main(int argc, char** argv) {
     std::fputs(app::UsageText(), stdout);
     return 0;
   }
+  if (!options->mapsFolder.empty())
+    return app::RunCheckLevelsWithMaps(options->checkLevels, options->mapsFolder, std::cout, std::cerr);
   if (!options->checkLevels.empty()) return RunCheckLevels(options->checkLevels);
+  if (options->mapFirst >= 0)
+    return app::RunLevelMap(options->mapFirst, options->mapLast, options->mapFile, options->levelFile, std::cout, std::cerr);
+  if (!options->funnel.empty()) return app::RunFunnel(options->funnel, std::cout, std::cerr);
+  if (!options->balance.empty()) {
+    // A stop ends the runs under way and writes no report.
+    platform::StopSignal::Install();
+    return app::RunBalance(*options, platform::OwnExecutablePath(), std::cout, std::cerr);
+  }
   if (!options->screenshot.empty()) return app::RunScreenshot(*options, std::cout, std::cerr);
   if (!options->headless && !HasDisplay()) {
     std::fprintf(stderr, "blazerun: no display found; playing headless with the autoplay player\n");

@@ -30,6 +30,33 @@ bool ParseNumber(const std::string& s, T& out) {
     return ec == std::errc() && p == end;
   }
 }
+
+// "7" or "3-9" (whole numbers >= 0, the first no larger than the second).
+bool ParseRange(const std::string& s, int& first, int& last) {
+  const std::size_t dash = s.find('-', 1);
+  if (dash == std::string::npos) {
+    if (!ParseNumber(s, first) || first < 0) return false;
+    last = first;
+    return true;
+  }
+  return ParseNumber(s.substr(0, dash), first) && ParseNumber(s.substr(dash + 1), last) && first >= 0 &&
+         first <= last;
+}
+
+// "4", or "4,6,8": numbers >= 0.
+bool ParseRates(const std::string& s, std::vector<float>& rates) {
+  rates.clear();
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = s.find(',', start);
+    float r = 0;
+    const std::string item = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (!ParseNumber(item, r) || r < 0 || !std::isfinite(r)) return false;
+    rates.push_back(r);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
 }  // namespace
 
 const char* UsageText() {
@@ -46,11 +73,25 @@ const char* UsageText() {
          "  --screenshot FILE       render offscreen and write a PNG (with --frames N)\n"
          "  --frames N              frames to run before the screenshot; in a window, close\n"
          "                          after N frames (default 0: play until closed)\n"
+         "designer tools:\n"
+         "  --level-map N|A-B FILE  draw level N from above into FILE (.png or .svg); a range\n"
+         "                          writes FILE-N.png for each level\n"
+         "  --level-file LEVELS     with --level-map: draw from this level file, not the game's\n"
+         "  --maps DIR              with --check-levels: also draw every level into DIR\n"
+         "  --balance OUT           play levels at several tap rates and seeds, write OUT.csv,\n"
+         "                          OUT-runs.csv and OUT.png (OUT.svg when OUT ends in .svg)\n"
+         "    --levels A-B          levels of the balance report (default: all)\n"
+         "    --taps-per-second L   tap rates, such as 4,6,8 (the default)\n"
+         "    --seeds K             seeds per level and rate, from --seed on (default 3)\n"
+         "    --jobs N              runs side by side (default: one per processor)\n"
+         "  --funnel LOG... OUT     players who started, finished and left each level, from\n"
+         "                          analytics logs: OUT.csv and OUT.png (or OUT.svg)\n"
          "  --help                  this text\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   Options o;
+  bool levelCountGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -73,7 +114,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.help = true;
     } else if (a == "--levels") {
       if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, o.levels) || o.levels < 0) return error = "--levels needs a whole number >= 0, not '" + v + "'", std::nullopt;
+      if (v.find('-', 1) != std::string::npos) {
+        if (!ParseRange(v, o.firstLevel, o.lastLevel))
+          return error = "--levels needs a whole number >= 0 or a range A-B, not '" + v + "'", std::nullopt;
+        o.levelRangeGiven = true;
+      } else if (!ParseNumber(v, o.levels) || o.levels < 0) {
+        return error = "--levels needs a whole number >= 0, not '" + v + "'", std::nullopt;
+      } else {
+        levelCountGiven = true;
+      }
     } else if (a == "--seed") {
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, o.seed)) return error = "--seed needs a whole number, not '" + v + "'", std::nullopt;
@@ -86,8 +135,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return error = "--frame-time needs seconds in (0, 0.333], not '" + v + "'", std::nullopt;
     } else if (a == "--taps-per-second") {
       if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, o.tapsPerSecond) || o.tapsPerSecond < 0 || !std::isfinite(o.tapsPerSecond))
-        return error = "--taps-per-second needs a number >= 0, not '" + v + "'", std::nullopt;
+      if (!ParseRates(v, o.tapRates))
+        return error = "--taps-per-second needs a number >= 0 or a list such as 4,6,8, not '" + v + "'", std::nullopt;
+      o.tapsPerSecond = o.tapRates.front();
     } else if (a == "--script") {
       if (!value(o.script)) return std::nullopt;
     } else if (a == "--check-levels") {
@@ -97,10 +147,47 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--frames") {
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, o.frames) || o.frames < 0) return error = "--frames needs a whole number >= 0, not '" + v + "'", std::nullopt;
+    } else if (a == "--level-map") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseRange(v, o.mapFirst, o.mapLast))
+        return error = "--level-map needs a level number or a range A-B, not '" + v + "'", std::nullopt;
+      if (!value(o.mapFile)) return std::nullopt;
+    } else if (a == "--level-file") {
+      if (!value(o.levelFile)) return std::nullopt;
+    } else if (a == "--maps") {
+      if (!value(o.mapsFolder)) return std::nullopt;
+    } else if (a == "--balance") {
+      if (!value(o.balance)) return std::nullopt;
+    } else if (a == "--seeds") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, o.seeds) || o.seeds < 1) return error = "--seeds needs a whole number >= 1, not '" + v + "'", std::nullopt;
+    } else if (a == "--jobs") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, o.jobs) || o.jobs < 1) return error = "--jobs needs a whole number >= 1, not '" + v + "'", std::nullopt;
+    } else if (a == "--funnel") {
+      // Every argument up to the next option: the logs, then the output.
+      while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+        if (args[i + 1].empty()) return error = "--funnel needs file names, not an empty one", std::nullopt;
+        o.funnel.push_back(args[++i]);
+      }
+      if (o.funnel.size() < 2) return error = "--funnel needs at least one log and then the output: --funnel LOG... OUT", std::nullopt;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;
     }
+  }
+  // Options that belong to one tool only.
+  const int tools = int(o.mapFirst >= 0) + int(!o.balance.empty()) + int(!o.funnel.empty()) + int(!o.checkLevels.empty()) +
+                    int(!o.screenshot.empty());
+  if (tools > 1)
+    return error = "choose one of --level-map, --balance, --funnel, --check-levels and --screenshot at a time", std::nullopt;
+  if (!o.levelFile.empty() && o.mapFirst < 0) return error = "--level-file goes with --level-map", std::nullopt;
+  if (!o.mapsFolder.empty() && o.checkLevels.empty()) return error = "--maps goes with --check-levels", std::nullopt;
+  if (!o.balance.empty() && levelCountGiven)
+    return error = "--levels with --balance is a range of levels, A-B (N-N for level N alone)", std::nullopt;
+  if (o.balance.empty()) {
+    if (o.levelRangeGiven) return error = "--levels A-B goes with --balance; a run plays N levels from the saved one", std::nullopt;
+    if (o.tapRates.size() > 1) return error = "--taps-per-second takes a list only with --balance", std::nullopt;
   }
   return o;
 }

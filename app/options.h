@@ -21,6 +21,19 @@ struct Options {
   std::string checkLevels;         // validate a level file and exit
   std::string screenshot;          // render offscreen and write a PNG
   int frames = 0;                  // frames before the screenshot; in a window, frames to play (0: no end)
+
+  // Tools for the level designers (reports, not play).
+  int mapFirst = -1, mapLast = -1; // --level-map N or A-B: the levels to draw (-1: none)
+  std::string mapFile;             // the map's file; a range writes FILE-N.png for each level
+  std::string levelFile;           // a level data file to draw instead of the game's own
+  std::string mapsFolder;          // with --check-levels: write the map of every level here
+  std::string balance;             // --balance OUT: the balance report's files, OUT.csv and OUT.png
+  bool levelRangeGiven = false;    // --levels A-B (for --balance)
+  int firstLevel = 0, lastLevel = -1;  // levels of the balance report; -1: to the last one
+  std::vector<float> tapRates;     // --taps-per-second LIST; empty: the single tapsPerSecond
+  int seeds = 3;                   // --seeds K: seeds seed .. seed + K - 1 for each balance run
+  int jobs = 0;                    // --jobs N: balance runs side by side; 0: one per processor
+  std::vector<std::string> funnel; // --funnel LOG... OUT: the logs, then OUT
 };
 
 // Parses argv; on a bad option returns nullopt and fills `error` with a message naming it.

@@ -41,8 +41,19 @@ void NowUtc(char* out, std::size_t size) {
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   std::tm tm{};
   gmtime_r(&secs, &tm);
-  std::snprintf(out, size, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+  // strftime for the date and time, whose length it bounds itself, then the milliseconds by hand.
+  std::size_t n = std::strftime(out, size, "%Y-%m-%dT%H:%M:%S", &tm);
+  if (n == 0 || n + 6 > size) {
+    if (size > 0) out[0] = '\0';
+    return;
+  }
+  ms = ms < 0 ? 0 : ms;
+  out[n++] = '.';
+  out[n++] = char('0' + ms / 100);
+  out[n++] = char('0' + ms / 10 % 10);
+  out[n++] = char('0' + ms % 10);
+  out[n++] = 'Z';
+  out[n] = '\0';
 }
 
 // A JSON string: quotes, backslashes and control characters escaped, UTF-8 kept, and each byte

@@ -45,4 +45,59 @@ TEST(Options, RefusesAnEmptyFileOrFolder) {
   }
 }
 
+TEST(Options, ReadsTheDesignerTools) {
+  std::string error;
+  auto map = app::ParseOptions({"--level-map", "3-7", "maps/l.png", "--level-file", "mine.json"}, error);
+  ASSERT_TRUE(map) << error;
+  EXPECT_EQ(map->mapFirst, 3);
+  EXPECT_EQ(map->mapLast, 7);
+  EXPECT_EQ(map->mapFile, "maps/l.png");
+  EXPECT_EQ(map->levelFile, "mine.json");
+  EXPECT_EQ(app::ParseOptions({"--level-map", "17", "l.png"}, error)->mapLast, 17);
+
+  auto balance = app::ParseOptions({"--balance", "out/b", "--levels", "2-5", "--taps-per-second", "4,6.5,8",
+                                    "--seeds", "2", "--jobs", "6"},
+                                   error);
+  ASSERT_TRUE(balance) << error;
+  EXPECT_EQ(balance->balance, "out/b");
+  EXPECT_TRUE(balance->levelRangeGiven);
+  EXPECT_EQ(balance->firstLevel, 2);
+  EXPECT_EQ(balance->lastLevel, 5);
+  EXPECT_EQ(balance->tapRates, (std::vector<float>{4, 6.5f, 8}));
+  EXPECT_EQ(balance->seeds, 2);
+  EXPECT_EQ(balance->jobs, 6);
+  // One rate is still the headless run's single rate.
+  EXPECT_EQ(app::ParseOptions({"--taps-per-second", "5"}, error)->tapsPerSecond, 5.0f);
+
+  auto funnel = app::ParseOptions({"--funnel", "a.jsonl", "a.1.jsonl", "out/f", "--seed", "3"}, error);
+  ASSERT_TRUE(funnel) << error;
+  EXPECT_EQ(funnel->funnel, (std::vector<std::string>{"a.jsonl", "a.1.jsonl", "out/f"}));
+  EXPECT_EQ(funnel->seed, 3u);
+  EXPECT_EQ(app::ParseOptions({"--check-levels", "l.json", "--maps", "maps"}, error)->mapsFolder, "maps");
+}
+
+TEST(Options, RefusesDesignerToolOptionsOutOfPlace) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+      {{"--level-map", "7-3", "x.png"}, "--level-map"},
+      {{"--level-map", "3"}, "--level-map"},
+      {{"--taps-per-second", "4,,8", "--balance", "b"}, "--taps-per-second"},
+      {{"--taps-per-second", "4,-1", "--balance", "b"}, "--taps-per-second"},
+      {{"--taps-per-second", "4,8"}, "--taps-per-second"},  // a list is for --balance only
+      {{"--levels", "2-5"}, "--levels"},                    // so is a range
+      {{"--levels", "5-2", "--balance", "b"}, "--levels"},
+      {{"--levels", "5", "--balance", "b"}, "--levels"},    // a count would read as a range
+      {{"--seeds", "0", "--balance", "b"}, "--seeds"},
+      {{"--jobs", "0", "--balance", "b"}, "--jobs"},
+      {{"--funnel", "only-one"}, "--funnel"},
+      {{"--funnel", "a", "b", "--balance", "c"}, "one of"},
+      {{"--maps", "m"}, "--maps"},
+      {{"--level-file", "l.json"}, "--level-file"},
+  };
+  for (const auto& [args, named] : bad) {
+    std::string error;
+    EXPECT_FALSE(app::ParseOptions(args, error)) << args[0];
+    EXPECT_NE(error.find(named), std::string::npos) << error;
+  }
+}
+
 }  // namespace

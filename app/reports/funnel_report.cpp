@@ -1,0 +1,230 @@
+#include "app/reports/funnel_report.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <map>
+#include <ostream>
+#include <set>
+
+#include "app/reports/chart.h"
+#include "platform/data_tree.h"
+#include "platform/output_files.h"
+#include "platform/plot_canvas.h"
+#include "platform/resources.h"
+
+namespace app {
+
+using platform::Vec2;
+using platform::Vec3;
+
+namespace {
+
+constexpr const char* kStatuses[3] = {"start", "complete", "fail"};
+constexpr std::size_t kBadLinesTold = 50;  // then only counted
+
+std::string Fixed(double v, int digits) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+  return buf;
+}
+
+// A short, printable excerpt of a bad value for the message.
+std::string Quote(std::string_view s) {
+  std::string q;
+  for (char ch : s.substr(0, 24)) q += (static_cast<unsigned char>(ch) < 0x20) ? '?' : ch;
+  return "\"" + q + (s.size() > 24 ? "...\"" : "\"");
+}
+
+const platform::DataNode* StringField(const platform::DataNode& root, const char* key) {
+  const platform::DataNode* n = root.Find(key);
+  return n && n->kind() == platform::DataKind::kString ? n : nullptr;
+}
+
+}  // namespace
+
+void FunnelBuilder::AddLog(std::string_view text, const std::string& file) {
+  int lineNumber = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;  // a blank line says nothing
+    auto bad = [&](std::string reason) { funnel_.badLines.push_back({file, lineNumber, std::move(reason)}); };
+
+    const platform::DataDocument doc = platform::ParseData(line);
+    if (!doc.ok()) {
+      bad("not a JSON line (" + doc.error() + "); a line cut off by a crash looks like this");
+      continue;
+    }
+    const platform::DataNode& root = doc.root();
+    if (root.kind() != platform::DataKind::kObject) {
+      bad("not an event object");
+      continue;
+    }
+    const platform::DataNode* session = StringField(root, "session");
+    const platform::DataNode* status = StringField(root, "status");
+    const platform::DataNode* name = StringField(root, "name");
+    if (!session || session->text().empty()) {
+      bad("no \"session\" text");
+      continue;
+    }
+    if (!status) {
+      bad("no \"status\" text");
+      continue;
+    }
+    const auto known = std::find(std::begin(kStatuses), std::end(kStatuses), status->text());
+    if (known == std::end(kStatuses)) {
+      bad("status " + Quote(status->text()) + " is none of start, complete, fail");
+      continue;
+    }
+    int level = -1;
+    const std::string& n = name ? name->text() : std::string();
+    const auto [p, ec] = std::from_chars(n.data(), n.data() + n.size(), level);
+    if (!name || n.empty() || ec != std::errc() || p != n.data() + n.size() || level < 0) {
+      bad(name ? "name " + Quote(n) + " is not a level number" : "no \"name\" text");
+      continue;
+    }
+    events_.push_back({session->text(), int(known - std::begin(kStatuses)), level});
+  }
+}
+
+Funnel FunnelBuilder::Build() const {
+  Funnel f = funnel_;
+  f.events = static_cast<int>(events_.size());
+  if (events_.empty()) return f;
+  // Per level: the sessions with each kind of event, and the event counts.
+  std::map<int, std::set<std::string>> who[3];
+  std::map<int, int> counts[3];
+  std::set<std::string> sessions;
+  int low = std::numeric_limits<int>::max(), high = -1;
+  for (const Event& e : events_) {
+    who[e.status][e.level].insert(e.session);
+    ++counts[e.status][e.level];
+    sessions.insert(e.session);
+    low = std::min(low, e.level);
+    high = std::max(high, e.level);
+  }
+  f.sessions = static_cast<int>(sessions.size());
+  static const std::set<std::string> kNone;
+  auto sessionsOf = [&](int status, int level) -> const std::set<std::string>& {
+    const auto it = who[status].find(level);
+    return it == who[status].end() ? kNone : it->second;
+  };
+  for (int level = low; level <= high; ++level) {
+    FunnelRow r;
+    r.level = level;
+    const std::set<std::string>& started = sessionsOf(0, level);
+    r.started = static_cast<int>(started.size());
+    r.completed = static_cast<int>(sessionsOf(1, level).size());
+    r.failed = static_cast<int>(sessionsOf(2, level).size());
+    r.startEvents = counts[0][level];
+    r.completeEvents = counts[1][level];
+    r.failEvents = counts[2][level];
+    const int ended = r.completeEvents + r.failEvents;
+    r.failRate = ended > 0 ? double(r.failEvents) / ended : 0;
+    r.hasNext = level < high;
+    if (r.hasNext) {
+      const std::set<std::string>& next = sessionsOf(0, level + 1);
+      for (const std::string& s : started) r.reachedNext += int(next.count(s));
+      r.dropOff = r.started - r.reachedNext;
+      r.dropOffRate = r.started > 0 ? double(r.dropOff) / r.started : 0;
+    }
+    f.rows.push_back(r);
+  }
+  return f;
+}
+
+std::string FunnelCsv(const Funnel& funnel) {
+  std::string csv =
+      "level,started,completed,failed,start_events,complete_events,fail_events,fail_rate,reached_next,drop_off,"
+      "drop_off_rate\n";
+  for (const FunnelRow& r : funnel.rows) {
+    csv += std::to_string(r.level) + "," + std::to_string(r.started) + "," + std::to_string(r.completed) + "," +
+           std::to_string(r.failed) + "," + std::to_string(r.startEvents) + "," + std::to_string(r.completeEvents) +
+           "," + std::to_string(r.failEvents) + "," + Fixed(r.failRate, 3) + ",";
+    // The highest level has no next one in the logs: its drop-off is not known.
+    csv += r.hasNext ? std::to_string(r.reachedNext) + "," + std::to_string(r.dropOff) + "," + Fixed(r.dropOffRate, 3)
+                     : std::string(",,");
+    csv += "\n";
+  }
+  return csv;
+}
+
+namespace {
+
+void DrawFunnelChart(const Funnel& f, const std::string& file, const std::string& subtitle) {
+  std::vector<std::string> columns;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  ChartPanel players{"Sessions that started and completed each level", "sessions", 0, 1, true, false, true, {}, {}};
+  ChartPanel rates{"Drop-off to the next level, and fail rate", "share", 0, 1, false, true, false, {}, {}};
+  players.series = {{"started", SeriesColour(1), {}}, {"completed", SeriesColour(2), {}}, {"failed", SeriesColour(0), {}}};
+  rates.series = {{"drop-off (started, never started the next)", SeriesColour(3), {}},
+                  {"fail rate (fails / ends)", SeriesColour(0), {}}};
+  for (const FunnelRow& r : f.rows) {
+    columns.push_back(std::to_string(r.level));
+    players.series[0].values.push_back(float(r.started));
+    players.series[1].values.push_back(float(r.completed));
+    players.series[2].values.push_back(float(r.failed));
+    rates.series[0].values.push_back(r.hasNext ? float(r.dropOffRate) : nan);
+    rates.series[1].values.push_back(r.completeEvents + r.failEvents > 0 ? float(r.failRate) : nan);
+  }
+  const float width = std::max(900.0f, 160.0f + 30.0f * float(columns.size()));
+  const float panelHeight = 320;
+  platform::PlotCanvas canvas(int(width), int(70 + 2 * panelHeight + 30));
+  const Vec3 ink{0.1f, 0.1f, 0.12f};
+  canvas.Text(Vec2(20, 32), "Funnel: where players stop", 22, ink, platform::TextAlign::kLeft, true);
+  canvas.Text(Vec2(20, 56), subtitle, 13, ink);
+  DrawChartPanel(canvas, Vec2(10, 70), Vec2(width - 20, panelHeight), columns, "level", players);
+  DrawChartPanel(canvas, Vec2(10, 70 + panelHeight), Vec2(width - 20, panelHeight), columns, "level", rates);
+  canvas.Save(file);
+}
+
+}  // namespace
+
+int RunFunnel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 2) {
+    err << "blazerun: --funnel needs at least one log and then the output: --funnel LOG... OUT\n";
+    return 1;
+  }
+  const std::vector<std::string> logs(args.begin(), args.end() - 1);
+  const ReportFiles files = ReportFilesOf(args.back());
+  FunnelBuilder builder;
+  for (const std::string& log : logs) {
+    const platform::TextResource text = platform::ReadTextFile(log);
+    if (!text.ok()) {
+      builder.AddUnreadable(text.error);
+      continue;
+    }
+    builder.AddLog(text.text, log);
+  }
+  const Funnel f = builder.Build();
+  for (const std::string& u : f.unreadable) err << "blazerun: " << u << "\n";
+  for (std::size_t i = 0; i < f.badLines.size() && i < kBadLinesTold; ++i)
+    err << f.badLines[i].file << ":" << f.badLines[i].line << ": bad line, skipped: " << f.badLines[i].reason << "\n";
+  if (f.badLines.size() > kBadLinesTold) err << "... and " << f.badLines.size() - kBadLinesTold << " more bad lines\n";
+  if (f.events == 0) {
+    err << "blazerun: --funnel: no event in " << logs.size() << (logs.size() == 1 ? " log" : " logs") << "; no report written\n";
+    return 1;
+  }
+  const std::string subtitle = std::to_string(f.events) + " events of " + std::to_string(f.sessions) + " sessions from " +
+                               std::to_string(logs.size() - f.unreadable.size()) + " logs; " +
+                               std::to_string(f.badLines.size()) + (f.badLines.size() == 1 ? " bad line" : " bad lines") +
+                               " skipped";
+  try {
+    platform::WriteTextFile(files.base + ".csv", FunnelCsv(f));
+    DrawFunnelChart(f, files.picture, subtitle);
+  } catch (const std::exception& e) {
+    err << "blazerun: " << e.what() << "\n";
+    return 1;
+  }
+  out << "funnel: " << subtitle << "; " << files.base << ".csv, " << files.picture << "\n";
+  return f.unreadable.empty() ? 0 : 1;
+}
+
+}  // namespace app

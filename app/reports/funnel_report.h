@@ -1,0 +1,62 @@
+// The funnel report: from analytics logs (JSON lines of start, complete and fail events, each
+// with its session and level), how many sessions started and completed each level, how many
+// went no further, and how often the level was failed.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+struct FunnelRow {
+  int level = 0;
+  int started = 0, completed = 0, failed = 0;           // sessions with such an event
+  int startEvents = 0, completeEvents = 0, failEvents = 0;
+  double failRate = 0;     // fail events / (complete + fail events); 0 when none
+  bool hasNext = false;    // a later level is in the report, so drop-off means something
+  int reachedNext = 0;     // sessions that started this level and then the next one too
+  int dropOff = 0;         // started - reachedNext
+  double dropOffRate = 0;  // dropOff / started
+};
+
+struct BadLine {
+  std::string file;
+  int line = 0;  // 1-based
+  std::string reason;
+};
+
+struct Funnel {
+  std::vector<FunnelRow> rows;  // every level from the lowest to the highest seen
+  std::vector<BadLine> badLines;
+  std::vector<std::string> unreadable;  // whole files that could not be read, with the reason
+  int events = 0;
+  int sessions = 0;
+};
+
+// Adds one log's text; `file` names it in bad lines.
+class FunnelBuilder {
+ public:
+  void AddLog(std::string_view text, const std::string& file);
+  void AddUnreadable(const std::string& message) { funnel_.unreadable.push_back(message); }
+  Funnel Build() const;
+
+ private:
+  struct Event {
+    std::string session;
+    int status;  // 0 start, 1 complete, 2 fail
+    int level;
+  };
+  std::vector<Event> events_;
+  Funnel funnel_;
+};
+
+std::string FunnelCsv(const Funnel& funnel);
+
+// `blazerun --funnel LOG... OUT`: args are the logs, then OUT; writes OUT.csv and OUT.png (or
+// OUT.svg). Bad lines are told on err by file and line and counted. Returns 0, or 1 when a log
+// could not be read or held no event, or the report could not be written.
+int RunFunnel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace app
