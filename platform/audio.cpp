@@ -94,7 +94,8 @@ void Audio::Mix(float* out, int frames) {
     for (int i = 0; i < frames && pos < n; ++i, pos += step) out[i] += s[std::size_t(pos)] * gain;
     v.position = pos;
   }
-  Limit(out, frames);
+  // Silence needs no limiting once the limiter has let go.
+  if (!voices_.empty() || limiterReduction_ > 0.0f) Limit(out, frames);
   std::erase_if(voices_, [](const Voice& v) { return v.position >= double(v.clip->samples.size()); });
   framesMixed_ += frames;
 }
@@ -108,6 +109,9 @@ void Audio::Limit(float* out, int frames) {
     const float peak = std::fabs(out[i]);
     const float needed = peak > kLimiterCeiling ? 1.0f - kLimiterCeiling / peak : 0.0f;
     limiterReduction_ = needed > limiterReduction_ ? needed : limiterReduction_ * keep;
+    // Below what a float sample can show, the reduction is over; left to decay it would turn
+    // denormal, which costs many times a normal multiply on common processors.
+    if (limiterReduction_ < 1e-8f) limiterReduction_ = 0.0f;
     out[i] = std::clamp(out[i] * (1.0f - limiterReduction_), -kLimiterCeiling, kLimiterCeiling);
   }
 }
