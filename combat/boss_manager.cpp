@@ -68,6 +68,7 @@ void BossManager::OnContact(platform::Collider& other) {
       explosionDeath->Play();
     }
     defeated = true;
+    if (gameManager_) gameManager_->Vibrate(GameManager::kBossDefeatVibration);
     return;
   }
   const std::uint8_t form = playerController_ ? playerController_->type : 0;

@@ -10,6 +10,7 @@
 #include "flow/pub_manager.h"
 #include "level/build_level.h"
 #include "platform/effects.h"
+#include "platform/host.h"
 #include "platform/invariant.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -170,4 +171,9 @@ void GameManager::VanishAsist(platform::Vec3 position) {
   if (!vanishAssist) return;
   vanishAssist->transform().SetPosition({position.x, position.y + 0.3f, position.z});
   vanishAssist->Play();
+}
+
+void GameManager::Vibrate(int milliseconds) {
+  if (setting && setting->isMute) return;
+  world().host().Vibrate(milliseconds);
 }

@@ -49,6 +49,10 @@ class GameManager : public platform::Component {
   void GetCoins(platform::Vec3 position, int amount);
   void ExplosionFireBall(platform::Vec3 position);
   void AttackBoss(platform::Vec3 position);
+  // A short vibration of the phone, where it has one; the sound switch turns it off as well.
+  void Vibrate(int milliseconds);
+  static constexpr int kKnockBackVibration = 40;  // ms
+  static constexpr int kBossDefeatVibration = 200;
   void VanishStand(platform::Vec3 position);
   void VanishAsist(platform::Vec3 position);
 

@@ -234,6 +234,7 @@ void PlayerController::LevelUp(std::uint16_t amount) {
 void PlayerController::LevelDown() {
   platform::Tweens& tweens = world().tweens();
   if (gameManager && gameManager->AM) gameManager->AM->PlaySE02(Se02Cue::kPowerLost);
+  if (gameManager) gameManager->Vibrate(GameManager::kKnockBackVibration);
   isKnockedBack = true;
   powerLevel = powerLevel > 10 ? std::uint16_t(powerLevel - 10) : std::uint16_t(1);
   // The level-loss indicator jumps aside and blinks.

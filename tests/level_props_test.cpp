@@ -18,6 +18,7 @@
 #include "level/stand_manager.h"
 #include "platform/animation.h"
 #include "platform/effects.h"
+#include "platform/host.h"
 #include "platform/physics.h"
 #include "platform/save_store.h"
 #include "platform/tween.h"
@@ -342,6 +343,24 @@ TEST_F(LevelPropsTest, FireBallsNeverMakeAPairWithOneAnother) {
   }
   world().physics().Simulate(0.02f);
   EXPECT_EQ(world().physics().overlappingPairs(), pairsBefore);
+}
+
+TEST_F(LevelPropsTest, AKnockBackAndTheBossDefeatVibrateUnlessTheSoundIsOff) {
+  Start(Level(""));
+  world().Step();
+  const platform::Host& host = world().host();
+  gs().playerSetting->isMute = true;
+  gs().player->LevelDown();
+  EXPECT_EQ(host.vibrationRequests, 0) << "the sound switch turns vibration off too";
+  gs().playerSetting->isMute = false;
+  gs().player->LevelDown();
+  EXPECT_EQ(host.vibrationRequests, 1);
+  EXPECT_EQ(host.lastVibrationMs, GameManager::kKnockBackVibration);
+  gs().boss->hp = -1;
+  gs().boss->OnContact(FireBall());
+  EXPECT_TRUE(gs().boss->defeated);
+  EXPECT_EQ(host.vibrationRequests, 2);
+  EXPECT_EQ(host.lastVibrationMs, GameManager::kBossDefeatVibration);
 }
 
 TEST_F(LevelPropsTest, ASavedLevelBeyondTheListWrapsToALevelInIt) {
