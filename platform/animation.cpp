@@ -213,25 +213,13 @@ void Animation::Return(Animator& a) {
   spares_.push_back(Lists{std::move(c), std::move(a.triggers_), std::move(a.flags_), std::move(a.firedTriggers)});
 }
 
-void Animation::Add(Animator* a) {
-  if (std::find(animators_.begin(), animators_.end(), a) == animators_.end()) animators_.push_back(a);
-}
+void Animation::Add(Animator* a) { animators_.AddOnce(a); }
 
-void Animation::Remove(Animator* a) {
-  auto it = std::find(animators_.begin(), animators_.end(), a);
-  if (it == animators_.end()) return;
-  if (advancing_) *it = nullptr;  // swept after the loop, so its indices stay valid
-  else animators_.erase(it);
-}
+void Animation::Remove(Animator* a) { animators_.Remove(a); }
 
 void Animation::Advance(float dt) {
-  advancing_ = true;
-  // Animators enabled during the loop start with the next Advance.
-  const std::size_t n = animators_.size();
-  for (std::size_t i = 0; i < n; ++i)
-    if (Animator* a = animators_[i]) a->Advance(dt);
-  advancing_ = false;
-  animators_.erase(std::remove(animators_.begin(), animators_.end(), nullptr), animators_.end());
+  // Animators enabled during the walk start with the next Advance.
+  animators_.Walk([dt](Animator* a) { a->Advance(dt); });
 }
 
 }  // namespace platform

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/scene.h"
+#include "platform/sweep_list.h"
 
 namespace platform {
 
@@ -142,10 +143,9 @@ class Animation {
   void Lend(Animator& a);
   void Return(Animator& a);
   World* world_;
-  std::vector<Animator*> animators_;  // removed entries become nullptr until swept
+  SweepList<Animator*> animators_;
   std::vector<Lists> spares_;
   std::size_t lent_ = 0;  // animators holding lists; spares_ has room for all of them
-  bool advancing_ = false;
 };
 
 }  // namespace platform

@@ -7,12 +7,6 @@
 
 namespace platform {
 
-template <class T>
-void Effects::Remove(std::vector<T*>& list, T* item) {
-  auto it = std::find(list.begin(), list.end(), item);
-  if (it != list.end()) *it = nullptr;  // swept by Advance, so a running loop keeps its indices
-}
-
 // ---- ParticleEffect ------------------------------------------------------------------------
 
 void ParticleEffect::EnsureCapacity() {
@@ -112,12 +106,12 @@ void ParticleEffect::Advance(float dt) {
 
 void ParticleEffect::OnEnabled() {
   EnsureCapacity();
-  world().effects().effects_.push_back(this);
+  world().effects().effects_.Add(this);
   if (playOnEnable) Play();
 }
 
 void ParticleEffect::OnDisabled() {
-  Effects::Remove(world().effects().effects_, this);
+  world().effects().effects_.Remove(this);
   // An effect switched off starts afresh when it is switched on again.
   Stop();
   Clear();
@@ -151,22 +145,16 @@ void Trail::Advance(float dt) {
   hasLast_ = true;
 }
 
-void Trail::OnEnabled() { world().effects().trails_.push_back(this); }
+void Trail::OnEnabled() { world().effects().trails_.Add(this); }
 
 // The streak is kept while switched off, as a trail renderer does: its owner clears it.
-void Trail::OnDisabled() { Effects::Remove(world().effects().trails_, this); }
+void Trail::OnDisabled() { world().effects().trails_.Remove(this); }
 
 // ---- Effects service -----------------------------------------------------------------------
 
 void Effects::Advance(float dt) {
-  const std::size_t ne = effects_.size();
-  for (std::size_t i = 0; i < ne; ++i)
-    if (ParticleEffect* e = effects_[i]) e->Advance(dt);
-  const std::size_t nt = trails_.size();
-  for (std::size_t i = 0; i < nt; ++i)
-    if (Trail* t = trails_[i]) t->Advance(dt);
-  effects_.erase(std::remove(effects_.begin(), effects_.end(), nullptr), effects_.end());
-  trails_.erase(std::remove(trails_.begin(), trails_.end(), nullptr), trails_.end());
+  effects_.Walk([dt](ParticleEffect* e) { e->Advance(dt); });
+  trails_.Walk([dt](Trail* t) { t->Advance(dt); });
 }
 
 }  // namespace platform

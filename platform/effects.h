@@ -19,6 +19,7 @@
 
 #include "platform/math.h"
 #include "platform/scene.h"
+#include "platform/sweep_list.h"
 
 namespace platform {
 
@@ -130,10 +131,9 @@ class Effects {
  private:
   friend class ParticleEffect;
   friend class Trail;
-  template <class T> static void Remove(std::vector<T*>& list, T* item);
   World* world_;
-  std::vector<ParticleEffect*> effects_;  // removed entries become nullptr until the next Advance
-  std::vector<Trail*> trails_;
+  SweepList<ParticleEffect*> effects_;
+  SweepList<Trail*> trails_;
   std::uint32_t nextSeed_ = 1;
 };
 

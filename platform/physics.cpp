@@ -11,6 +11,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "platform/sweep_list.h"
 #include "platform/world.h"
 
 namespace platform {
@@ -310,7 +311,7 @@ struct Physics::Impl {
   btRigidBody floor{btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &floorShape)};
   bool floorOn = false;
   float floorY = 0;
-  std::vector<Rigidbody*> simulated;  // dynamic bodies in the dynamics world, in order of entry
+  SweepList<Rigidbody*> simulated;  // dynamic bodies in the dynamics world, in order of entry
   std::unique_ptr<Rigidbody::Body> spareBodies;  // left by rigidbodies that went, newest first
 
   Impl() {
@@ -611,7 +612,7 @@ Rigidbody::~Rigidbody() {
   Physics::Impl& m = *world().physics().impl_;
   if (body_->inWorld) {
     m.bodies.removeRigidBody(body_->body.get());
-    m.simulated.erase(std::find(m.simulated.begin(), m.simulated.end(), this));
+    m.simulated.Remove(this);
   }
   body_->nextSpare = std::move(m.spareBodies);
   m.spareBodies = std::move(body_);
@@ -687,10 +688,10 @@ void Rigidbody::UpdateMembership() {
     SyncFromTransform();
     m.bodies.addRigidBody(b.body.get(), kBodyGroup, kFloorGroup);
     b.body->setGravity(gravity_ ? ToBt(world().physics().gravity) : btVector3(0, 0, 0));
-    m.simulated.push_back(this);
+    m.simulated.Add(this);
   } else {
     m.bodies.removeRigidBody(b.body.get());
-    m.simulated.erase(std::find(m.simulated.begin(), m.simulated.end(), this));
+    m.simulated.Remove(this);
   }
   b.inWorld = wanted;
 }
@@ -813,10 +814,10 @@ Physics::~Physics() {
 void Physics::Simulate(float step) {
   Impl& m = *impl_;
   // Dynamic bodies: transforms in, one step, poses out.
-  if (!m.simulated.empty()) {
-    for (Rigidbody* rb : m.simulated) rb->PrepareStep();
+  if (m.simulated.size() > 0) {
+    m.simulated.Walk([](Rigidbody* rb) { rb->PrepareStep(); });
     m.bodies.stepSimulation(step, 0);
-    for (Rigidbody* rb : m.simulated) rb->WriteBack();
+    m.simulated.Walk([](Rigidbody* rb) { rb->WriteBack(); });
   }
   // Contacts on the poses after the step.
   m.PlaceColliders();

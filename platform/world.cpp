@@ -53,29 +53,20 @@ World::~World() {
 
 void World::AddFrameHook(FrameHook* hook, const Component* owner, int priority) {
   HookEntry e{hook, Handle<Component>(const_cast<Component*>(owner)), priority};
-  auto at = std::upper_bound(hooks_.begin(), hooks_.end(), priority,
-                             [](int p, const HookEntry& h) { return p < h.priority; });
-  hooks_.insert(at, e);
+  // After every hook of the same priority: hooks of one priority run in the order they came.
+  hooks_.InsertBefore(e, [priority](const HookEntry& h) { return priority < h.priority; });
 }
 
 void World::RemoveFrameHook(FrameHook* hook) {
-  for (auto& h : hooks_)
-    if (h.hook == hook) h.hook = nullptr;
+  hooks_.RemoveIf([hook](const HookEntry& h) { return h.hook == hook; });
 }
 
 template <class F>
 void World::RunHooks(F&& f) {
-  // Hooks added while running start next time; removed ones are skipped and swept.
-  const std::size_t n = hooks_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    HookEntry& h = hooks_[i];
-    if (!h.hook) continue;
+  hooks_.Walk([&f](const HookEntry& h) {
     Component* c = h.owner.get();
-    if (!c || !c->isActiveAndEnabled()) continue;
-    f(*hooks_[i].hook);
-  }
-  hooks_.erase(std::remove_if(hooks_.begin(), hooks_.end(), [](const HookEntry& h) { return !h.hook; }),
-               hooks_.end());
+    if (c && c->isActiveAndEnabled()) f(*h.hook);
+  });
 }
 
 void World::Step(float dt, float pausedFor) {

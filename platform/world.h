@@ -27,6 +27,7 @@
 #include "platform/resources.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
+#include "platform/sweep_list.h"
 
 namespace platform {
 
@@ -121,9 +122,10 @@ class World {
 
  private:
   struct HookEntry {
-    FrameHook* hook;
+    FrameHook* hook = nullptr;
     Handle<Component> owner;
-    int priority;
+    int priority = 0;
+    explicit operator bool() const { return hook != nullptr; }
   };
   template <class F> void RunHooks(F&& f);
 
@@ -141,7 +143,7 @@ class World {
   std::unique_ptr<SaveStore> saveStore_;
   std::unique_ptr<Analytics> analytics_;
   RoutineRunner routines_;
-  std::vector<HookEntry> hooks_;
+  SweepList<HookEntry> hooks_;
   std::unique_ptr<Scene> scene_;  // last: torn down before the services its components use
   double time_ = 0, unscaledTime_ = 0;
   float deltaTime_ = 0, unscaledDeltaTime_ = 0;
