@@ -665,7 +665,7 @@ void SaveStore::Write(File& f, const Bytes& bytes) {
   fs::create_directories(folder_, ec);
   if (ec) throw SaveStoreError("cannot create the save folder " + Quote(folder_) + ": " + ec.message());
 
-  ReplaceFile(f.temp, f.main, bytes, crashBeforeRenameForTest.exchange(false));
+  ReplaceFile(f.temp, f.main, bytes, dieBeforeRename_.exchange(false));
   f.mainGood = true;
   // The new file, now whole and in place, is also written as the backup (its own copy, not a
   // link: damage to one must not reach the other). A file damaged later on then falls back to

@@ -134,11 +134,12 @@ class SaveStore {
   // kKdfIterations] is damaged and refused before any key derivation.
   static constexpr std::uint32_t kOldestKdfIterations = 100000;
 
-  // Test hook: when set, the next commit of a file stops after the temporary file is written and
-  // synced, as if the game died before the rename, and fails. Cleared once it fires.
-  std::atomic<bool> crashBeforeRenameForTest = false;
-
  private:
+  // The crash tests' access (tests/support/save_store_access.h); nothing else in the game uses it.
+  friend struct SaveStoreTestAccess;
+  // When set, the next commit of a file stops after the temporary file is written and synced, as
+  // if the game died before the rename, and fails. Cleared once it fires.
+  std::atomic<bool> dieBeforeRename_ = false;
   struct File;
   struct Copy;
   struct KeyCache;

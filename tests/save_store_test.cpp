@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "support/allocation_counter.h"
+#include "support/save_store_access.h"
 #include "support/temp_folder.h"
 
 using namespace platform;
@@ -434,7 +435,7 @@ TEST_P(SaveStoreCrash, DyingBeforeTheRenameLeavesTheOldFileWhole) {
   ASSERT_TRUE(store.Commit());
   const auto before = TempFolder::Read(FilePath("pass"));
 
-  store.crashBeforeRenameForTest = true;
+  platform::SaveStoreTestAccess::DieBeforeNextRename(store);
   store.Save("coin", std::int32_t{2}, "pass", settings);
   EXPECT_FALSE(store.Commit());
   EXPECT_EQ(TempFolder::Read(FilePath("pass")), before);
