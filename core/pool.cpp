@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "platform/invariant.h"
+
 Pool::~Pool() {
   // Copies may outlive the pool (at scene teardown): they must not tell it anything.
   for (auto& h : pooledObjectList)
@@ -26,6 +28,7 @@ platform::GameObject* Pool::GetInstance(platform::Transform* parent) {
     return o;
   }
   // 3. Full: nothing is made.
+  BLAZE_ASSERT(prefab || pooledObjectList.size() >= maxCount, "is the pool's template set in the scene?");
   if (pooledObjectList.size() >= maxCount || !prefab) {
     ++emptyHandOuts;
     return nullptr;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/camera.h"
+#include "platform/invariant.h"
 #include "platform/world.h"
 
 namespace platform {
@@ -123,6 +124,8 @@ void Scene::FreeSlot(std::uint32_t slot) {
 }
 
 void* Scene::Lookup(std::uint32_t slot, std::uint32_t generation) const {
+  // A gone target is a handle's normal answer; a slot or generation this scene never gave out is not.
+  BLAZE_ASSERT(slot < slots_.size() && generation <= slots_[slot].generation, "is the handle from this scene?");
   if (slot >= slots_.size() || slots_[slot].generation != generation) return nullptr;
   return slots_[slot].target;
 }

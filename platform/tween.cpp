@@ -585,6 +585,52 @@ void Tweens::Layout(Slot& seq) {
   C(seq).laidOut = true;
 }
 
+// A shake's keys: rest, then `vibrato` per second of turns away from the last direction (by up
+// to `randomness` degrees from its opposite), fading when asked, then rest again.
+void Tweens::LayOutShake(Slot& s) {
+  Random& random = world_->random();
+  int n = std::max(2, static_cast<int>(std::lround(C(s).vibrato * s.duration)));
+  C(s).keys.push_back(Vec3(0));
+  Vec3 dir = RandomDirection(random, Vec3(1, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) {
+      // Turn the opposite of the previous direction by up to `randomness` degrees.
+      Vec3 back = -dir;
+      Vec3 side = glm::cross(back, RandomDirection(random, Vec3(0, 1, 0)));
+      if (glm::length(side) < 1e-4f) side = glm::cross(back, std::abs(back.x) < 0.9f ? Vec3(1, 0, 0) : Vec3(0, 1, 0));
+      side = glm::normalize(side);
+      float angle = glm::radians(random.Range(0.0f, C(s).randomness));
+      dir = glm::normalize(back * std::cos(angle) + side * std::sin(angle));
+    }
+    float fade = C(s).fadeOut ? 1.0f - static_cast<float>(i) / n : 1.0f;
+    C(s).keys.push_back(dir * (C(s).strength * fade));
+  }
+  C(s).keys.push_back(Vec3(0));
+}
+
+// A path's knots (the start and the given points) get a mirrored knot at each end, and the
+// cumulative lengths at `resolution` samples per segment.
+void Tweens::LayOutPath(Slot& s) {
+  std::size_t m = C(s).keys.size();
+  if (m < 2) return;
+  Vec3 head = 2.0f * C(s).keys[0] - C(s).keys[1];
+  Vec3 tail = 2.0f * C(s).keys[m - 1] - C(s).keys[m - 2];
+  C(s).keys.insert(C(s).keys.begin(), head);
+  C(s).keys.push_back(tail);
+  C(s).lengths.push_back(0);
+  Vec3 prev = C(s).keys[1];
+  float total = 0;
+  for (std::size_t seg = 0; seg + 1 < m; ++seg) {
+    for (int k = 1; k <= C(s).resolution; ++k) {
+      Vec3 p = CatmullRom(C(s).keys[seg], C(s).keys[seg + 1], C(s).keys[seg + 2], C(s).keys[seg + 3],
+                          static_cast<float>(k) / C(s).resolution);
+      total += glm::length(p - prev);
+      C(s).lengths.push_back(total);
+      prev = p;
+    }
+  }
+}
+
 bool Tweens::Begin(Slot& s) {
   if (!TargetAlive(s)) return false;
   s.started = true;
@@ -615,24 +661,7 @@ bool Tweens::Begin(Slot& s) {
     case kShakeScale:
     case kShakePosition: {
       C(s).from = s.kind == kShakeScale ? tr->localScale() : tr->localPosition();
-      Random& random = world_->random();
-      int n = std::max(2, static_cast<int>(std::lround(C(s).vibrato * s.duration)));
-      C(s).keys.push_back(Vec3(0));
-      Vec3 dir = RandomDirection(random, Vec3(1, 0, 0));
-      for (int i = 0; i < n; ++i) {
-        if (i > 0) {
-          // Turn the opposite of the previous direction by up to `randomness` degrees.
-          Vec3 back = -dir;
-          Vec3 side = glm::cross(back, RandomDirection(random, Vec3(0, 1, 0)));
-          if (glm::length(side) < 1e-4f) side = glm::cross(back, std::abs(back.x) < 0.9f ? Vec3(1, 0, 0) : Vec3(0, 1, 0));
-          side = glm::normalize(side);
-          float angle = glm::radians(random.Range(0.0f, C(s).randomness));
-          dir = glm::normalize(back * std::cos(angle) + side * std::sin(angle));
-        }
-        float fade = C(s).fadeOut ? 1.0f - static_cast<float>(i) / n : 1.0f;
-        C(s).keys.push_back(dir * (C(s).strength * fade));
-      }
-      C(s).keys.push_back(Vec3(0));
+      LayOutShake(s);
       break;
     }
     case kJump: C(s).from = tr->position(); break;
@@ -640,25 +669,7 @@ bool Tweens::Begin(Slot& s) {
     case kPath:
     case kPathLocal: {
       C(s).keys[0] = s.kind == kPath ? tr->position() : tr->localPosition();
-      std::size_t m = C(s).keys.size();  // knots: the start and the given points
-      if (m < 2) break;
-      Vec3 head = 2.0f * C(s).keys[0] - C(s).keys[1];
-      Vec3 tail = 2.0f * C(s).keys[m - 1] - C(s).keys[m - 2];
-      C(s).keys.insert(C(s).keys.begin(), head);
-      C(s).keys.push_back(tail);
-      // Cumulative lengths at `resolution` samples per segment.
-      C(s).lengths.push_back(0);
-      Vec3 prev = C(s).keys[1];
-      float total = 0;
-      for (std::size_t seg = 0; seg + 1 < m; ++seg) {
-        for (int k = 1; k <= C(s).resolution; ++k) {
-          Vec3 p = CatmullRom(C(s).keys[seg], C(s).keys[seg + 1], C(s).keys[seg + 2], C(s).keys[seg + 3],
-                              static_cast<float>(k) / C(s).resolution);
-          total += glm::length(p - prev);
-          C(s).lengths.push_back(total);
-          prev = p;
-        }
-      }
+      LayOutPath(s);
       break;
     }
     case kAnchorX: s.fFrom = static_cast<UiRect*>(C(s).component.get())->anchoredPosition.x; break;

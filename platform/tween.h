@@ -221,6 +221,8 @@ class Tweens {
   float LengthOf(Slot& s);
   void Layout(Slot& seq);
   bool Begin(Slot& s);
+  void LayOutShake(Slot& s);
+  void LayOutPath(Slot& s);
   Vec3 PathPoint(const Slot& s, float progress) const;
   // The functions below return false when the tween must end quietly (its target is gone) or
   // was ended by a callback; callers re-check the generation.
