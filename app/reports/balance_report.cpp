@@ -225,51 +225,39 @@ std::string BalanceRunsCsv(const std::vector<BalanceRun>& runs) {
   return csv;
 }
 
-int RunBalance(const Options& options, const std::string& game, std::ostream& out, std::ostream& err) {
-  const auto began = std::chrono::steady_clock::now();
-  if (game.empty()) {
-    err << "blazerun: --balance: cannot find the game's own executable to run\n";
-    return 2;
-  }
+namespace {
+
+// The levels a balance run plays: the range asked for, or every level of the level data.
+bool BalanceLevels(const Options& options, int& first, int& last, std::ostream& err) {
   // The levels there are: the children play the same level data.
   const LevelDataResult levels = LoadLevelData(platform::Resources());
   if (!levels.ok()) {
     for (const std::string& p : levels.problems) err << p << "\n";
     err << "blazerun: --balance: the level data has problems (see above)\n";
-    return 2;
+    return false;
   }
   const int count = static_cast<int>(levels.data.levelList.size());
-  int first = 0, last = count - 1;
-  if (options.levelRangeGiven) {
-    first = options.firstLevel;
-    last = options.lastLevel;
-  }
+  first = options.levelRangeGiven ? options.firstLevel : 0;
+  last = options.levelRangeGiven ? options.lastLevel : count - 1;
   if (last >= count) {
     err << "blazerun: --balance: the level data has levels 0 to " << count - 1 << ", not " << first << "-" << last << "\n";
-    return 2;
+    return false;
   }
-  std::vector<float> rates = options.tapRates.empty() ? std::vector<float>{4, 6, 8} : options.tapRates;
-  std::sort(rates.begin(), rates.end());
-  rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
-  const int jobs = options.jobs > 0 ? options.jobs : platform::ProcessorCount();
-  const ReportFiles files = ReportFilesOf(options.balance);
+  return true;
+}
 
-  // One run per level, rate and seed, each with a save folder that starts at its level. The
-  // longest levels start first, so that the last runs to finish are short ones.
-  std::string scratch;
-  try {
-    scratch = platform::MakeScratchFolder("blazerun-balance-");
-  } catch (const std::exception& e) {
-    err << "blazerun: " << e.what() << "\n";
-    return 2;
-  }
-  // One save store makes every level's start, so the sealed file's key is derived once; each
-  // run gets a copy of the folder as it stands for its level.
+// One run per level, rate and seed, each with a save folder (a copy of `start` as it stands for
+// its level) in `scratch`. The longest levels start first, so that the last runs to finish are
+// short ones. False, with the reason told, when a folder cannot be made.
+bool PrepareBalanceRuns(const Options& options, const std::string& game, const std::string& scratch, int first,
+                        int last, const std::vector<float>& rates, std::vector<BalanceRun>& runs,
+                        std::vector<platform::ChildCommand>& commands, std::ostream& err) {
+  // One save store makes every level's start, so the sealed file's key is derived once.
   const std::string start = scratch + "/start";
   platform::SaveStore store(start);
   const platform::SaveSettings pass = platform::SaveSettings::Aes(platform::build_config::kSavePassword);
-  std::vector<BalanceRun> runs;
-  std::vector<platform::ChildCommand> commands;
+  char frameTime[32];
+  std::snprintf(frameTime, sizeof frameTime, "%.9g", double(options.frameTime));
   for (int level = last; level >= first; --level) {
     try {
       store.Save("accept", true, "non");
@@ -278,8 +266,7 @@ int RunBalance(const Options& options, const std::string& game, std::ostream& ou
       if (!store.Commit()) throw platform::SaveStoreError("the start of level " + std::to_string(level) + " was not written");
     } catch (const std::exception& e) {
       err << "blazerun: " << start << ": cannot prepare the runs' save folder: " << e.what() << "\n";
-      platform::RemoveFolder(scratch);
-      return 2;
+      return false;
     }
     for (float rate : rates) {
       for (int k = 0; k < options.seeds; ++k) {
@@ -292,11 +279,8 @@ int RunBalance(const Options& options, const std::string& game, std::ostream& ou
           platform::CopyFolder(start, folder);
         } catch (const std::exception& e) {
           err << "blazerun: " << e.what() << "\n";
-          platform::RemoveFolder(scratch);
-          return 2;
+          return false;
         }
-        char frameTime[32];
-        std::snprintf(frameTime, sizeof frameTime, "%.9g", double(options.frameTime));
         commands.push_back({{game, "--headless", "--levels", "1", "--seed", std::to_string(run.seed),
                              "--taps-per-second", Rate(rate), "--frame-time", frameTime, "--save-dir", folder},
                             folder + "/out.txt",
@@ -305,13 +289,12 @@ int RunBalance(const Options& options, const std::string& game, std::ostream& ou
       }
     }
   }
+  return true;
+}
 
-  const std::vector<platform::ChildStatus> statuses = platform::RunChildren(commands, jobs);
-  if (const int signal = platform::StopSignal::Received()) {
-    platform::RemoveFolder(scratch);
-    err << "blazerun: --balance stopped by " << platform::StopSignal::Name(signal) << "; no report written\n";
-    return 128 + signal;
-  }
+// Each run's result read back from its files, the runs that gave none told; their count.
+int ReadBalanceRuns(std::vector<BalanceRun>& runs, const std::vector<platform::ChildCommand>& commands,
+                    const std::vector<platform::ChildStatus>& statuses, std::ostream& err) {
   int errors = 0;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     runs[i] = ReadRun(runs[i], statuses[i], commands[i].stdoutFile, commands[i].stderrFile);
@@ -321,10 +304,64 @@ int RunBalance(const Options& options, const std::string& game, std::ostream& ou
           << runs[i].seed << ": no result (" << runs[i].error << ")\n";
     }
   }
-  platform::RemoveFolder(scratch);
   std::sort(runs.begin(), runs.end(), [](const BalanceRun& a, const BalanceRun& b) {
     return std::tie(a.level, a.tapsPerSecond, a.seed) < std::tie(b.level, b.tapsPerSecond, b.seed);
   });
+  return errors;
+}
+
+// One line per level: its wins at each rate and its verdict.
+void PrintBalanceRows(const std::vector<BalanceRow>& rows, std::ostream& out) {
+  for (std::size_t i = 0; i < rows.size();) {
+    std::ostringstream line;
+    line << "level " << rows[i].level << ": wins";
+    const std::string verdict = rows[i].verdict;
+    const int level = rows[i].level;
+    for (; i < rows.size() && rows[i].level == level; ++i)
+      line << " " << rows[i].wins << "/" << rows[i].wins + rows[i].fails << " at " << Rate(rows[i].tapsPerSecond);
+    line << " taps/s";
+    if (!verdict.empty()) line << " (" << verdict << ")";
+    out << line.str() << "\n";
+  }
+}
+
+}  // namespace
+
+int RunBalance(const Options& options, const std::string& game, std::ostream& out, std::ostream& err) {
+  const auto began = std::chrono::steady_clock::now();
+  if (game.empty()) {
+    err << "blazerun: --balance: cannot find the game's own executable to run\n";
+    return 2;
+  }
+  int first = 0, last = 0;
+  if (!BalanceLevels(options, first, last, err)) return 2;
+  std::vector<float> rates = options.tapRates.empty() ? std::vector<float>{4, 6, 8} : options.tapRates;
+  std::sort(rates.begin(), rates.end());
+  rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
+  const int jobs = options.jobs > 0 ? options.jobs : platform::ProcessorCount();
+  const ReportFiles files = ReportFilesOf(options.balance);
+
+  std::string scratch;
+  try {
+    scratch = platform::MakeScratchFolder("blazerun-balance-");
+  } catch (const std::exception& e) {
+    err << "blazerun: " << e.what() << "\n";
+    return 2;
+  }
+  std::vector<BalanceRun> runs;
+  std::vector<platform::ChildCommand> commands;
+  if (!PrepareBalanceRuns(options, game, scratch, first, last, rates, runs, commands, err)) {
+    platform::RemoveFolder(scratch);
+    return 2;
+  }
+  const std::vector<platform::ChildStatus> statuses = platform::RunChildren(commands, jobs);
+  if (const int signal = platform::StopSignal::Received()) {
+    platform::RemoveFolder(scratch);
+    err << "blazerun: --balance stopped by " << platform::StopSignal::Name(signal) << "; no report written\n";
+    return 128 + signal;
+  }
+  const int errors = ReadBalanceRuns(runs, commands, statuses, err);
+  platform::RemoveFolder(scratch);
   const std::vector<BalanceRow> rows = SummariseBalance(runs);
 
   std::ostringstream subtitle;
@@ -338,18 +375,7 @@ int RunBalance(const Options& options, const std::string& game, std::ostream& ou
     err << "blazerun: " << e.what() << "\n";
     return 2;
   }
-
-  for (std::size_t i = 0; i < rows.size();) {
-    std::ostringstream line;
-    line << "level " << rows[i].level << ": wins";
-    const std::string verdict = rows[i].verdict;
-    const int level = rows[i].level;
-    for (; i < rows.size() && rows[i].level == level; ++i)
-      line << " " << rows[i].wins << "/" << rows[i].wins + rows[i].fails << " at " << Rate(rows[i].tapsPerSecond);
-    line << " taps/s";
-    if (!verdict.empty()) line << " (" << verdict << ")";
-    out << line.str() << "\n";
-  }
+  PrintBalanceRows(rows, out);
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   out << "balance: " << runs.size() << " runs (" << subtitle.str() << ") in " << Fixed(elapsed, 2) << " s with "
       << std::min<std::size_t>(std::size_t(jobs), runs.size()) << " processes; " << files.base << ".csv, " << files.base
