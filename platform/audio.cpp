@@ -65,6 +65,11 @@ void Audio::Advance(float dt) {
     const std::int64_t overlong = std::max<std::int64_t>(0, frames - kLongestFrameFrames);
     skip = std::min(frames, backlog + overlong);
   }
+  if (!device_) {
+    // Nobody hears it: the voices move on in time without their samples being summed.
+    Skip(frames);
+    return;
+  }
   while (frames > 0) {
     const int n = int(std::min<std::int64_t>(frames, kChunkFrames));
     Mix(scratch_.data(), n);
@@ -75,6 +80,21 @@ void Audio::Advance(float dt) {
     skip = std::max<std::int64_t>(0, skip - n);
     frames -= n;
   }
+}
+
+void Audio::Skip(std::int64_t frames) {
+  if (frames <= 0) return;
+  for (Voice& v : voices_) {
+    const double n = double(v.clip->samples.size());
+    if (!v.source.get()) {
+      v.position = n;  // the source is gone: the voice ends
+      continue;
+    }
+    const double step = double(v.clip->sampleRate) / kSampleRate;
+    v.position = std::min(n, v.position + double(frames) * step);
+  }
+  std::erase_if(voices_, [](const Voice& v) { return v.position >= double(v.clip->samples.size()); });
+  framesMixed_ += frames;
 }
 
 void Audio::Mix(float* out, int frames) {

@@ -78,7 +78,8 @@ class Audio {
 
   // Frame step 6: mixes dt seconds (frames = dt × 48000, the fraction carried to the next call)
   // and sends them to the device when one is open, less what the latency bounds above skip.
-  // Skipped sound is mixed all the same, so voices keep game time exactly as without a device.
+  // Skipped sound is mixed all the same, so voices keep game time exactly as without a device;
+  // without a device the voices move on by as much, unmixed.
   void Advance(float dt);
 
   // The global listener volume, clamped to 0..1 (0 mutes every source).
@@ -113,6 +114,7 @@ class Audio {
   bool AnyVoice(const AudioSource& source) const;
   void OpenDevice();
   void Limit(float* out, int frames);
+  void Skip(std::int64_t frames);  // moves every voice on without mixing (no device to hear it)
 
   World* world_;
   float limiterReduction_ = 0.0f;  // 1 - the limiter's gain
