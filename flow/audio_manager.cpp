@@ -39,6 +39,14 @@ void AudioManager::OnSceneStart() {
   addBank(acAttack, attackSources_);
   addBank(acThrow, throwSources_);
   addBank(acExplosion, explosionSources_);
+  if (acMusic) {
+    // On an object of its own, beside the banks' sources.
+    music_ = &scene().CreateObject("Music", &transform()).AddComponent<platform::AudioSource>();
+    music_->clip = acMusic;
+    music_->loop = true;
+    music_->volume = kMusicVolume;
+    music_->Play();
+  }
 }
 
 void AudioManager::PlaySE01(Se01Cue cue) { PlayOnGeneral(SE01, acSE01, std::uint8_t(cue)); }

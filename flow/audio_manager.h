@@ -26,6 +26,8 @@ class AudioManager : public platform::Component {
   std::vector<Clip> acExplosion = std::vector<Clip>(2);
   std::vector<Clip> acSE01;  // indexed by Se01Cue
   std::vector<Clip> acSE02;  // indexed by Se02Cue
+  Clip acMusic;  // the music loop, played from scene start; the sound setting mutes it with the rest
+  static constexpr float kMusicVolume = 0.35f;
 
   // Stops what SE01 plays and plays the cue's clip once on it; a slot beyond the bank: nothing.
   void PlaySE01(Se01Cue cue);
@@ -40,5 +42,6 @@ class AudioManager : public platform::Component {
 
  private:
   std::vector<platform::AudioSource*> attackSources_, throwSources_, explosionSources_;
+  platform::AudioSource* music_ = nullptr;
   std::uint8_t attackTurn_ = 0, throwTurn_ = 0, explosionTurn_ = 0;
 };

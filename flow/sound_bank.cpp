@@ -63,6 +63,24 @@ AudioClip Punch(std::uint32_t seed, float pitch) {
   return Mix({Noise(0.1f, Struck(0.6f, 0.05f), 900.0f, seed), Sweep(pitch, pitch * 0.4f, 0.12f, Struck(0.6f, 0.05f))});
 }
 
+// The music: a quiet four-bar loop (I-vi-IV-V in C, eighth notes at 120 beats a minute) of
+// triangle arpeggios over soft sine bass notes, seamless end to start.
+AudioClip MusicLoop() {
+  constexpr float kEighth = 0.25f;
+  const float chords[4][3] = {{261.6f, 329.6f, 392.0f}, {220.0f, 261.6f, 329.6f},
+                              {174.6f, 220.0f, 261.6f}, {196.0f, 246.9f, 293.7f}};
+  std::vector<AudioClip> arpeggio, bass;
+  for (const auto& chord : chords) {
+    for (int i = 0; i < 8; ++i) {
+      const int up[8] = {0, 1, 2, 1, 0, 1, 2, 1};
+      const float octave = i >= 4 ? 2.0f : 1.0f;
+      arpeggio.push_back(Tone(chord[up[i]] * octave, kEighth, Struck(0.16f, 0.12f), Wave::Triangle));
+    }
+    bass.push_back(Tone(chord[0] * 0.5f, 8 * kEighth, {0.05f, 0.4f, 0.6f, 0.3f, 0.18f}));
+  }
+  return Mix({Concat(arpeggio), Concat(bass)});
+}
+
 std::vector<AudioManager::Clip> Share(std::vector<std::pair<AudioClip, std::string>> clips) {
   std::vector<AudioManager::Clip> out;
   out.reserve(clips.size());
@@ -131,4 +149,5 @@ void FillSoundBanks(AudioManager& audio) {
   audio.acAttack = Share({{Punch(11, 320.0f), "attack.0"}, {Punch(12, 280.0f), "attack.1"}, {Punch(13, 360.0f), "attack.2"}});
   audio.acThrow = Share({{Whoosh(21, 1800.0f), "throw.0"}, {Whoosh(22, 2200.0f), "throw.1"}});
   audio.acExplosion = Share({{Burst(31, 120.0f), "explosion.0"}, {Burst(32, 100.0f), "explosion.1"}});
+  audio.acMusic = platform::synth::Share(MusicLoop(), "music");
 }

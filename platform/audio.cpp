@@ -16,7 +16,7 @@ constexpr int kChunkFrames = 4096;  // Advance mixes in chunks of at most this m
 void AudioSource::Play() {
   Audio& audio = world().audio();
   audio.StopAll(*this);
-  audio.Start(*this, clip, 1.0f);
+  audio.Start(*this, clip, 1.0f, loop);
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float volumeScale) {
@@ -91,7 +91,8 @@ void Audio::Skip(std::int64_t frames) {
       continue;
     }
     const double step = double(v.clip->sampleRate) / kSampleRate;
-    v.position = std::min(n, v.position + double(frames) * step);
+    v.position = v.loop ? std::fmod(v.position + double(frames) * step, n)
+                        : std::min(n, v.position + double(frames) * step);
   }
   std::erase_if(voices_, [](const Voice& v) { return v.position >= double(v.clip->samples.size()); });
   framesMixed_ += frames;
@@ -111,7 +112,10 @@ void Audio::Mix(float* out, int frames) {
     const float gain = src->volume * v.gain * listenerVolume_;
     const double step = double(v.clip->sampleRate) / kSampleRate;
     double pos = v.position;
-    for (int i = 0; i < frames && pos < n; ++i, pos += step) out[i] += s[std::size_t(pos)] * gain;
+    for (int i = 0; i < frames && pos < n; ++i, pos += step) {
+      out[i] += s[std::size_t(pos)] * gain;
+      if (v.loop && pos + step >= n) pos -= n;
+    }
     v.position = pos;
   }
   // Silence needs no limiting once the limiter has let go.
@@ -136,10 +140,10 @@ void Audio::Limit(float* out, int frames) {
   }
 }
 
-void Audio::Start(AudioSource& source, std::shared_ptr<const AudioClip> clip, float gain) {
+void Audio::Start(AudioSource& source, std::shared_ptr<const AudioClip> clip, float gain, bool loop) {
   if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return;
   if (voices_.size() >= std::size_t(kMaxVoices)) return;
-  voices_.push_back(Voice{Handle<AudioSource>(&source), std::move(clip), 0.0, gain});
+  voices_.push_back(Voice{Handle<AudioSource>(&source), std::move(clip), 0.0, gain, loop});
 }
 
 void Audio::StopAll(const AudioSource& source) {

@@ -37,6 +37,7 @@ class AudioSource : public Component {
   std::shared_ptr<const AudioClip> clip;
   float volume = 1.0f;        // 0..1, read while mixing (a change applies to sounds already playing)
   bool playOnAwake = false;   // plays `clip` when enabled
+  bool loop = false;          // `clip` (not a one-shot) starts over at its end until stopped
 
   // Starts `clip` from the beginning; sounds this source already plays end.
   void Play();
@@ -108,8 +109,9 @@ class Audio {
     std::shared_ptr<const AudioClip> clip;
     double position = 0;  // in clip samples
     float gain = 1;       // per-voice factor (a one-shot's volume scale)
+    bool loop = false;    // starts over at the clip's end
   };
-  void Start(AudioSource& source, std::shared_ptr<const AudioClip> clip, float gain);
+  void Start(AudioSource& source, std::shared_ptr<const AudioClip> clip, float gain, bool loop = false);
   void StopAll(const AudioSource& source);
   bool AnyVoice(const AudioSource& source) const;
   void OpenDevice();

@@ -12,7 +12,8 @@ namespace {
 
 class AudioManagerTest : public WorldTest {
  protected:
-  AudioManagerTest() {
+  // The effects' tests count voices: the music, which plays from scene start, has its own.
+  explicit AudioManagerTest(bool withMusic = false) {
     auto& sources = scene().CreateObject("Sources");
     se01 = &sources.AddComponent<platform::AudioSource>();
     se02 = &sources.AddComponent<platform::AudioSource>();
@@ -21,6 +22,7 @@ class AudioManagerTest : public WorldTest {
     am->SE01 = se01;
     am->SE02 = se02;
     FillSoundBanks(*am);
+    if (!withMusic) am->acMusic = nullptr;
     world.Load();
   }
 
@@ -155,6 +157,28 @@ TEST_F(AudioManagerTest, AnIndexOutsideTheBankPlaysNothing) {
   am->PlaySE01(Se01Cue(200));
   am->PlaySE02(Se02Cue(kSe02Slots));
   EXPECT_EQ(world.audio().activeVoices(), 0);
+}
+
+class AudioManagerMusicTest : public AudioManagerTest {
+ protected:
+  AudioManagerMusicTest() : AudioManagerTest(true) {}
+};
+
+TEST_F(AudioManagerMusicTest, TheMusicLoopsQuietlyFromSceneStartAndTheSoundSettingMutesIt) {
+  ASSERT_TRUE(am->acMusic);
+  EXPECT_EQ(world.audio().activeVoices(), 1);
+  const float loopSeconds = am->acMusic->length();
+  EXPECT_GT(loopSeconds, 2.0f);
+  // Past its end it starts over, and it stays well under the effects' loudness.
+  world.Run(int(loopSeconds * 60.0f) + 30);
+  EXPECT_EQ(world.audio().activeVoices(), 1) << "the music ended instead of starting over";
+  const float peak = Peak(world, 48000);
+  EXPECT_GT(peak, 0.01f);
+  EXPECT_LT(peak, 0.3f);
+  am->MuteSE(true);
+  EXPECT_EQ(Peak(world, 4800), 0.0f);
+  am->MuteSE(false);
+  EXPECT_GT(Peak(world, 48000), 0.01f);
 }
 
 }  // namespace
