@@ -46,12 +46,12 @@ void GameManager::TapToStart() {
 
 void GameManager::LevelComplete() {
   AM->PlaySE01(Se01Cue::kComplete);
-  // Reported with the level just played, once its end is on disk: a kill between the two never
-  // leaves a level the log calls played that the next start plays again.
+  // Reported with the level just played, once its end is on disk (off the frame): a kill between
+  // the two never leaves a level the log calls played that the next start plays again.
   const std::string played = std::to_string(setting->levelNum);
   if (complete) complete->SetActive(true);
   setting->SaveLevel();
-  GetComponent<PubManager>()->EventComplete(played);
+  GetComponent<PubManager>()->EventCompleteWhenSaved(played, setting->levelSaveCount());
 }
 
 void GameManager::LevelFail() {
@@ -59,7 +59,7 @@ void GameManager::LevelFail() {
   if (fail) fail->SetActive(true);
   // A failure advances the saved level too.
   setting->SaveLevel();
-  GetComponent<PubManager>()->EventFail(played);
+  GetComponent<PubManager>()->EventFailWhenSaved(played, setting->levelSaveCount());
 }
 
 void GameManager::LevelRestart() {

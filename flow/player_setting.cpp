@@ -50,8 +50,8 @@ void Write(SaveStore& store, const char* key, T value, const char* file, const S
   }
 }
 
-// A write that must be on disk before the game goes on: the end of a level (a finished level is
-// never lost), and the player's choices on the title screen, made once in a while.
+// A write that must be on disk before the game goes on: the player's choices on the title
+// screen, made once in a while.
 template <class T>
 void WriteNow(SaveStore& store, const char* key, T value, const char* file, const SaveSettings& settings = {}) {
   Write(store, key, value, file, settings);
@@ -114,9 +114,15 @@ void PlayerSetting::SaveLevel() {
     isRandom = true;
     Write<bool>(world().saveStore(), "random", true, kPlainFile);
   }
-  // Committed before this returns, with the coins so far: the level's end is reported after it.
-  WriteNow<std::uint16_t>(world().saveStore(), "level", levelNum, kSealedFile, pass);
+  // Committed at once, with the coins so far, but off the frame: the level's end is reported once
+  // LevelOnDisk says it lasts.
+  SaveStore& store = world().saveStore();
+  Write<std::uint16_t>(store, "level", levelNum, kSealedFile, pass);
+  levelSaveCount_ = store.SaveCount();
+  store.CommitSoon();
 }
+
+bool PlayerSetting::LevelOnDisk() const { return world().saveStore().Committed(levelSaveCount_); }
 
 void PlayerSetting::SaveCoin(std::int32_t amount) {
   if (coin > kCoinBound) return;

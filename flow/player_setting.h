@@ -1,8 +1,9 @@
 // PlayerSetting: the player's progress and settings in memory, kept in the save store's files
 // "pass" (sealed: "level", "coin") and "non" ("random", "accept", "language", "appAds", "lv",
 // "Mute"). Lives on the object tagged "GameController". Coins reach the disk with the store's next
-// commit (within a second); the level and the title screen's choices are on disk when their call
-// returns.
+// commit (within a second); the level is committed at once off the frame (LevelOnDisk tells when
+// it is there, so that its end is reported only then); the title screen's choices are on disk when
+// their call returns.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,10 @@ class PlayerSetting : public platform::Component {
   platform::SaveSettings pass;   // settings of the sealed file "pass", made at start-up
 
   void SaveLevel();
+  // The level saved by the last SaveLevel is on disk (true before any).
+  bool LevelOnDisk() const;
+  // The save count that puts it there (see SaveStore::Committed).
+  std::uint64_t levelSaveCount() const { return levelSaveCount_; }
   void SaveCoin(std::int32_t amount);
   void SavePlayerLv(std::int32_t delta);
   void SaveLanguage(std::uint8_t value);
@@ -34,4 +39,7 @@ class PlayerSetting : public platform::Component {
 
  protected:
   void OnCreated() override;  // the start-up step
+
+ private:
+  std::uint64_t levelSaveCount_ = 0;
 };

@@ -709,13 +709,16 @@ void SaveStore::MarkChanged(File& f, const std::string* key) {
 bool SaveStore::CommitChanged() {
   std::lock_guard commit(commitMutex_);
   std::vector<std::pair<const std::string*, File*>> changed;
+  std::uint64_t through = 0;  // the saves this commit covers, at the least
   {
     std::lock_guard lock(mutex_);
+    through = saveCount_;
     for (auto& [name, f] : files_)
       if (f->changed) changed.emplace_back(&name, f.get());
   }
   bool ok = true;
   for (auto [name, f] : changed) ok = CommitFile(*name, *f) && ok;
+  if (ok && committedCount_.load() < through) committedCount_.store(through);
   return ok;
 }
 
@@ -856,7 +859,13 @@ void SaveStore::Save(const std::string& key, const T& value, const std::string& 
   std::lock_guard lock(mutex_);
   auto [it, added] = opened->values.try_emplace(key, value);
   if (!added) it->second = value;
+  ++saveCount_;
   MarkChanged(*opened, &it->first);
+}
+
+std::uint64_t SaveStore::SaveCount() const {
+  std::lock_guard lock(mutex_);
+  return saveCount_;
 }
 
 template bool SaveStore::Load<bool>(const std::string&, const std::string&, const SaveSettings&);

@@ -104,6 +104,11 @@ class SaveStore {
   bool Commit();
   // Asks the committer to write every unwritten change now, without waiting for it.
   void CommitSoon();
+  // The number of saves made so far, and whether the first `count` of them are all on disk: a
+  // caller that must not report a save before it lasts (the end of a level) waits for this
+  // instead of committing on the frame.
+  std::uint64_t SaveCount() const;
+  bool Committed(std::uint64_t count) const { return committedCount_.load() >= count; }
   // Where the target has no threads (the browser), the world calls this at the end of each frame:
   // it does the committer's work on the frame when a commit is due or asked for. Elsewhere it
   // does nothing.
@@ -172,6 +177,8 @@ class SaveStore {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   int changedFiles_ = 0;  // files with changes not yet written
+  std::uint64_t saveCount_ = 0;                   // under mutex_
+  std::atomic<std::uint64_t> committedCount_{0};  // every save up to this count is on disk
   std::chrono::steady_clock::time_point commitDue_;
   bool commitAsked_ = false;
   bool stopping_ = false;

@@ -220,6 +220,7 @@ TEST_F(GameWithBot, ASkipAfterAFailureLaysOutTheLevelTwoFurtherOn) {
   UseBot(0);
   ASSERT_TRUE(RunUntil([&] { return gs().failPanel->activeSelf(); }));
   gs().gameManager->LevelSkip();
+  world().saveStore().Commit();  // the fail's save is on disk off the frame, its report the frame after
   world().Step();
   EXPECT_EQ(Events(saves_.path()), (std::vector<Event>{{"start", "0"}, {"fail", "0"}, {"start", "2"}}));
 }

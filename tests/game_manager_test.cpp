@@ -258,6 +258,7 @@ TEST(GameManagerSceneTest, CompletingALevelInTheGameSceneRebuildsTheNextOne) {
     gm.LevelComplete();
     EXPECT_TRUE(game->completePanel->activeSelf());
     gm.LevelRestart();
+    world.saveStore().Commit();  // the level's end is on disk off the frame, its report the frame after
     world.Run(2);
     EXPECT_FALSE(game->player->isControl) << "the reset leaves the player waiting for a tap";
     EXPECT_TRUE(game->title->enabled());

@@ -171,6 +171,7 @@ TEST(PlayerSettingLevelOrder, RunsThroughTheLevelsInOrderThenRandomForGood) {
     ASSERT_EQ(run.setting->levelNum, expected);
     ASSERT_FALSE(run.setting->isRandom);
   }
+  run.world->saveStore().Commit();  // the level is committed off the frame
   EXPECT_EQ(SavedFiles(folder).Sealed<std::uint16_t>("level"), std::optional<std::uint16_t>(29));
 
   run.setting->SaveLevel();  // the step after 29
@@ -185,6 +186,7 @@ TEST(PlayerSettingLevelOrder, RunsThroughTheLevelsInOrderThenRandomForGood) {
     seen.insert(run.setting->levelNum);
   }
   EXPECT_EQ(seen.size(), 30u) << "every level can be drawn";
+  run.world->saveStore().Commit();
   SavedFiles files(folder);
   EXPECT_EQ(files.Plain<bool>("random"), std::optional<bool>(true));
   EXPECT_EQ(files.Sealed<std::uint16_t>("level"), std::optional<std::uint16_t>(run.setting->levelNum));
@@ -325,6 +327,7 @@ TEST(PlayerSettingDamage, ADamagedPassFileDoesNotLoseTheSavedLevel) {
   // The damaged file is kept aside, and the game goes on saving.
   EXPECT_FALSE(FilesStartingWith(folder, "pass.save.damaged").empty());
   second.setting->SaveLevel();
+  second.world->saveStore().Commit();  // the level is committed off the frame
   EXPECT_EQ(SavedFiles(folder).Sealed<std::uint16_t>("level"), std::optional<std::uint16_t>(8));
 }
 
@@ -413,8 +416,8 @@ std::int64_t MonotonicNs() {
 }
 
 // The game's saving as play makes it, only faster: coins one after another and a level's end
-// every `levelEvery` coins, told to the test once each call has returned (the level's end is
-// what the game reports as complete). The level order stays below 29, so each is known ahead.
+// every `levelEvery` coins, told to the test once each call has returned (the level's end once it
+// is on disk, when the game reports it as complete). The level order stays below 29, so each is known ahead.
 [[noreturn]] void SaveUntilKilled(const TempSaveFolder& folder, int out, int levelEvery) {
   Launch run(folder);
   PlayerSetting& setting = *run.setting;
@@ -430,6 +433,11 @@ std::int64_t MonotonicNs() {
       if (setting.levelNum >= 28) setting.levelNum = 0;
       say({Said::LevelDue, 0, setting.levelNum + 1, 0});
       setting.SaveLevel();
+      // As the game does: the level's end is reported once it is on disk.
+      while (!setting.LevelOnDisk()) {
+        const timespec wait{0, 100'000};
+        nanosleep(&wait, nullptr);
+      }
       say({Said::LevelSaved, 0, setting.levelNum, 0});
     }
     const timespec pause{0, 200'000};

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/analytics.h"
+#include "platform/save_store.h"
 #include "support/flow_scene.h"
+#include "support/save_store_access.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ TEST(PubManagerTest, CompletingLevels0And1ReportsEachStartAndCompletion) {
     s.gm->LevelComplete();
     s.gm->LevelRestart();
   }
+  // The level's end reaches the disk off the frame, and its report the frame after.
+  s.world->saveStore().Commit();
   s.world->Step();
   EXPECT_EQ(ReadProgression(folder.path()), (Events{{"start", "0"}, {"complete", "0"}, {"start", "1"},
                                                      {"complete", "1"}, {"start", "2"}}));
@@ -41,6 +45,8 @@ TEST(PubManagerTest, AFailureThenSkipReportsTheFailAndSkipsALevel) {
   s.world->Step();
   s.gm->LevelFail();
   s.gm->LevelSkip();
+  // The level's end reaches the disk off the frame, and its report the frame after.
+  s.world->saveStore().Commit();
   s.world->Step();
   EXPECT_EQ(ReadProgression(folder.path()), (Events{{"start", "1"}, {"fail", "1"}, {"start", "3"}}));
 }
@@ -54,6 +60,8 @@ TEST(PubManagerTest, InRandomOrderTwoStartsInARowCarryDifferentNames) {
     s.gm->LevelComplete();
     s.gm->LevelRestart();
   }
+  // The level's end reaches the disk off the frame, and its report the frame after.
+  s.world->saveStore().Commit();
   s.world->Step();
   std::vector<std::string> starts;
   for (const auto& [status, name] : ReadProgression(folder.path()))
@@ -78,6 +86,24 @@ TEST(PubManagerTest, EachEventCarriesTheStatusAndNameGiven) {
   EXPECT_EQ((Events{events.begin() + 1, events.end()}),
             (Events{{"start", "12"}, {"complete", "12"}, {"fail", "13"}}));
   EXPECT_TRUE(s.world->analytics().initialised());
+}
+
+TEST(PubManagerTest, ALevelsEndIsReportedOnlyOnceItsSaveIsOnDisk) {
+  TempSaveFolder folder;
+  FlowScene s(folder, 0);
+  s.world->Load();
+  s.world->Step();
+  s.gm->TapToStart();
+  // The level's commit dies before its rename, as a killed game's would: nothing lasts yet.
+  platform::SaveStoreTestAccess::DieBeforeNextRename(s.world->saveStore());
+  s.gm->LevelComplete();
+  s.world->Run(5);
+  EXPECT_EQ(ReadProgression(folder.path()), (Events{{"start", "0"}})) << "reported before its save lasts";
+  // The committer may not have tried yet, and then this commit is the one that dies.
+  if (!s.world->saveStore().Commit()) EXPECT_EQ(ReadProgression(folder.path()), (Events{{"start", "0"}}));
+  ASSERT_TRUE(s.world->saveStore().Commit());
+  s.world->Step();
+  EXPECT_EQ(ReadProgression(folder.path()), (Events{{"start", "0"}, {"complete", "0"}}));
 }
 
 }  // namespace
