@@ -161,6 +161,27 @@ int RunReplay(const Options& options, std::ostream& out, std::ostream& err) {
   return run->exitCode();
 }
 
+std::optional<MapPath> RecordedPath(const Options& options, const Replay& replay, int level, float goalZ,
+                                    std::ostream& err) {
+  Options o = options;
+  o.saveDir.clear();  // a scratch folder: drawing a path writes no saves of anyone's
+  const auto game = StartReplay(o, replay, err);
+  if (!game) return std::nullopt;
+  platform::World& world = *game->world;
+  const GameScene& scene = *game->scene;
+  MapPath path;
+  path.points.reserve(replay.frames.size());
+  while (!game->player->done()) {
+    StepRecorded(world, *game->player);
+    const PlayerController& player = *scene.player;
+    // The track moves under the character, its goal line at the track's origin: the character's
+    // place along the track is how much of the way to the goal the track has come.
+    if (scene.playerSetting->levelNum == level && player.isControl && !player.isGoal)
+      path.points.push_back({player.transform().position().x, goalZ - scene.stage->position().z});
+  }
+  return path;
+}
+
 int RunReplayLevelMap(const Options& options, std::ostream& out, std::ostream& err) {
   Replay replay;
   if (!LoadReplay(options.replay, replay, err)) return 2;
@@ -169,36 +190,20 @@ int RunReplayLevelMap(const Options& options, std::ostream& out, std::ostream& e
     err << "blazerun: level " << options.mapFirst << " is not in the game's level data\n";
     return 1;
   }
-  Options o = options;
-  o.saveDir.clear();  // a scratch folder: drawing a path writes no saves of anyone's
   const Level& level = levels.data.levelList[options.mapFirst];
-  const float goalZ = MapLayout(level).goalZ();
-  MapPath path;
-  {
-    const auto game = StartReplay(o, replay, err);
-    if (!game) return 2;
-    platform::World& world = *game->world;
-    const GameScene& scene = *game->scene;
-    while (!game->player->done()) {
-      StepRecorded(world, *game->player);
-      const PlayerController& player = *scene.player;
-      // The track moves under the character, its goal line at the track's origin: the character's
-      // place along the track is how much of the way to the goal the track has come.
-      if (scene.playerSetting->levelNum == options.mapFirst && player.isControl && !player.isGoal)
-        path.points.push_back({player.transform().position().x, goalZ - scene.stage->position().z});
-    }
-  }
-  if (path.points.empty()) {
+  const std::optional<MapPath> path = RecordedPath(options, replay, options.mapFirst, MapLayout(level).goalZ(), err);
+  if (!path) return 2;
+  if (path->points.empty()) {
     err << "blazerun: " << options.replay << " does not play level " << options.mapFirst << "\n";
     return 1;
   }
   try {
-    WriteLevelMap(options.mapFile, level, options.mapFirst, &path);
+    WriteLevelMap(options.mapFile, level, options.mapFirst, &*path);
   } catch (const std::exception& e) {
     err << "blazerun: " << e.what() << "\n";
     return 1;
   }
-  out << "blazerun: wrote " << options.mapFile << " with the path of " << options.replay << " (" << path.points.size()
+  out << "blazerun: wrote " << options.mapFile << " with the path of " << options.replay << " (" << path->points.size()
       << " frames)\n";
   return 0;
 }

@@ -4,9 +4,11 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/options.h"
+#include "app/reports/level_map.h"
 #include "app/replay.h"
 #include "platform/replay_files.h"
 
@@ -32,6 +34,11 @@ class ReplaySaves {
 // Returns the exit code: 0 when the replay went as recorded; 2 when it cannot start (a file that
 // cannot be read, another build or other level data); 4 when a state digest differs.
 int RunReplay(const Options& options, std::ostream& out, std::ostream& err);
+// The place on the track (x across, z from the start) of the character in every frame of the
+// replay in which it runs level `level` (0-based), whose goal line is at `goalZ`. Empty when
+// the replay never runs that level; nullopt after telling `err` why the replay cannot start.
+std::optional<MapPath> RecordedPath(const Options& options, const Replay& replay, int level, float goalZ,
+                                    std::ostream& err);
 // `--replay FILE --level-map N MAP`: the player's path through level N drawn on its map.
 int RunReplayLevelMap(const Options& options, std::ostream& out, std::ostream& err);
 
