@@ -267,7 +267,7 @@ void ReplayRecorder::Sample(std::uint64_t frame, platform::InputFrame& out) {
   pending_.screenWidth = std::uint16_t(input_->screenWidth());
   pending_.screenHeight = std::uint16_t(input_->screenHeight());
   for (int k : out.keysDown)
-    if (pending_.keyCount < ReplayFrame::kMaxKeys) pending_.keys[pending_.keyCount++] = std::int16_t(k);
+    if (pending_.keyCount < ReplayFrame::kMaxKeys) pending_.keys[pending_.keyCount++] = std::int32_t(k);
 }
 
 void ReplayRecorder::AfterStep(const platform::World& world, const GameScene& scene, float dt, float pausedFor) {

@@ -48,7 +48,7 @@ struct ReplayFrame {
   std::uint16_t screenWidth = 0, screenHeight = 0;
   bool down = false, pressed = false;
   std::uint8_t keyCount = 0;
-  std::int16_t keys[kMaxKeys] = {};
+  std::int32_t keys[kMaxKeys] = {};
 };
 
 struct ReplayDigest {

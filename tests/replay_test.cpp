@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "build_config.h"
 #include "core/update_scheduler.h"
 #include "platform/save_store.h"
+#include "platform/window.h"
 #include "platform/world.h"
 #include "support/kept_replay.h"
 #include "support/temp_folder.h"
@@ -279,6 +281,42 @@ TEST_F(ReplayTest, FramesOfChangingLengthReplayExactly) {
     scene.reset();
     UpdateScheduler::Shutdown();
   }
+}
+
+// The file keeps a frame as it was: times and positions bit for bit, every key (the window's
+// F11 included), the start saves' bytes.
+TEST(ReplayFile, ReadsBackWhatItWrote) {
+  app::Replay r;
+  r.header.seed = 0xfedcba9876543210ull;
+  r.header.frameTime = 1 / 60.f;
+  r.startSaves.push_back({"pass.save", {0x00, 0xff, 0x10, 0x7f}});
+  app::ReplayFrame f;
+  f.dt = 0.0166666675f;
+  f.pausedFor = 2.5e-7f;
+  f.x = 539.99994f;
+  f.y = -0.0f;
+  f.down = f.pressed = true;
+  f.screenWidth = 540;
+  f.screenHeight = 960;
+  f.keyCount = 2;
+  f.keys[0] = 'a';
+  f.keys[1] = platform::kKeyF11;
+  r.frames = {f, app::ReplayFrame{}};
+  r.digests = {{1, 0x0123456789abcdefull}, {2, ~0ull}};
+  const app::Replay back = app::ParseReplay(app::ReplayText(r), "x.rec");
+  EXPECT_EQ(back.header.seed, r.header.seed);
+  EXPECT_EQ(back.header.frameTime, r.header.frameTime);
+  ASSERT_EQ(back.startSaves.size(), 1u);
+  EXPECT_EQ(back.startSaves[0].bytes, r.startSaves[0].bytes);
+  ASSERT_EQ(back.frames.size(), 2u);
+  const app::ReplayFrame& g = back.frames[0];
+  EXPECT_EQ(std::memcmp(&g.dt, &f.dt, 4 * sizeof(float)), 0);  // dt, pausedFor, x, y
+  EXPECT_EQ(g.keyCount, 2);
+  EXPECT_EQ(g.keys[1], platform::kKeyF11);
+  EXPECT_TRUE(g.down && g.pressed);
+  EXPECT_EQ(g.screenHeight, 960);
+  ASSERT_EQ(back.digests.size(), 2u);
+  EXPECT_EQ(back.digests[1].value, ~0ull);
 }
 
 TEST_F(ReplayTest, ThePathOfARecordedLevelRunsFromTheStartToTheGoal) {
