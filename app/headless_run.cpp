@@ -93,14 +93,19 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
     ReplayRecorder* recorder;
     const std::string& file;
     std::ostream& err;
-    ~WriteAtEnd() {
-      if (!recorder) return;
+    bool written = false;
+    bool Write() {
+      if (!recorder || written) return true;
+      written = true;
       try {
         platform::WriteTextFile(file, ReplayText(recorder->replay()));
+        return true;
       } catch (const std::exception& e) {
         err << "blazerun: " << e.what() << "\n";
+        return false;
       }
     }
+    ~WriteAtEnd() { Write(); }
   } writeAtEnd{recorder.get(), options.record, err};
 
   const platform::ScriptedInput* script = input.script.get();
@@ -140,7 +145,7 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   }
   world.saveStore().Commit();  // on disk before the summary says the run is over
   out << report.Summary() << "\n";
-  return 0;
+  return writeAtEnd.Write() ? 0 : 1;
 }
 
 }  // namespace app

@@ -209,6 +209,16 @@ TEST_F(ReplayTest, ARecordingThatDoesNotFitIsRefusedWithTheReason) {
   EXPECT_EQ(Events(saves.path()).size(), 3u);  // the folder with saves was left as it was
 }
 
+TEST_F(ReplayTest, ARecordingThatCannotBeWrittenFailsTheRunNamingTheFile) {
+  TempFolder saves;
+  app::Options o = RunOptions(saves, 1);
+  o.record = (work_.path() / "missing" / "run.rec").string();
+  const Result r = Record(o);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(o.record + ": cannot write"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("summary: 1 levels played"), std::string::npos) << r.out;  // the run itself went through
+}
+
 TEST_F(ReplayTest, ADigestPlantedWrongIsReportedAtItsFrame) {
   TempFolder saves, replaySaves;
   ASSERT_EQ(Record(RunOptions(saves, 1)).code, 0);
