@@ -9,11 +9,14 @@
 
 #include "app/autoplay_bot.h"
 #include "app/level_report.h"
+#include "app/replay.h"
 #include "app/run_input.h"
 #include "app/game_scene.h"
 #include "combat/boss_manager.h"
 #include "flow/game_manager.h"
 #include "flow/player_setting.h"
+#include "platform/output_files.h"
+#include "platform/replay_files.h"
 #include "platform/save_store.h"
 #include "platform/stop_signal.h"
 #include "platform/ui.h"
@@ -63,9 +66,47 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   wo.silentAudio = true;
   platform::World world(wo);
   world.saveStore().SetMessageSink([&err](const std::string& m) { err << "blazerun: " << m << "\n"; });
+  std::unique_ptr<ReplayRecorder> recorder;
+  if (!options.record.empty()) {
+    // The saves as the run finds them, before the scene reads a thing: the replay starts there.
+    ReplayHeader header;
+    header.levelData = LevelDataDigest(world.resources());
+    header.seed = options.seed;
+    header.frameTime = options.frameTime;
+    header.levels = options.levels;
+    header.screenWidth = wo.screenWidth;
+    header.screenHeight = wo.screenHeight;
+    header.digestEvery = options.digestEvery;
+    try {
+      recorder = std::make_unique<ReplayRecorder>(header, platform::ReadSaveFiles(world.saveStore().folder()));
+    } catch (const std::exception& e) {
+      err << "blazerun: " << e.what() << "\n";
+      return 2;
+    }
+  }
   std::unique_ptr<GameScene> scene;
   RunInput input;
   if (!StartGame(world, options, scene, input, err)) return 2;
+  if (recorder) recorder->Wrap(world.input());
+  // The recording is written however the run ends: a run that went wrong is the one to replay.
+  struct WriteAtEnd {
+    ReplayRecorder* recorder;
+    const std::string& file;
+    std::ostream& err;
+    bool written = false;
+    bool Write() {
+      if (!recorder || written) return true;
+      written = true;
+      try {
+        platform::WriteTextFile(file, ReplayText(recorder->replay()));
+        return true;
+      } catch (const std::exception& e) {
+        err << "blazerun: " << e.what() << "\n";
+        return false;
+      }
+    }
+    ~WriteAtEnd() { Write(); }
+  } writeAtEnd{recorder.get(), options.record, err};
 
   const platform::ScriptedInput* script = input.script.get();
   const std::uint64_t scriptFrames = script ? script->length() + 600 : 0;
@@ -85,6 +126,7 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
       return 128 + signal;
     }
     world.Step(options.frameTime);
+    if (recorder) recorder->AfterStep(world, *scene, options.frameTime);
     levelClock += options.frameTime;
     const LevelReport::Frame frame = report.AfterFrame();
     if (frame.knockStarted && trace)
@@ -103,7 +145,7 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   }
   world.saveStore().Commit();  // on disk before the summary says the run is over
   out << report.Summary() << "\n";
-  return 0;
+  return writeAtEnd.Write() ? 0 : 1;
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 
 #include "app/headless_run.h"
 #include "app/options.h"
+#include "app/replay_run.h"
 #include "app/reports/balance_report.h"
 #include "app/reports/funnel_report.h"
 #include "app/reports/level_map.h"
@@ -36,6 +37,15 @@ int main(int argc, char** argv) {
   if (options->help) {
     std::fputs(app::UsageText(), stdout);
     return 0;
+  }
+  if (!options->replay.empty()) {
+    platform::StopSignal::Install();
+    if (options->mapFirst >= 0) return app::RunReplayLevelMap(*options, std::cout, std::cerr);
+    if (options->window && !HasDisplay()) {
+      std::fprintf(stderr, "blazerun: no display found for --window\n");
+      return 2;
+    }
+    return app::RunReplay(*options, std::cout, std::cerr);
   }
   if (!options->mapsFolder.empty())
     return app::RunCheckLevelsWithMaps(options->checkLevels, options->mapsFolder, std::cout, std::cerr);

@@ -86,6 +86,13 @@ const char* UsageText() {
          "    --jobs N              runs side by side (default: one per processor)\n"
          "  --funnel LOG... OUT     players who started, finished and left each level, from\n"
          "                          analytics logs: OUT.csv and OUT.png (or OUT.svg)\n"
+         "replays:\n"
+         "  --record FILE           write the run's input, frame times and state digests to FILE\n"
+         "                          (headless or in a window)\n"
+         "  --replay FILE           play a recording back headless and check it went the same way\n"
+         "    --window              play it back in a window\n"
+         "    --level-map N FILE    instead, draw the recording's path over level N's map\n"
+         "  --digest-every N        with --record: frames between state digests (default 30)\n"
          "  --help                  this text\n";
 }
 
@@ -164,6 +171,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--jobs") {
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, o.jobs) || o.jobs < 1) return error = "--jobs needs a whole number >= 1, not '" + v + "'", std::nullopt;
+    } else if (a == "--record") {
+      if (!value(o.record)) return std::nullopt;
+    } else if (a == "--replay") {
+      if (!value(o.replay)) return std::nullopt;
+    } else if (a == "--window") {
+      o.window = true;
+    } else if (a == "--digest-every") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, o.digestEvery) || o.digestEvery < 1)
+        return error = "--digest-every needs a whole number >= 1, not '" + v + "'", std::nullopt;
     } else if (a == "--funnel") {
       // Every argument up to the next option: the logs, then the output.
       while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
@@ -181,6 +198,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                     int(!o.screenshot.empty());
   if (tools > 1)
     return error = "choose one of --level-map, --balance, --funnel, --check-levels and --screenshot at a time", std::nullopt;
+  if (!o.record.empty() && (tools > 0 || !o.replay.empty()))
+    return error = "--record goes with a run, not with --replay or a designer tool", std::nullopt;
+  if (!o.replay.empty() && tools > int(o.mapFirst >= 0))
+    return error = "--replay goes alone, or with --level-map N FILE to draw its path", std::nullopt;
+  if (!o.replay.empty() && o.mapFirst >= 0 && (o.mapFirst != o.mapLast || o.window))
+    return error = "--replay with --level-map draws one level, N, and opens no window", std::nullopt;
+  if (o.window && o.replay.empty()) return error = "--window goes with --replay", std::nullopt;
   if (!o.levelFile.empty() && o.mapFirst < 0) return error = "--level-file goes with --level-map", std::nullopt;
   if (!o.mapsFolder.empty() && o.checkLevels.empty()) return error = "--maps goes with --check-levels", std::nullopt;
   if (!o.balance.empty() && levelCountGiven)

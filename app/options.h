@@ -34,6 +34,12 @@ struct Options {
   int seeds = 3;                   // --seeds K: seeds seed .. seed + K - 1 for each balance run
   int jobs = 0;                    // --jobs N: balance runs side by side; 0: one per processor
   std::vector<std::string> funnel; // --funnel LOG... OUT: the logs, then OUT
+
+  // Exact replays.
+  std::string record;              // --record FILE: write the run's input and state digests
+  std::string replay;              // --replay FILE: play a recording back (headless unless --window)
+  bool window = false;             // --window: play the replay in a window
+  int digestEvery = 30;            // --digest-every N: frames between the recording's state digests
 };
 
 // Parses argv; on a bad option returns nullopt and fills `error` with a message naming it.

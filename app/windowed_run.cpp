@@ -7,6 +7,8 @@
 
 #include "platform/font.h"
 #include "platform/host.h"
+#include "platform/output_files.h"
+#include "platform/replay_files.h"
 #include "platform/save_store.h"
 #include "platform/stop_signal.h"
 #include "platform/ui.h"
@@ -65,7 +67,9 @@ std::unique_ptr<WindowedRun> WindowedRun::Open(const Options& options, const Win
 
   platform::WorldOptions wo;
   // Headless runs repeat; a person's runs should not, unless a seed is asked for.
-  wo.seed = options.seedGiven || runOptions.autoplay ? options.seed : FreshSeed();
+  wo.seed = runOptions.replay                            ? runOptions.replay->header.seed
+            : options.seedGiven || runOptions.autoplay ? options.seed
+                                                       : FreshSeed();
   wo.saveFolder = options.saveDir;
   wo.silentAudio = false;
   // The camera fit reads the window's shape once, at start.
@@ -78,14 +82,32 @@ std::unique_ptr<WindowedRun> WindowedRun::Open(const Options& options, const Win
 
   world.input().SetSource(&run->input_);
   try {
+    if (!options.record.empty()) {
+      // The saves as the run finds them, before the scene reads a thing: the replay starts there.
+      ReplayHeader header;
+      header.levelData = LevelDataDigest(world.resources());
+      header.seed = wo.seed;
+      header.frameTime = runOptions.autoplay ? options.frameTime : 0.0f;
+      header.levels = runOptions.autoplay ? options.levels : 0;
+      header.screenWidth = wo.screenWidth;
+      header.screenHeight = wo.screenHeight;
+      header.digestEvery = options.digestEvery;
+      run->recorder_ = std::make_unique<ReplayRecorder>(header, platform::ReadSaveFiles(world.saveStore().folder()));
+    }
     run->scene_ = BuildGameScene(world);
-    if (runOptions.autoplay) run->runInput_ = AttachRunInput(world, *run->scene_, options);
+    if (runOptions.replay) {
+      run->replayPlayer_ = std::make_unique<ReplayPlayer>(*runOptions.replay);
+      world.input().SetSource(run->replayPlayer_.get());
+    } else if (runOptions.autoplay) {
+      run->runInput_ = AttachRunInput(world, *run->scene_, options);
+    }
+    if (run->recorder_) run->recorder_->Wrap(world.input());
     world.Load();
   } catch (const std::exception& e) {
     err << "blazerun: " << e.what() << "\n";
     return nullptr;
   }
-  if (runOptions.autoplay) run->report_ = std::make_unique<LevelReport>(world, *run->scene_);
+  if (runOptions.autoplay || runOptions.replay) run->report_ = std::make_unique<LevelReport>(world, *run->scene_);
 
   platform::Renderer& draw = *run->renderer_;
   world.draw = [&win, &draw](platform::World& w) { draw.Draw(w, win.drawableWidth(), win.drawableHeight()); };
@@ -120,10 +142,15 @@ bool WindowedRun::Frame() {
     win.Sleep(kShortestFrame - (now - last_));
     now = win.Now();
   }
-  if (report_) {
+  if (replayPlayer_) {
+    StepReplay();
+  } else if (report_) {
     AutoplayFrame();
   } else {
-    world.Step(float(now - last_), float(pausedFor_));  // the world clamps a long frame to 1/3 s
+    const float dt = float(now - last_), pausedFor = float(pausedFor_);
+    world.Step(dt, pausedFor);  // the world clamps a long frame to 1/3 s
+    // The frame's own time is kept: a window's frames are as long as the machine made them.
+    if (recorder_) recorder_->AfterStep(world, *scene_, dt, pausedFor);
   }
   pausedFor_ = 0;
   last_ = now;
@@ -142,6 +169,7 @@ void WindowedRun::AutoplayFrame() {
   for (int i = 0; i < runOptions_.stepsPerFrame && !done_; ++i) {
     if (i + 1 == runOptions_.stepsPerFrame) world.draw = draw;
     world.Step(options_.frameTime);
+    if (recorder_) recorder_->AfterStep(world, *scene_, options_.frameTime);
     world.draw = nullptr;
     const LevelReport::Frame frame = report_->AfterFrame();
     if (frame.resultShown) out_ << frame.line << "\n" << std::flush;
@@ -154,9 +182,38 @@ void WindowedRun::AutoplayFrame() {
   world.draw = std::move(draw);
 }
 
+void WindowedRun::StepReplay() {
+  // One recorded frame to a drawn frame: the replay goes at about the pace it was played.
+  platform::World& world = *world_;
+  const app::ReplayFrame& f = replayPlayer_->nextFrame();
+  if (f.screenWidth && f.screenHeight) world.input().SetScreenSize(f.screenWidth, f.screenHeight);
+  world.Step(f.dt, f.pausedFor);
+  const LevelReport::Frame frame = report_->AfterFrame();
+  if (frame.resultShown) out_ << frame.line << "\n" << std::flush;
+  std::string mismatch;
+  if (!replayPlayer_->Check(world, *scene_, mismatch)) {
+    err_ << "blazerun: " << options_.replay << ": " << mismatch << "\n";
+    exitCode_ = 4;
+    done_ = true;
+  } else if (replayPlayer_->done()) {
+    world.saveStore().Commit();
+    out_ << report_->Summary() << "\n" << std::flush;
+    done_ = true;
+  }
+}
+
 void WindowedRun::Finish() {
   if (const int signal = platform::StopSignal::Received())
     out_ << "blazerun: closed by " << platform::StopSignal::Name(signal) << "\n";
+  if (recorder_) {
+    try {
+      platform::WriteTextFile(options_.record, ReplayText(recorder_->replay()));
+      out_ << "blazerun: recorded " << recorder_->replay().frames.size() << " frames into " << options_.record << "\n";
+    } catch (const std::exception& e) {
+      err_ << "blazerun: " << e.what() << "\n";
+      exitCode_ = 1;
+    }
+  }
 }
 
 int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
@@ -165,7 +222,7 @@ int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
   while (run->Frame()) {
   }
   run->Finish();
-  return 0;
+  return run->exitCode();
 }
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include "app/game_scene.h"
 #include "app/level_report.h"
 #include "app/options.h"
+#include "app/replay.h"
 #include "app/run_input.h"
 #include "platform/renderer.h"
 #include "platform/window.h"
@@ -22,6 +23,9 @@ struct WindowedRunOptions {
   // the fixed frame time, `stepsPerFrame` of them to a drawn frame.
   bool autoplay = false;
   int stepsPerFrame = 1;
+  // A recording to play back (its frames' times and input, its seed) instead of a person or the
+  // bot; the per-level lines are printed and the state digests checked. Outlives the run.
+  const Replay* replay = nullptr;
 };
 
 class WindowedRun {
@@ -38,8 +42,10 @@ class WindowedRun {
   // Returns false once the run is over (window closed, a stop signal, the frame count reached,
   // autoplay's levels played).
   bool Frame();
-  // Says why the run ended, where a stop signal ended it.
+  // Says why the run ended, where a stop signal ended it; writes the recording (--record).
   void Finish();
+  // 0, or 4 when a replay went another way than recorded.
+  int exitCode() const { return exitCode_; }
 
   platform::World& world() { return *world_; }
   platform::Window& window() { return *window_; }
@@ -49,6 +55,7 @@ class WindowedRun {
  private:
   WindowedRun(const Options& options, const WindowedRunOptions& runOptions, std::ostream& out, std::ostream& err);
   void AutoplayFrame();
+  void StepReplay();
 
   Options options_;
   WindowedRunOptions runOptions_;
@@ -66,6 +73,9 @@ class WindowedRun {
   double last_ = 0;
   double pausedFor_ = 0;  // of the debugging pause just ended: real-time timers count it
   bool done_ = false;
+  int exitCode_ = 0;
+  std::unique_ptr<ReplayRecorder> recorder_;
+  std::unique_ptr<ReplayPlayer> replayPlayer_;
 };
 
 // The desktop's driver: the frame step in a loop until the run ends. Returns the process exit

@@ -101,3 +101,35 @@ TEST(Options, RefusesDesignerToolOptionsOutOfPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Options, ReadsTheReplayOptionsAndRefusesThemOutOfPlace) {
+  std::string error;
+  auto o = app::ParseOptions({"--headless", "--record", "r.rec", "--digest-every", "10"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->record, "r.rec");
+  EXPECT_EQ(o->digestEvery, 10);
+  o = app::ParseOptions({"--replay", "r.rec", "--level-map", "4", "m.png"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->replay, "r.rec");
+  EXPECT_EQ(o->mapFirst, 4);
+  EXPECT_FALSE(o->window);
+
+  const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+      {{"--record", "a", "--replay", "b"}, "--record"},
+      {{"--record", "a", "--balance", "b"}, "--record"},
+      {{"--replay", "a", "--funnel", "l", "o"}, "--replay"},
+      {{"--replay", "a", "--level-map", "1-3", "m.png"}, "one level"},
+      {{"--replay", "a", "--level-map", "1", "m.png", "--window"}, "no window"},
+      {{"--window"}, "--window goes with --replay"},
+      {{"--digest-every", "0"}, "--digest-every"},
+  };
+  for (const auto& [args, named] : bad) {
+    std::string error2;
+    EXPECT_FALSE(app::ParseOptions(args, error2)) << args[0];
+    EXPECT_NE(error2.find(named), std::string::npos) << error2;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,307 @@
+#include "app/replay.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+#include "combat/boss_manager.h"
+#include "core/pool.h"
+#include "flow/player_setting.h"
+#include "level/level_data.h"
+#include "player/player_controller.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
+constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
+
+void Mix(std::uint64_t& h, const void* data, std::size_t size) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ p[i]) * kFnvPrime;
+}
+template <class T>
+void MixValue(std::uint64_t& h, T v) {
+  Mix(h, &v, sizeof v);
+}
+
+std::string HexFloat(float v) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%a", double(v));
+  return buf;
+}
+std::string Hex64(std::uint64_t v) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%016" PRIx64, v);
+  return buf;
+}
+std::string HexBytes(const std::vector<unsigned char>& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  s.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    s += digits[b >> 4];
+    s += digits[b & 15];
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string ReplayText(const Replay& r) {
+  const ReplayHeader& h = r.header;
+  std::ostringstream out;
+  out << "blazerun-replay " << h.format << "\n"
+      << "game-version " << h.gameVersion << "\n"
+      << "level-data " << Hex64(h.levelData) << "\n"
+      << "seed " << h.seed << "\n"
+      << "frame-time " << HexFloat(h.frameTime) << "\n"
+      << "levels " << h.levels << "\n"
+      << "screen " << h.screenWidth << " " << h.screenHeight << "\n"
+      << "digest-every " << h.digestEvery << "\n";
+  for (const platform::NamedFile& f : r.startSaves) out << "save " << f.name << " " << HexBytes(f.bytes) << "\n";
+  std::size_t d = 0;
+  for (std::size_t i = 0; i < r.frames.size(); ++i) {
+    const ReplayFrame& f = r.frames[i];
+    out << "f " << HexFloat(f.dt) << " " << HexFloat(f.pausedFor) << " " << int(f.down) << " " << int(f.pressed)
+        << " " << HexFloat(f.x) << " " << HexFloat(f.y) << " " << f.screenWidth << " " << f.screenHeight;
+    for (int k = 0; k < f.keyCount; ++k) out << " " << f.keys[k];
+    out << "\n";
+    // Frame i is world frame i + 1 (the first step is frame 1).
+    for (; d < r.digests.size() && r.digests[d].frame <= i + 1; ++d)
+      out << "d " << r.digests[d].frame << " " << Hex64(r.digests[d].value) << "\n";
+  }
+  for (; d < r.digests.size(); ++d) out << "d " << r.digests[d].frame << " " << Hex64(r.digests[d].value) << "\n";
+  out << "end " << r.frames.size() << "\n";
+  return out.str();
+}
+
+Replay ParseReplay(const std::string& text, const std::string& source) {
+  Replay r;
+  std::istringstream in(text);
+  std::string line;
+  int lineNo = 0;
+  bool ended = false;
+  auto fail = [&](const std::string& why) -> void {
+    throw std::runtime_error(source + ":" + std::to_string(lineNo) + ": " + why);
+  };
+  auto number = [&](const std::string& word, auto& out, int base = 10) {
+    using T = std::remove_reference_t<decltype(out)>;
+    errno = 0;
+    char* end = nullptr;
+    if constexpr (std::is_floating_point_v<T>) {
+      const double v = std::strtod(word.c_str(), &end);
+      out = static_cast<T>(v);
+    } else {
+      const unsigned long long v = std::strtoull(word.c_str(), &end, base);
+      out = static_cast<T>(v);
+      if (word.front() == '-' || v > static_cast<unsigned long long>(std::numeric_limits<T>::max())) errno = ERANGE;
+    }
+    if (word.empty() || end != word.c_str() + word.size() || errno == ERANGE) fail("'" + word + "' is not a number here");
+  };
+  while (std::getline(in, line)) {
+    ++lineNo;
+    std::istringstream words(line);
+    std::string key;
+    if (!(words >> key)) continue;
+    std::vector<std::string> v;
+    for (std::string w; words >> w;) v.push_back(w);
+    auto need = [&](std::size_t n) {
+      if (v.size() != n) fail("'" + key + "' needs " + std::to_string(n) + " values, not " + std::to_string(v.size()));
+    };
+    if (lineNo == 1) {
+      if (key != "blazerun-replay" || v.size() != 1) fail("not a blazerun replay (the first line is not 'blazerun-replay N')");
+      number(v[0], r.header.format);
+      if (r.header.format != kReplayFormat)
+        fail("replay format " + v[0] + " is not the format " + std::to_string(kReplayFormat) + " this build reads");
+      continue;
+    }
+    if (ended) fail("text after 'end'");
+    if (key == "f") {
+      if (v.size() < 8 || v.size() > 8 + ReplayFrame::kMaxKeys) fail("a frame needs 8 values and at most 4 keys");
+      ReplayFrame f;
+      int down = 0, pressed = 0;
+      number(v[0], f.dt);
+      number(v[1], f.pausedFor);
+      number(v[2], down);
+      number(v[3], pressed);
+      number(v[4], f.x);
+      number(v[5], f.y);
+      number(v[6], f.screenWidth);
+      number(v[7], f.screenHeight);
+      f.down = down != 0;
+      f.pressed = pressed != 0;
+      for (std::size_t k = 8; k < v.size(); ++k) number(v[k], f.keys[f.keyCount++]);
+      r.frames.push_back(f);
+    } else if (key == "d") {
+      need(2);
+      ReplayDigest d;
+      number(v[0], d.frame);
+      number(v[1], d.value, 16);
+      if (!r.digests.empty() && d.frame <= r.digests.back().frame) fail("digests out of frame order");
+      r.digests.push_back(d);
+    } else if (key == "save") {
+      need(2);
+      platform::NamedFile f{v[0], {}};
+      const std::string& hex = v[1];
+      if (hex.size() % 2) fail("save " + v[0] + ": odd number of hex digits");
+      for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned b = 0;
+        number(hex.substr(i, 2), b, 16);
+        f.bytes.push_back(static_cast<unsigned char>(b));
+      }
+      r.startSaves.push_back(std::move(f));
+    } else if (key == "game-version") {
+      need(1);
+      r.header.gameVersion = v[0];
+    } else if (key == "level-data") {
+      need(1);
+      number(v[0], r.header.levelData, 16);
+    } else if (key == "seed") {
+      need(1);
+      number(v[0], r.header.seed);
+    } else if (key == "frame-time") {
+      need(1);
+      number(v[0], r.header.frameTime);
+    } else if (key == "levels") {
+      need(1);
+      number(v[0], r.header.levels);
+    } else if (key == "screen") {
+      need(2);
+      number(v[0], r.header.screenWidth);
+      number(v[1], r.header.screenHeight);
+    } else if (key == "digest-every") {
+      need(1);
+      number(v[0], r.header.digestEvery);
+    } else if (key == "end") {
+      need(1);
+      std::size_t n = 0;
+      number(v[0], n);
+      if (n != r.frames.size())
+        fail("'end' counts " + v[0] + " frames, the file holds " + std::to_string(r.frames.size()));
+      ended = true;
+    } else {
+      fail("unknown record '" + key + "'");
+    }
+  }
+  if (lineNo == 0) throw std::runtime_error(source + ": empty file, not a replay");
+  if (!ended) throw std::runtime_error(source + ": cut off (no 'end' line after " + std::to_string(r.frames.size()) + " frames)");
+  return r;
+}
+
+std::uint64_t LevelDataDigest(const platform::Resources& resources) {
+  const platform::TextResource file = resources.LoadText(kLevelDataResource);
+  if (!file.ok()) return 0;
+  std::uint64_t h = kFnvOffset;
+  Mix(h, file.text.data(), file.text.size());
+  return h;
+}
+
+std::uint64_t StateDigest(const GameScene& scene) {
+  std::uint64_t h = kFnvOffset;
+  const PlayerController& player = *scene.player;
+  const platform::Vec3 p = player.transform().position();
+  MixValue(h, p.x);
+  MixValue(h, p.y);
+  MixValue(h, p.z);
+  MixValue(h, scene.stage->position().z);
+  MixValue(h, player.powerLevel);
+  MixValue(h, int(player.type));
+  MixValue(h, player.fireRate);
+  MixValue(h, scene.playerSetting->levelNum);
+  MixValue(h, scene.playerSetting->coin);
+  MixValue(h, scene.boss->hp);
+  for (const Pool* pool : scene.allPools) {
+    std::uint32_t active = 0;
+    for (const platform::ObjectHandle& copy : pool->pooledObjectList)
+      if (copy && copy->activeSelf()) ++active;
+    MixValue(h, std::uint32_t(pool->pooledObjectList.size()));
+    MixValue(h, active);
+    MixValue(h, pool->emptyHandOuts);
+  }
+  return h;
+}
+
+std::string ReplayMismatch(const ReplayHeader& header, std::uint64_t levelData, const std::string& source) {
+  if (header.gameVersion != kGameVersion)
+    return source + ": recorded by game version " + header.gameVersion + ", this build is version " + kGameVersion +
+           "; play it back with the build that made it";
+  if (header.levelData != levelData)
+    return source + ": recorded with other level data (digest " + Hex64(header.levelData) + ", the level file " +
+           kLevelDataResource + " of this build has " + Hex64(levelData) + "); the levels have changed since";
+  return {};
+}
+
+ReplayRecorder::ReplayRecorder(ReplayHeader header, std::vector<platform::NamedFile> startSaves) {
+  replay_.header = std::move(header);
+  replay_.startSaves = std::move(startSaves);
+  // Half an hour of frames up front, so that recording allocates nothing in a normal run.
+  replay_.frames.reserve(30 * 60 * 60);
+  replay_.digests.reserve(30 * 60 * 60 / std::max(1, replay_.header.digestEvery) + 1);
+}
+
+void ReplayRecorder::Wrap(platform::Input& input) {
+  inner_ = input.source();
+  input_ = &input;
+  input.SetSource(this);
+}
+
+void ReplayRecorder::Sample(std::uint64_t frame, platform::InputFrame& out) {
+  if (inner_) {
+    inner_->Sample(frame, out);
+  } else {
+    out.pointerDown = false;
+    out.pressedSinceLast = false;
+    out.keysDown.clear();
+  }
+  pending_ = ReplayFrame{};
+  pending_.down = out.pointerDown;
+  pending_.pressed = out.pressedSinceLast;
+  pending_.x = out.pointer.x;
+  pending_.y = out.pointer.y;
+  pending_.screenWidth = std::uint16_t(input_->screenWidth());
+  pending_.screenHeight = std::uint16_t(input_->screenHeight());
+  for (int k : out.keysDown)
+    if (pending_.keyCount < ReplayFrame::kMaxKeys) pending_.keys[pending_.keyCount++] = std::int32_t(k);
+}
+
+void ReplayRecorder::AfterStep(const platform::World& world, const GameScene& scene, float dt, float pausedFor) {
+  pending_.dt = dt;
+  pending_.pausedFor = pausedFor;
+  replay_.frames.push_back(pending_);
+  pending_ = ReplayFrame{};
+  const int every = std::max(1, replay_.header.digestEvery);
+  if (world.frameCount() % std::uint64_t(every) == 0) replay_.digests.push_back({world.frameCount(), StateDigest(scene)});
+}
+
+void ReplayPlayer::Sample(std::uint64_t, platform::InputFrame& out) {
+  out.keysDown.clear();
+  if (next_ >= replay_.frames.size()) {
+    out.pointerDown = false;
+    out.pressedSinceLast = false;
+    return;
+  }
+  const ReplayFrame& f = replay_.frames[next_++];
+  out.pointerDown = f.down;
+  out.pressedSinceLast = f.pressed;
+  out.pointer = {f.x, f.y};
+  for (int k = 0; k < f.keyCount; ++k) out.keysDown.push_back(f.keys[k]);
+}
+
+bool ReplayPlayer::Check(const platform::World& world, const GameScene& scene, std::string& mismatch) {
+  while (nextDigest_ < replay_.digests.size() && replay_.digests[nextDigest_].frame < world.frameCount()) ++nextDigest_;
+  if (nextDigest_ >= replay_.digests.size() || replay_.digests[nextDigest_].frame != world.frameCount()) return true;
+  const ReplayDigest& d = replay_.digests[nextDigest_++];
+  const std::uint64_t now = StateDigest(scene);
+  if (now == d.value) return true;
+  mismatch = "the replay went another way at frame " + std::to_string(d.frame) + " (t=" +
+             std::to_string(world.time()) + " s): state digest " + Hex64(now) + ", recorded " + Hex64(d.value);
+  return false;
+}
+
+}  // namespace app
