@@ -18,6 +18,7 @@
 #include "player/player_controller.h"
 #include "core/pool.h"
 #include "support/game_fixture.h"
+#include "support/kept_replay.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -115,7 +116,12 @@ TEST_P(EveryShippedLevel, IsWonByTheBotWithoutAnEmptyPool) {
     store.Save("level", std::uint16_t(first), "pass", kPass);
     store.Save("accept", true, "non");
   }
-  RunResult r = Play(Opts(saves, 10));
+  // A level that stops being won leaves its run's replay for the bug report (BLAZE_KEEP_REPLAYS).
+  TempFolder recordings;
+  KeptReplay replay(recordings.path() / "run.rec");
+  app::Options o = Opts(saves, 10);
+  o.record = replay.path().string();
+  RunResult r = Play(o);
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(r.lines.size(), 11u) << r.out;
   for (int i = 0; i < 10; ++i) {
