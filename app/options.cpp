@@ -96,123 +96,175 @@ const char* UsageText() {
          "  --help                  this text\n";
 }
 
+namespace {
+
+// The argument list as the parser walks it: the option at `i` and the values after it.
+struct ArgWalk {
+  const std::vector<std::string>& args;
+  std::size_t i = 0;  // the argument read last
+  std::string& error;
+  std::size_t at = 0;  // the option being read
+  const std::string& option() const { return args[at]; }
+  // The next argument as the option's value; false, with the reason, when there is none.
+  bool Value(std::string& out) {
+    if (i + 1 >= args.size()) {
+      error = "option " + option() + " needs a value";
+      return false;
+    }
+    // Empty reads as "not given" further on, which would silently drop the option.
+    if (args[i + 1].empty()) {
+      error = "option " + option() + " needs a value, not an empty one";
+      return false;
+    }
+    out = args[++i];
+    return true;
+  }
+  bool Fail(std::string why) {
+    error = std::move(why);
+    return false;
+  }
+};
+
+enum class Read { kNotThis, kDone, kFailed };
+Read Done(bool ok) { return ok ? Read::kDone : Read::kFailed; }
+
+// The options of a game run: how it plays, where it saves, what it records.
+Read ReadRunOption(ArgWalk& w, Options& o, bool& levelCountGiven) {
+  const std::string& a = w.option();
+  std::string v;
+  if (a == "--headless") {
+    o.headless = true;
+  } else if (a == "--help" || a == "-h") {
+    o.help = true;
+  } else if (a == "--levels") {
+    if (!w.Value(v)) return Read::kFailed;
+    if (v.find('-', 1) != std::string::npos) {
+      if (!ParseRange(v, o.firstLevel, o.lastLevel))
+        return Done(w.Fail("--levels needs a whole number >= 0 or a range A-B, not '" + v + "'"));
+      o.levelRangeGiven = true;
+    } else if (!ParseNumber(v, o.levels) || o.levels < 0) {
+      return Done(w.Fail("--levels needs a whole number >= 0, not '" + v + "'"));
+    } else {
+      levelCountGiven = true;
+    }
+  } else if (a == "--seed") {
+    if (!w.Value(v)) return Read::kFailed;
+    if (!ParseNumber(v, o.seed)) return Done(w.Fail("--seed needs a whole number, not '" + v + "'"));
+    o.seedGiven = true;
+  } else if (a == "--save-dir") {
+    return Done(w.Value(o.saveDir));
+  } else if (a == "--frame-time") {
+    if (!w.Value(v)) return Read::kFailed;
+    if (!ParseNumber(v, o.frameTime) || !(o.frameTime > 0) || o.frameTime > 1.0f / 3.0f)
+      return Done(w.Fail("--frame-time needs seconds in (0, 0.333], not '" + v + "'"));
+  } else if (a == "--taps-per-second") {
+    if (!w.Value(v)) return Read::kFailed;
+    if (!ParseRates(v, o.tapRates))
+      return Done(w.Fail("--taps-per-second needs a number >= 0 or a list such as 4,6,8, not '" + v + "'"));
+    o.tapsPerSecond = o.tapRates.front();
+  } else if (a == "--script") {
+    return Done(w.Value(o.script));
+  } else if (a == "--frames") {
+    if (!w.Value(v)) return Read::kFailed;
+    if (!ParseNumber(v, o.frames) || o.frames < 0) return Done(w.Fail("--frames needs a whole number >= 0, not '" + v + "'"));
+  } else if (a == "--record") {
+    return Done(w.Value(o.record));
+  } else if (a == "--replay") {
+    return Done(w.Value(o.replay));
+  } else if (a == "--window") {
+    o.window = true;
+  } else if (a == "--digest-every") {
+    if (!w.Value(v)) return Read::kFailed;
+    if (!ParseNumber(v, o.digestEvery) || o.digestEvery < 1)
+      return Done(w.Fail("--digest-every needs a whole number >= 1, not '" + v + "'"));
+  } else {
+    return Read::kNotThis;
+  }
+  return Read::kDone;
+}
+
+// The options of the tools: the level check, screenshots, maps, the balance and funnel reports.
+Read ReadToolOption(ArgWalk& w, Options& o) {
+  const std::string& a = w.option();
+  std::string v;
+  if (a == "--check-levels") {
+    return Done(w.Value(o.checkLevels));
+  } else if (a == "--screenshot") {
+    return Done(w.Value(o.screenshot));
+  } else if (a == "--level-map") {
+    if (!w.Value(v)) return Read::kFailed;
+    if (!ParseRange(v, o.mapFirst, o.mapLast))
+      return Done(w.Fail("--level-map needs a level number or a range A-B, not '" + v + "'"));
+    return Done(w.Value(o.mapFile));
+  } else if (a == "--level-file") {
+    return Done(w.Value(o.levelFile));
+  } else if (a == "--maps") {
+    return Done(w.Value(o.mapsFolder));
+  } else if (a == "--balance") {
+    return Done(w.Value(o.balance));
+  } else if (a == "--seeds") {
+    if (!w.Value(v)) return Read::kFailed;
+    if (!ParseNumber(v, o.seeds) || o.seeds < 1) return Done(w.Fail("--seeds needs a whole number >= 1, not '" + v + "'"));
+  } else if (a == "--jobs") {
+    if (!w.Value(v)) return Read::kFailed;
+    if (!ParseNumber(v, o.jobs) || o.jobs < 1) return Done(w.Fail("--jobs needs a whole number >= 1, not '" + v + "'"));
+  } else if (a == "--funnel") {
+    // Every argument up to the next option: the logs, then the output.
+    while (w.i + 1 < w.args.size() && w.args[w.i + 1].rfind("--", 0) != 0) {
+      if (w.args[w.i + 1].empty()) return Done(w.Fail("--funnel needs file names, not an empty one"));
+      o.funnel.push_back(w.args[++w.i]);
+    }
+    if (o.funnel.size() < 2) return Done(w.Fail("--funnel needs at least one log and then the output: --funnel LOG... OUT"));
+  } else {
+    return Read::kNotThis;
+  }
+  return Read::kDone;
+}
+
+// Options that belong to one tool, or to another option, only.
+bool CheckCombinations(const Options& o, bool levelCountGiven, std::string& error) {
+  auto fail = [&](const char* why) {
+    error = why;
+    return false;
+  };
+  const int tools = int(o.mapFirst >= 0) + int(!o.balance.empty()) + int(!o.funnel.empty()) + int(!o.checkLevels.empty()) +
+                    int(!o.screenshot.empty());
+  if (tools > 1) return fail("choose one of --level-map, --balance, --funnel, --check-levels and --screenshot at a time");
+  if (!o.record.empty() && (tools > 0 || !o.replay.empty()))
+    return fail("--record goes with a run, not with --replay or a designer tool");
+  if (!o.replay.empty() && tools > int(o.mapFirst >= 0))
+    return fail("--replay goes alone, or with --level-map N FILE to draw its path");
+  if (!o.replay.empty() && o.mapFirst >= 0 && (o.mapFirst != o.mapLast || o.window))
+    return fail("--replay with --level-map draws one level, N, and opens no window");
+  if (o.window && o.replay.empty()) return fail("--window goes with --replay");
+  if (!o.levelFile.empty() && o.mapFirst < 0) return fail("--level-file goes with --level-map");
+  if (!o.mapsFolder.empty() && o.checkLevels.empty()) return fail("--maps goes with --check-levels");
+  if (!o.balance.empty() && levelCountGiven)
+    return fail("--levels with --balance is a range of levels, A-B (N-N for level N alone)");
+  if (o.balance.empty()) {
+    if (o.levelRangeGiven) return fail("--levels A-B goes with --balance; a run plays N levels from the saved one");
+    if (o.tapRates.size() > 1) return fail("--taps-per-second takes a list only with --balance");
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   Options o;
   bool levelCountGiven = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        error = "option " + a + " needs a value";
-        return false;
-      }
-      // Empty reads as "not given" further on, which would silently drop the option.
-      if (args[i + 1].empty()) {
-        error = "option " + a + " needs a value, not an empty one";
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--levels") {
-      if (!value(v)) return std::nullopt;
-      if (v.find('-', 1) != std::string::npos) {
-        if (!ParseRange(v, o.firstLevel, o.lastLevel))
-          return error = "--levels needs a whole number >= 0 or a range A-B, not '" + v + "'", std::nullopt;
-        o.levelRangeGiven = true;
-      } else if (!ParseNumber(v, o.levels) || o.levels < 0) {
-        return error = "--levels needs a whole number >= 0, not '" + v + "'", std::nullopt;
-      } else {
-        levelCountGiven = true;
-      }
-    } else if (a == "--seed") {
-      if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, o.seed)) return error = "--seed needs a whole number, not '" + v + "'", std::nullopt;
-      o.seedGiven = true;
-    } else if (a == "--save-dir") {
-      if (!value(o.saveDir)) return std::nullopt;
-    } else if (a == "--frame-time") {
-      if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, o.frameTime) || !(o.frameTime > 0) || o.frameTime > 1.0f / 3.0f)
-        return error = "--frame-time needs seconds in (0, 0.333], not '" + v + "'", std::nullopt;
-    } else if (a == "--taps-per-second") {
-      if (!value(v)) return std::nullopt;
-      if (!ParseRates(v, o.tapRates))
-        return error = "--taps-per-second needs a number >= 0 or a list such as 4,6,8, not '" + v + "'", std::nullopt;
-      o.tapsPerSecond = o.tapRates.front();
-    } else if (a == "--script") {
-      if (!value(o.script)) return std::nullopt;
-    } else if (a == "--check-levels") {
-      if (!value(o.checkLevels)) return std::nullopt;
-    } else if (a == "--screenshot") {
-      if (!value(o.screenshot)) return std::nullopt;
-    } else if (a == "--frames") {
-      if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, o.frames) || o.frames < 0) return error = "--frames needs a whole number >= 0, not '" + v + "'", std::nullopt;
-    } else if (a == "--level-map") {
-      if (!value(v)) return std::nullopt;
-      if (!ParseRange(v, o.mapFirst, o.mapLast))
-        return error = "--level-map needs a level number or a range A-B, not '" + v + "'", std::nullopt;
-      if (!value(o.mapFile)) return std::nullopt;
-    } else if (a == "--level-file") {
-      if (!value(o.levelFile)) return std::nullopt;
-    } else if (a == "--maps") {
-      if (!value(o.mapsFolder)) return std::nullopt;
-    } else if (a == "--balance") {
-      if (!value(o.balance)) return std::nullopt;
-    } else if (a == "--seeds") {
-      if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, o.seeds) || o.seeds < 1) return error = "--seeds needs a whole number >= 1, not '" + v + "'", std::nullopt;
-    } else if (a == "--jobs") {
-      if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, o.jobs) || o.jobs < 1) return error = "--jobs needs a whole number >= 1, not '" + v + "'", std::nullopt;
-    } else if (a == "--record") {
-      if (!value(o.record)) return std::nullopt;
-    } else if (a == "--replay") {
-      if (!value(o.replay)) return std::nullopt;
-    } else if (a == "--window") {
-      o.window = true;
-    } else if (a == "--digest-every") {
-      if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, o.digestEvery) || o.digestEvery < 1)
-        return error = "--digest-every needs a whole number >= 1, not '" + v + "'", std::nullopt;
-    } else if (a == "--funnel") {
-      // Every argument up to the next option: the logs, then the output.
-      while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
-        if (args[i + 1].empty()) return error = "--funnel needs file names, not an empty one", std::nullopt;
-        o.funnel.push_back(args[++i]);
-      }
-      if (o.funnel.size() < 2) return error = "--funnel needs at least one log and then the output: --funnel LOG... OUT", std::nullopt;
-    } else {
-      error = "unknown option '" + a + "'";
+  ArgWalk walk{args, 0, error};
+  for (; walk.i < args.size(); ++walk.i) {
+    walk.at = walk.i;
+    Read r = ReadRunOption(walk, o, levelCountGiven);
+    if (r == Read::kNotThis) r = ReadToolOption(walk, o);
+    if (r == Read::kFailed) return std::nullopt;
+    if (r == Read::kNotThis) {
+      error = "unknown option '" + walk.option() + "'";
       return std::nullopt;
     }
   }
-  // Options that belong to one tool only.
-  const int tools = int(o.mapFirst >= 0) + int(!o.balance.empty()) + int(!o.funnel.empty()) + int(!o.checkLevels.empty()) +
-                    int(!o.screenshot.empty());
-  if (tools > 1)
-    return error = "choose one of --level-map, --balance, --funnel, --check-levels and --screenshot at a time", std::nullopt;
-  if (!o.record.empty() && (tools > 0 || !o.replay.empty()))
-    return error = "--record goes with a run, not with --replay or a designer tool", std::nullopt;
-  if (!o.replay.empty() && tools > int(o.mapFirst >= 0))
-    return error = "--replay goes alone, or with --level-map N FILE to draw its path", std::nullopt;
-  if (!o.replay.empty() && o.mapFirst >= 0 && (o.mapFirst != o.mapLast || o.window))
-    return error = "--replay with --level-map draws one level, N, and opens no window", std::nullopt;
-  if (o.window && o.replay.empty()) return error = "--window goes with --replay", std::nullopt;
-  if (!o.levelFile.empty() && o.mapFirst < 0) return error = "--level-file goes with --level-map", std::nullopt;
-  if (!o.mapsFolder.empty() && o.checkLevels.empty()) return error = "--maps goes with --check-levels", std::nullopt;
-  if (!o.balance.empty() && levelCountGiven)
-    return error = "--levels with --balance is a range of levels, A-B (N-N for level N alone)", std::nullopt;
-  if (o.balance.empty()) {
-    if (o.levelRangeGiven) return error = "--levels A-B goes with --balance; a run plays N levels from the saved one", std::nullopt;
-    if (o.tapRates.size() > 1) return error = "--taps-per-second takes a list only with --balance", std::nullopt;
-  }
+  if (!CheckCombinations(o, levelCountGiven, error)) return std::nullopt;
   return o;
 }
 
