@@ -161,13 +161,43 @@ Vec2 MapLayout::ToPixel(float x, float z) const {
   return Vec2(float(kLeft) + (x + kHalfWidthShown) * kPixelsPerX, float(kHeader) + (topZ_ - z) * kPixelsPerZ);
 }
 
-void DrawLevelMap(PlotCanvas& c, const Level& level, int number, const MapPath* path) {
-  const MapLayout m(level);
-  const float px = MapLayout::kPixelsPerX;
-  const float columnRight = float(kLeft) + 2 * MapLayout::kHalfWidthShown * px;
-  const Vec2 topLeft = m.ToPixel(-MapLayout::kHalfWidthShown, m.bossZ() + kPastBoss);
-  const float bottom = m.ToPixel(0, kStartZ).y;
+namespace {
 
+// Props of each kind that a level holds, for the legend.
+struct KindCounts {
+  std::vector<int> gates = std::vector<int>(kAllPools.gatePools);
+  std::vector<int> items = std::vector<int>(kAllPools.itemPools);
+  std::vector<int> obstacles = std::vector<int>(kAllPools.obstaclePools);
+  int triples = 0, skipped = 0;
+
+  void Count(const PropKind& k) {
+    switch (k.source) {
+      case PropKind::kSkipped: ++skipped; break;
+      case PropKind::kTripleGate: ++triples; break;
+      case PropKind::kGate: ++gates[std::size_t(k.pool)]; break;
+      case PropKind::kItem: ++items[std::size_t(k.pool)]; break;
+      case PropKind::kObstacle: ++obstacles[std::size_t(k.pool)]; break;
+    }
+  }
+};
+
+// The columns' geometry shared by the drawing steps.
+struct MapFrame {
+  const MapLayout& m;
+  float px, columnRight, bottom;
+  Vec2 topLeft;
+  explicit MapFrame(const MapLayout& layout)
+      : m(layout),
+        px(MapLayout::kPixelsPerX),
+        columnRight(float(kLeft) + 2 * MapLayout::kHalfWidthShown * MapLayout::kPixelsPerX),
+        bottom(layout.ToPixel(0, kStartZ).y),
+        topLeft(layout.ToPixel(-MapLayout::kHalfWidthShown, layout.bossZ() + kPastBoss)) {}
+};
+
+void DrawGround(PlotCanvas& c, const MapFrame& f, const Level& level) {
+  const MapLayout& m = f.m;
+  const float px = f.px, columnRight = f.columnRight, bottom = f.bottom;
+  const Vec2 topLeft = f.topLeft;
   // Ground, the boss stage, the track up to the goal, the character's side limits.
   c.FillRect(Vec2(kLeft, kHeader), Vec2(columnRight - kLeft, bottom - kHeader), kGrass);
   c.FillRect(topLeft, Vec2(columnRight - kLeft, m.ToPixel(0, m.goalZ()).y - topLeft.y), kStage);
@@ -185,6 +215,11 @@ void DrawLevelMap(PlotCanvas& c, const Level& level, int number, const MapPath* 
   c.Text(m.ToPixel(0, kStartZ) + Vec2(0, 22), "start (z 0): the character runs up the page", 12, kInk,
          TextAlign::kCentre);
 
+}
+
+void DrawGoalAndBoss(PlotCanvas& c, const MapFrame& f) {
+  const MapLayout& m = f.m;
+  const float px = f.px;
   // The goal line and the boss.
   const Vec2 goalLeft = m.ToPixel(-kTrackHalfWidth, m.goalZ());
   for (int i = 0; i < 22; ++i) {
@@ -196,95 +231,85 @@ void DrawLevelMap(PlotCanvas& c, const Level& level, int number, const MapPath* 
   c.FillCircle(boss, 16, kBoss);
   c.Text(boss + Vec2(0, 4), "BOSS", 10, kWhite, TextAlign::kCentre, true);
   c.Text(m.ToPixel(1.0f, m.bossZ()) + Vec2(0, 4), "boss stage, z " + Number(m.bossZ()), 11, kInk);
+}
 
-  // Props: stands first, so that each held item shows on its stand.
-  // Props of each kind, for the legend.
-  std::vector<int> gates(kAllPools.gatePools), items(kAllPools.itemPools), obstacles(kAllPools.obstaclePools);
-  int triples = 0, skipped = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const Prop& p : level.propList) {
-      const PropKind k = KindOfCode(p.type);
-      const bool stand = k.source == PropKind::kItem && k.pool == 0;
-      if (stand != (pass == 0)) continue;
-      const Vec3 colour = MapColour(k);
-      const Vec2 at = m.ToPixel(p.pos.x, p.pos.z);
-      switch (k.source) {
-        case PropKind::kSkipped: {
-          c.Line(at + Vec2(-5, -5), at + Vec2(5, 5), colour, 2);
-          c.Line(at + Vec2(-5, 5), at + Vec2(5, -5), colour, 2);
-          c.Text(at + Vec2(8, 4), "code " + std::to_string(p.type), 10, colour);
-          break;
-        }
-        case PropKind::kGate:
-        case PropKind::kTripleGate: {
-          const float half = (k.source == PropKind::kGate && k.pool == 4 ? kWideGateHalfWidth : kGateHalfWidth) * px;
-          c.FillRect(at - Vec2(half, kBarPixels / 2), Vec2(2 * half, kBarPixels), colour);
-          std::string label = k.source == PropKind::kTripleGate ? "TRIPLE"
-                              : k.pool <= 4                      ? GateLabel(k.pool, p.value)
-                              : k.pool == 5                      ? "+1 ALLY"
-                              : k.pool == 6                      ? "FORM UP"
-                              : k.pool == 7                      ? "FORM DOWN"
-                                                                 : "gate " + std::to_string(k.pool);
-          c.Text(at + Vec2(0, 4), label, 10, kWhite, TextAlign::kCentre, true);
-          break;
-        }
-        case PropKind::kItem: {
-          if (k.pool == 0) {
-            const float half = kStandHalfWidth * px;
-            c.FillRect(at - Vec2(half, kBarPixels / 2 + 2), Vec2(2 * half, kBarPixels + 4), colour);
-            c.Text(at + Vec2(-half + 3, 4), std::to_string(p.value), 10, kWhite, TextAlign::kLeft, true);
-          } else {
-            c.FillCircle(at, 6, colour);
-            c.StrokeCircle(at, 6, kInk, 0.8f);
-            const std::string label = k.pool == 1 ? "Lv" + std::to_string(p.value)
-                                      : k.pool == 2 ? "3c"
-                                      : k.pool == 3 ? "5c"
-                                                    : "item " + std::to_string(k.pool);
-            c.Text(at + Vec2(9, 4), label, 10, kInk);
-          }
-          break;
-        }
-        case PropKind::kObstacle: {
-          const float half = (k.pool < 5 ? kObstacleHalfWidth[k.pool] : 0.5f) * px;
-          const std::uint8_t move = p.value & 0xFF;
-          if (move == kMoveSpikeMove || move == kMoveSawMove) {
-            // It yoyos between its own x and the far side of the track.
-            const float reach = move == kMoveSpikeMove ? kSpikeSlideX : kSawSlideX;
-            const float to = p.pos.x > 0 ? -reach : reach;
-            c.Line(at, m.ToPixel(to, p.pos.z), colour, 2, true);
-            c.FillCircle(m.ToPixel(to, p.pos.z), 3, colour);
-          }
-          if (k.pool == 0) {
-            // Spikes: a row of teeth.
-            std::vector<Vec2> teeth{at + Vec2(-half, kBarPixels / 2)};
-            for (int i = 0; i < 4; ++i) {
-              teeth.push_back(at + Vec2(-half + (float(i) + 0.5f) * half / 2, -kBarPixels / 2));
-              teeth.push_back(at + Vec2(-half + float(i + 1) * half / 2, kBarPixels / 2));
-            }
-            c.FillPolygon(teeth, colour);
-          } else if (k.pool == 1) {
-            c.FillCircle(at, std::min(half, 14.0f), colour);
-          } else if (k.pool == 3) {
-            const Vec2 diamond[4] = {at + Vec2(-half, 0), at + Vec2(0, -9), at + Vec2(half, 0), at + Vec2(0, 9)};
-            c.FillPolygon(diamond, colour);
-          } else {
-            c.FillRect(at - Vec2(half, kBarPixels / 2), Vec2(2 * half, kBarPixels), colour);
-          }
-          const std::string label = MoveLabel(p.value);
-          if (!label.empty()) c.Text(at + Vec2(half + 4, 4), label, 10, kInk);
-          break;
-        }
+// One prop where the game places it, in its kind's colour, with its number.
+void DrawProp(PlotCanvas& c, const MapFrame& f, const Prop& p, const PropKind& k) {
+  const MapLayout& m = f.m;
+  const float px = f.px;
+  const Vec3 colour = MapColour(k);
+  const Vec2 at = m.ToPixel(p.pos.x, p.pos.z);
+  switch (k.source) {
+    case PropKind::kSkipped: {
+      c.Line(at + Vec2(-5, -5), at + Vec2(5, 5), colour, 2);
+      c.Line(at + Vec2(-5, 5), at + Vec2(5, -5), colour, 2);
+      c.Text(at + Vec2(8, 4), "code " + std::to_string(p.type), 10, colour);
+      break;
+    }
+    case PropKind::kGate:
+    case PropKind::kTripleGate: {
+      const float half = (k.source == PropKind::kGate && k.pool == 4 ? kWideGateHalfWidth : kGateHalfWidth) * px;
+      c.FillRect(at - Vec2(half, kBarPixels / 2), Vec2(2 * half, kBarPixels), colour);
+      std::string label = k.source == PropKind::kTripleGate ? "TRIPLE"
+                          : k.pool <= 4                      ? GateLabel(k.pool, p.value)
+                          : k.pool == 5                      ? "+1 ALLY"
+                          : k.pool == 6                      ? "FORM UP"
+                          : k.pool == 7                      ? "FORM DOWN"
+                                                             : "gate " + std::to_string(k.pool);
+      c.Text(at + Vec2(0, 4), label, 10, kWhite, TextAlign::kCentre, true);
+      break;
+    }
+    case PropKind::kItem: {
+      if (k.pool == 0) {
+        const float half = kStandHalfWidth * px;
+        c.FillRect(at - Vec2(half, kBarPixels / 2 + 2), Vec2(2 * half, kBarPixels + 4), colour);
+        c.Text(at + Vec2(-half + 3, 4), std::to_string(p.value), 10, kWhite, TextAlign::kLeft, true);
+      } else {
+        c.FillCircle(at, 6, colour);
+        c.StrokeCircle(at, 6, kInk, 0.8f);
+        const std::string label = k.pool == 1 ? "Lv" + std::to_string(p.value)
+                                  : k.pool == 2 ? "3c"
+                                  : k.pool == 3 ? "5c"
+                                                : "item " + std::to_string(k.pool);
+        c.Text(at + Vec2(9, 4), label, 10, kInk);
       }
-      switch (k.source) {
-        case PropKind::kSkipped: ++skipped; break;
-        case PropKind::kTripleGate: ++triples; break;
-        case PropKind::kGate: ++gates[std::size_t(k.pool)]; break;
-        case PropKind::kItem: ++items[std::size_t(k.pool)]; break;
-        case PropKind::kObstacle: ++obstacles[std::size_t(k.pool)]; break;
+      break;
+    }
+    case PropKind::kObstacle: {
+      const float half = (k.pool < 5 ? kObstacleHalfWidth[k.pool] : 0.5f) * px;
+      const std::uint8_t move = p.value & 0xFF;
+      if (move == kMoveSpikeMove || move == kMoveSawMove) {
+        // It yoyos between its own x and the far side of the track.
+        const float reach = move == kMoveSpikeMove ? kSpikeSlideX : kSawSlideX;
+        const float to = p.pos.x > 0 ? -reach : reach;
+        c.Line(at, m.ToPixel(to, p.pos.z), colour, 2, true);
+        c.FillCircle(m.ToPixel(to, p.pos.z), 3, colour);
       }
+      if (k.pool == 0) {
+        // Spikes: a row of teeth.
+        std::vector<Vec2> teeth{at + Vec2(-half, kBarPixels / 2)};
+        for (int i = 0; i < 4; ++i) {
+          teeth.push_back(at + Vec2(-half + (float(i) + 0.5f) * half / 2, -kBarPixels / 2));
+          teeth.push_back(at + Vec2(-half + float(i + 1) * half / 2, kBarPixels / 2));
+        }
+        c.FillPolygon(teeth, colour);
+      } else if (k.pool == 1) {
+        c.FillCircle(at, std::min(half, 14.0f), colour);
+      } else if (k.pool == 3) {
+        const Vec2 diamond[4] = {at + Vec2(-half, 0), at + Vec2(0, -9), at + Vec2(half, 0), at + Vec2(0, 9)};
+        c.FillPolygon(diamond, colour);
+      } else {
+        c.FillRect(at - Vec2(half, kBarPixels / 2), Vec2(2 * half, kBarPixels), colour);
+      }
+      const std::string label = MoveLabel(p.value);
+      if (!label.empty()) c.Text(at + Vec2(half + 4, 4), label, 10, kInk);
+      break;
     }
   }
+}
 
+void DrawPath(PlotCanvas& c, const MapFrame& f, const MapPath* path) {
+  const MapLayout& m = f.m;
   if (path && path->points.size() >= 2) {
     std::vector<Vec2> line;
     line.reserve(path->points.size());
@@ -294,14 +319,24 @@ void DrawLevelMap(PlotCanvas& c, const Level& level, int number, const MapPath* 
     c.StrokeCircle(line.back(), 6, kMapPathColour, 2);
   }
 
-  // Header.
+}
+
+void DrawHeader(PlotCanvas& c, const Level& level, int number) {
   c.Text(Vec2(kLeft, 32), "Level " + std::to_string(number), 26, kInk, TextAlign::kLeft, true);
   c.Text(Vec2(kLeft, 56),
          "goal line at z " + Number(level.distance) + ", boss stage " + std::to_string(level.goal) + " beyond it; " +
              std::to_string(level.propList.size()) + " props",
          13, kInk);
 
-  // Legend: the kinds this level uses, with their counts.
+}
+
+// The kinds this level uses, with their counts, then the notes.
+void DrawLegend(PlotCanvas& c, const MapFrame& f, const KindCounts& n, const MapPath* path) {
+  const float columnRight = f.columnRight;
+  const auto& gates = n.gates;
+  const auto& items = n.items;
+  const auto& obstacles = n.obstacles;
+  const int triples = n.triples, skipped = n.skipped;
   float y = float(kHeader) + 8;
   const float lx = columnRight + kGap;
   c.Text(Vec2(lx, y), "Legend", 15, kInk, TextAlign::kLeft, true);
@@ -333,6 +368,29 @@ void DrawLevelMap(PlotCanvas& c, const Level& level, int number, const MapPath* 
     c.Text(Vec2(lx, y), note, 11, kFaint);
     y += 15;
   }
+}
+
+}  // namespace
+
+void DrawLevelMap(PlotCanvas& c, const Level& level, int number, const MapPath* path) {
+  const MapLayout m(level);
+  const MapFrame f(m);
+  DrawGround(c, f, level);
+  DrawGoalAndBoss(c, f);
+  // Stands first, so that each held item shows on its stand.
+  KindCounts counts;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Prop& p : level.propList) {
+      const PropKind k = KindOfCode(p.type);
+      const bool stand = k.source == PropKind::kItem && k.pool == 0;
+      if (stand != (pass == 0)) continue;
+      DrawProp(c, f, p, k);
+      counts.Count(k);
+    }
+  }
+  DrawPath(c, f, path);
+  DrawHeader(c, level, number);
+  DrawLegend(c, f, counts, path);
 }
 
 void WriteLevelMap(const std::string& file, const Level& level, int number, const MapPath* path) {
