@@ -337,7 +337,7 @@ struct SceneBuilder {
 
   // The level label: a world-space canvas above the character with "Lv." and the loss indicator.
   void MakeLevelLabel() {
-    GameObject& levelCanvas = Obj("Level Canvas", &playerObject->transform(), Vec3(0, 2.1f, 0));
+    GameObject& levelCanvas = Obj("Level Canvas", &playerObject->transform(), Vec3(0, 1.85f, 0));
     levelCanvas.transform().SetLocalScale(Vec3(0.006f));
     levelCanvas.AddComponent<platform::Canvas>().worldCamera = camera;
     levelCanvas.AddComponent<platform::UiRect>().size = Vec2(300, 120);

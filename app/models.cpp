@@ -37,15 +37,16 @@ GameObject& Part(platform::Scene& s, GameObject& parent, const char* name, Shape
   return o;
 }
 
+// A world label `width` world units wide at most: longer text shrinks to fit it.
 platform::Text& Label(platform::Scene& s, GameObject& owner, Vec3 pos, const std::string& text, float fontSize,
-                      Vec3 color = Vec3(1)) {
+                      Vec3 color = Vec3(1), float width = 2.4f) {
   GameObject& canvas = s.CreateObject("Label Canvas", &owner.transform());
   canvas.transform().SetLocalPosition(pos);
   canvas.transform().SetLocalScale(Vec3(0.01f));
   canvas.AddComponent<platform::Canvas>();
-  canvas.AddComponent<platform::UiRect>().size = Vec2(240, 110);
+  canvas.AddComponent<platform::UiRect>().size = Vec2(width * 100, 110);
   GameObject& label = s.CreateObject("Label", &canvas.transform());
-  label.AddComponent<platform::UiRect>().size = Vec2(240, 110);
+  label.AddComponent<platform::UiRect>().size = Vec2(width * 100, 110);
   auto& t = label.AddComponent<platform::Text>();
   t.SetText(text);
   t.fontSize = fontSize;
@@ -303,7 +304,8 @@ GameObject& MakeGate(platform::Scene& s, const std::string& name, GateType type,
   GameObject& root = s.CreateObject(name);
   root.SetTag(tag::kGate);
   // Child 0 carries the label's canvas, its child 0 the text.
-  Label(s, root, Vec3(0, 1.2f, -0.08f), label, 80);
+  // The label keeps a margin inside the posts.
+  Label(s, root, Vec3(0, 1.2f, -0.08f), label, 80, Vec3(1), width - 0.25f);
   Part(s, root, "Panel", Shape::Box, color, Vec3(width, 1.8f, 0.06f), Vec3(0, 0.9f, 0), 0.35f);
   Part(s, root, "Post L", Shape::Box, color * 0.6f, Vec3(0.1f, 2.0f, 0.1f), Vec3(-width * 0.5f, 1.0f, 0));
   Part(s, root, "Post R", Shape::Box, color * 0.6f, Vec3(0.1f, 2.0f, 0.1f), Vec3(width * 0.5f, 1.0f, 0));

@@ -406,6 +406,20 @@ struct Renderer::Impl {
   std::vector<ColorVertex> trail;
   std::vector<SpriteVertex> labels, screen;
   std::vector<Font::Quad> glyphs;
+  // World-space labels of the frame before the overlap pass, and those it shows.
+  struct PendingLabel {
+    const Transform* space;
+    Ui::ScreenRect r;
+    const Text* text;
+    Vec2 scale;
+    float depth;
+    LabelBox box;
+  };
+  std::vector<PendingLabel> pending;
+  std::vector<LabelBox> shown;
+  glm::mat4 viewProj{1.0f};
+  float frameW = 1, frameH = 1;
+  int triangles = 0;
 
   // Set-up, in order.
   void Init();
@@ -427,7 +441,7 @@ struct Renderer::Impl {
     const Button* button = nullptr;
     const UiRect* rect = nullptr;
   };
-  void CollectUi(const GameObject& o, const UiParts& parts, Ui& ui, const Input& input, RenderStats& stats);
+  void CollectUi(const GameObject& o, const UiParts& parts, Ui& ui, const Input& input);
 
   // Drawing a collected frame, in this order.
   void BeginFrame(int width, int height, Vec3 background);
@@ -442,7 +456,12 @@ struct Renderer::Impl {
                 UiImage::Style style, float pixel);
   void AddText(std::vector<SpriteVertex>& out, const Transform* space, Ui::ScreenRect r, const Text& text,
                Vec2 scale, float alpha);
-  void DrawCall() { ++drawCalls; }
+  void AddWorldLabel(const Transform& space, Ui::ScreenRect r, const Text& text, Vec2 scale, float alpha);
+  void ResolveLabels(RenderStats& stats);
+  void DrawCall(long long triangleCount = 0) {
+    ++drawCalls;
+    triangles += int(triangleCount);
+  }
 };
 
 void Renderer::Impl::Init() {
@@ -554,6 +573,8 @@ void Renderer::Impl::ReserveScratch() {
   labels.reserve(4096);
   screen.reserve(8192);
   glyphs.reserve(256);
+  pending.reserve(256);
+  shown.reserve(256);
 }
 
 void Renderer::Impl::Release() {
@@ -652,6 +673,8 @@ void Renderer::Impl::Collect(World& world, const glm::mat4& view, RenderStats& s
   trail.clear();
   labels.clear();
   screen.clear();
+  pending.clear();
+  shown.clear();
 
   struct Ctx {
     Impl* self;
@@ -683,8 +706,9 @@ void Renderer::Impl::Collect(World& world, const glm::mat4& view, RenderStats& s
         parts.rect = r;
       }
     }
-    if (parts.text || parts.image || parts.button) c->self->CollectUi(o, parts, *c->ui, *c->input, *c->stats);
+    if (parts.text || parts.image || parts.button) c->self->CollectUi(o, parts, *c->ui, *c->input);
   });
+  ResolveLabels(stats);
 
   allMeshes.clear();
   for (const auto& m : meshes) {
@@ -741,8 +765,7 @@ void Renderer::Impl::CollectTrail(const GameObject& o, const Trail& t, Vec3 eye)
 }
 
 // A UI object's plate and text: on its world-space canvas as a label, else on the screen.
-void Renderer::Impl::CollectUi(const GameObject& o, const UiParts& parts, Ui& ui, const Input& input,
-                               RenderStats& stats) {
+void Renderer::Impl::CollectUi(const GameObject& o, const UiParts& parts, Ui& ui, const Input& input) {
   const Canvas* canvas = Ui::CanvasOf(o);
   if (!canvas || !canvas->isActiveAndEnabled()) return;
   const float alpha = Ui::OpacityOf(o);
@@ -756,10 +779,7 @@ void Renderer::Impl::CollectUi(const GameObject& o, const UiParts& parts, Ui& ui
     const Ui::ScreenRect r = layout.rect();
     const float pixel = 0.02f / std::max(space.lossyScale().x, 1e-6f);
     if (image) AddPlate(labels, &space, r, glm::vec4(image->color, image->alpha * alpha), image->style, pixel);
-    if (parts.text) {
-      AddText(labels, &space, r, *parts.text, layout.scale, alpha);
-      ++stats.labels;
-    }
+    if (parts.text) AddWorldLabel(space, r, *parts.text, layout.scale, alpha);
     return;
   }
   if (!parts.rect) return;
@@ -773,6 +793,66 @@ void Renderer::Impl::CollectUi(const GameObject& o, const UiParts& parts, Ui& ui
     AddPlate(screen, nullptr, r, glm::vec4(kButtonPlate, alpha), UiImage::Style::Rounded, 1.0f);
   }
   if (parts.text) AddText(screen, nullptr, r, *parts.text, layout.scale, alpha);
+}
+
+namespace {
+
+// Labels fade out between these distances from the eye (world units), and below this height on
+// screen (pixels), where they could no longer be read.
+constexpr float kLabelFadeNear = 24.0f, kLabelFadeFar = 34.0f;
+constexpr float kLabelMinHeight = 9.0f;
+// Room kept between two labels' boxes on screen, in pixels.
+constexpr float kLabelGap = 2.0f;
+
+}  // namespace
+
+// A world label's text, shrunk to its rectangle's width, with its box on screen; drawn or left
+// out by ResolveLabels once the frame's labels are known.
+void Renderer::Impl::AddWorldLabel(const Transform& space, Ui::ScreenRect r, const Text& text, Vec2 scale,
+                                   float alpha) {
+  if (text.text().empty()) return;
+  const float measured = font->Measure(text.text());
+  const float width = measured * std::abs(text.fontSize * scale.x / font->pixelHeight());
+  if (width > r.w && width > 0) scale *= r.w / width;
+  const Vec2 s = text.fontSize * glm::abs(scale) / font->pixelHeight();
+  const float hw = measured * s.x * 0.5f, hh = (font->ascent() - font->descent()) * s.y * 0.5f;
+  const Vec2 c{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+  LabelBox box;
+  float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+  for (int i = 0; i < 4; ++i) {
+    const Vec3 local{c.x + ((i & 1) ? hw : -hw), c.y + ((i & 2) ? hh : -hh), 0};
+    const glm::vec4 clip = viewProj * glm::vec4(space.TransformPoint(local), 1.0f);
+    if (clip.w <= 1e-4f) return;  // behind the eye
+    const float px = (clip.x / clip.w * 0.5f + 0.5f) * frameW, py = (clip.y / clip.w * 0.5f + 0.5f) * frameH;
+    lo[0] = std::min(lo[0], px), hi[0] = std::max(hi[0], px);
+    lo[1] = std::min(lo[1], py), hi[1] = std::max(hi[1], py);
+  }
+  box = {lo[0], lo[1], hi[0] - lo[0], hi[1] - lo[1], alpha, &text.gameObject()};
+  const glm::vec4 centre = viewProj * glm::vec4(space.TransformPoint(Vec3(c, 0)), 1.0f);
+  pending.push_back({&space, r, &text, scale, centre.w, box});
+}
+
+// Nearest first: each label is drawn unless its box meets one already drawn; far and tiny ones fade.
+void Renderer::Impl::ResolveLabels(RenderStats& stats) {
+  std::sort(pending.begin(), pending.end(), [](const PendingLabel& a, const PendingLabel& b) { return a.depth < b.depth; });
+  for (PendingLabel& p : pending) {
+    LabelBox& b = p.box;
+    const float far = std::clamp((kLabelFadeFar - p.depth) / (kLabelFadeFar - kLabelFadeNear), 0.0f, 1.0f);
+    const float tiny = std::clamp((b.h - kLabelMinHeight) / kLabelMinHeight, 0.0f, 1.0f);
+    b.alpha *= std::min(far, tiny);
+    const bool offFrame = b.x > frameW || b.y > frameH || b.x + b.w < 0 || b.y + b.h < 0;
+    bool covered = false;
+    for (const LabelBox& o : shown)
+      covered = covered || (b.x < o.x + o.w + kLabelGap && o.x < b.x + b.w + kLabelGap && b.y < o.y + o.h + kLabelGap &&
+                            o.y < b.y + b.h + kLabelGap);
+    if (b.alpha <= 0.01f || offFrame || covered) {
+      ++stats.labelsHidden;
+      continue;
+    }
+    shown.push_back(b);
+    AddText(labels, p.space, p.r, *p.text, p.scale, b.alpha);
+    ++stats.labels;
+  }
 }
 
 namespace {
@@ -839,6 +919,10 @@ void Renderer::Draw(World& world, int width, int height) {
   const glm::mat4 viewProj = cam.proj * cam.view;
   const glm::mat4 invView = glm::inverse(cam.view);
   const Vec3 eye = Vec3(invView[3]);
+  d.viewProj = viewProj;
+  d.frameW = float(width);
+  d.frameH = float(height);
+  d.triangles = 0;
 
   d.Collect(world, cam.view, stats_);
   d.BeginFrame(width, height, cam.background);
@@ -857,7 +941,10 @@ void Renderer::Draw(World& world, int width, int height) {
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   stats_.drawCalls = d.drawCalls;
+  stats_.triangles = d.triangles;
 }
+
+const std::vector<LabelBox>& Renderer::labelBoxes() const { return impl_->shown; }
 
 void Renderer::Impl::BeginFrame(int width, int height, Vec3 background) {
   glViewport(0, 0, width, height);
@@ -892,7 +979,7 @@ void Renderer::Impl::DrawMeshes(const glm::mat4& viewProj, Vec3 eye, Vec3 backgr
     for (int col = 0; col < 4; ++col) InstanceAttrib(GLuint(2 + col), 4, sizeof(MeshInstance), off + sizeof(glm::vec4) * col);
     InstanceAttrib(6, 4, sizeof(MeshInstance), off + offsetof(MeshInstance, color));
     glDrawElementsInstanced(GL_TRIANGLES, shapeIndexCount[s], GL_UNSIGNED_SHORT, nullptr, GLsizei(n));
-    DrawCall();
+    DrawCall(static_cast<long long>(shapeIndexCount[s] / 3) * static_cast<long long>(n));
     base += n;
   }
 }
@@ -907,7 +994,7 @@ void Renderer::Impl::DrawShadows(const glm::mat4& viewProj) {
   glBindVertexArray(shadowVao);
   Upload(shadowInstances, shadows);
   glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(shadows.size()));
-  DrawCall();
+  DrawCall(2 * static_cast<long long>(shadows.size()));
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -918,7 +1005,7 @@ void Renderer::Impl::DrawTrails(const glm::mat4& viewProj) {
   glBindVertexArray(trailVao);
   Upload(trailVbo, trail);
   glDrawArrays(GL_TRIANGLES, 0, GLsizei(trail.size()));
-  DrawCall();
+  DrawCall(static_cast<long long>(trail.size() / 3));
 }
 
 // Camera-facing quads: the view's right and up axes span each one.
@@ -932,7 +1019,7 @@ void Renderer::Impl::DrawParticles(const glm::mat4& viewProj, const glm::mat4& i
   glBindVertexArray(particleVao);
   Upload(particleInstances, particles);
   glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(particles.size()));
-  DrawCall();
+  DrawCall(2 * static_cast<long long>(particles.size()));
 }
 
 // World-space labels through the sprite program; it stays bound for the screen UI.
@@ -950,7 +1037,7 @@ void Renderer::Impl::DrawLabels(const glm::mat4& view, const glm::mat4& proj) {
   glUniform1f(spriteU.depthPull, 0.35f);
   Upload(spriteVbo, labels);
   glDrawArrays(GL_TRIANGLES, 0, GLsizei(labels.size()));
-  DrawCall();
+  DrawCall(static_cast<long long>(labels.size() / 3));
 }
 
 // The screen UI over everything, with the sprite program DrawLabels bound.
@@ -966,7 +1053,7 @@ void Renderer::Impl::DrawScreenUi(const Input& input) {
   glUniform1f(spriteU.depthPull, 0.0f);
   Upload(spriteVbo, screen);
   glDrawArrays(GL_TRIANGLES, 0, GLsizei(screen.size()));
-  DrawCall();
+  DrawCall(static_cast<long long>(screen.size() / 3));
 }
 
 std::vector<std::uint8_t> Renderer::ReadPixels(int width, int height) {

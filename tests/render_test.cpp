@@ -9,11 +9,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "app/autoplay_bot.h"
 #include "app/game_scene.h"
 #include "core/update_scheduler.h"
+#include "flow/player_setting.h"
+#include "level/enemy_manager.h"
 #include "level/gate_manager.h"
+#include "level/stand_manager.h"
 #include "platform/camera.h"
 #include "platform/effects.h"
 #include "platform/font.h"
@@ -349,6 +353,64 @@ TEST_F(GameSceneRenderTest, MidRunFrameShowsGatesLevelLabelAndNoTitle) {
   platform::GameObject* tapText = world_->scene().Find("Tap Text");
   const auto r = world_->ui().ScreenRectOf(*tapText->GetComponent<platform::UiRect>());
   EXPECT_LT(f.CountNear(r.x + r.w * 0.5f, r.y + r.h * 0.5f, 20, {255, 255, 255}, 10), 40) << "the title still shows";
+}
+
+// World labels through levels 0 to 4 (the first with enemies), every few frames: no two shown
+// labels meet on screen, gate labels stay within their gate, and the frames met a gate, a stand
+// and an enemy on the way.
+TEST_F(GameSceneRenderTest, WorldLabelsNeverOverlapAndGateLabelsFitTheirGates) {
+  Build(save_);
+  app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
+  world_->input().SetSource(&bot);
+  world_->Load();
+  auto ownerWith = [](const platform::GameObject* o, auto* tag) -> decltype(tag) {
+    for (const platform::Transform* t = &o->transform(); t; t = t->parent())
+      if (auto* c = t->gameObject().GetComponent<std::remove_pointer_t<decltype(tag)>>()) return c;
+    return nullptr;
+  };
+  int frames = 0, gateLabels = 0, standLabels = 0, enemyFrames = 0, hidden = 0;
+  while (frames < 20000 && scene_->playerSetting->levelNum < 5) {
+    world_->Step();
+    if (++frames % 20 != 0) continue;
+    ctx_->Bind();
+    renderer_->Draw(*world_, kW, kH);
+    hidden += renderer_->stats().labelsHidden;
+    const std::vector<platform::LabelBox>& boxes = renderer_->labelBoxes();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      const platform::LabelBox& a = boxes[i];
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const platform::LabelBox& b = boxes[j];
+        const bool meet = a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+        EXPECT_FALSE(meet) << "frame " << frames << ": \"" << a.owner->GetComponent<platform::Text>()->text()
+                           << "\" meets \"" << b.owner->GetComponent<platform::Text>()->text() << "\"";
+      }
+      if (GateManager* gate = ownerWith(a.owner, static_cast<GateManager*>(nullptr))) {
+        const platform::Transform* panel = nullptr;
+        for (platform::Transform* c : gate->transform().children())
+          if (c->gameObject().name() == "Panel") panel = c;
+        ASSERT_TRUE(panel);
+        const float half = 0.5f * panel->gameObject().GetComponent<platform::MeshRenderer>()->size.x * panel->lossyScale().x;
+        // The panel's edges in the label's plane (just in front of the panel).
+        const Vec3 at = platform::Renderer::WorldRectCentre(*a.owner->GetComponent<platform::UiRect>());
+        const Vec3 l = platform::Renderer::WorldToScreen(*world_, at - Vec3(half, 0, 0), kW, kH);
+        const Vec3 r = platform::Renderer::WorldToScreen(*world_, at + Vec3(half, 0, 0), kW, kH);
+        EXPECT_GE(a.x, l.x - 1) << "gate label \"" << a.owner->GetComponent<platform::Text>()->text() << "\" spills left";
+        EXPECT_LE(a.x + a.w, r.x + 1) << "gate label \"" << a.owner->GetComponent<platform::Text>()->text() << "\" spills right";
+        ++gateLabels;
+      }
+      if (ownerWith(a.owner, static_cast<StandManager*>(nullptr))) ++standLabels;
+    }
+    for (EnemyManager* e : world_->scene().FindComponents<EnemyManager>())
+      if (e->isActiveAndEnabled() && OnScreen(e->transform().position() + Vec3(0, 0.7f, 0))) {
+        ++enemyFrames;
+        break;
+      }
+  }
+  ASSERT_EQ(scene_->playerSetting->levelNum, 5) << "the bot did not get through level 4";
+  EXPECT_GT(gateLabels, 0);
+  EXPECT_GT(standLabels, 0);
+  EXPECT_GT(enemyFrames, 0);
+  EXPECT_GT(hidden, 0) << "no label was ever faded or left out: the probe saw no crowded frame";
 }
 
 TEST_F(GameSceneRenderTest, DrawCallsStayWithinBudgetThroughLevelZero) {
