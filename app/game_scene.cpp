@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/models.h"
+#include "app/scene_display.h"
 #include "combat/assist_manager.h"
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
@@ -66,6 +67,7 @@ constexpr std::uint16_t kRunBallPool = 1000;
 constexpr std::uint16_t kSideBallPool = 1000;
 constexpr std::uint16_t kRushBallPool = 200;
 constexpr std::uint16_t kPropPool = 40;
+constexpr float kProgressWidth = 360;  // the HUD's progress bar, in UI units
 
 // Builds the scene step by step. The steps run in a fixed order, since the order in which
 // objects and components are made is the order in which the runtime starts them; each step
@@ -91,6 +93,9 @@ struct SceneBuilder {
   GameManager* gameManager = nullptr;
   PlayerSetting* setting = nullptr;
   platform::Button* skip = nullptr;
+  BossParts bossParts;
+  platform::Text* levelText = nullptr;
+  platform::UiRect* progressFill = nullptr;
 
   // ---- helpers ----
 
@@ -278,7 +283,6 @@ struct SceneBuilder {
   }
 
   void MakeBossOnStage() {
-    BossParts bossParts;
     GameObject& bossObject = MakeBoss(scene, bossParts);
     bossObject.transform().SetParent(&bossStage->transform(), false);
     auto& boss = *bossObject.GetComponent<BossManager>();
@@ -369,14 +373,59 @@ struct SceneBuilder {
     ui->AddComponent<platform::UiRect>().Stretch();
     coins = &MakeText(ui->transform(), "Coins", "0", Vec2(380, 860), Vec2(280, 90), 60, kGold);
     coins->gameObject().AddComponent<TextManager>();
+    MakeHud();
     MakeTitle();
+    // High on the screen, above the boss and well clear of the character below it.
     GameObject& tapShoot = Obj("Tap Shoot", &ui->transform());
-    tapShoot.AddComponent<platform::UiRect>().anchoredPosition = Vec2(0, -520);
+    tapShoot.AddComponent<platform::UiRect>().anchoredPosition = Vec2(0, 600);
     MakeText(tapShoot.transform(), "Tap Shoot Text", "TAP TO SHOOT!", Vec2(0, 0), Vec2(800, 120), 80, Vec3(1, 0.8f, 0.3f));
     tapShoot.SetActive(false);
     player->tapShoot = &tapShoot.transform();
     gs.completePanel = &Panel("Complete", "LEVEL COMPLETE", kGood);
     gs.failPanel = &Panel("Fail", "LEVEL FAILED", kBad);
+  }
+
+  // The coin icon by the counter, the level number and the progress bar to the goal.
+  void MakeHud() {
+    GameObject& coinIcon = Obj("Coin Icon", &ui->transform());
+    auto& iconRect = coinIcon.AddComponent<platform::UiRect>();
+    iconRect.anchoredPosition = Vec2(270, 860);
+    iconRect.size = Vec2(62, 62);
+    coinIcon.AddComponent<platform::UiImage>(kGold, 1.0f, platform::UiImage::Style::Circle);
+    GameObject& coinMark = Obj("Coin Icon Mark", &coinIcon.transform());
+    auto& markRect = coinMark.AddComponent<platform::UiRect>();
+    markRect.size = Vec2(34, 34);
+    coinMark.AddComponent<platform::UiImage>(Vec3(0.85f, 0.6f, 0.1f), 1.0f, platform::UiImage::Style::Circle);
+    levelText = &MakeText(ui->transform(), "Level Number", "LEVEL 1", Vec2(0, 880), Vec2(400, 70), 52);
+    GameObject& bar = Obj("Progress Bar", &ui->transform());
+    auto& barRect = bar.AddComponent<platform::UiRect>();
+    barRect.anchoredPosition = Vec2(0, 815);
+    barRect.size = Vec2(kProgressWidth + 12, 34);
+    bar.AddComponent<platform::UiImage>(Vec3(0.1f, 0.1f, 0.14f), 0.6f);
+    GameObject& fill = Obj("Progress Fill", &bar.transform());
+    progressFill = &fill.AddComponent<platform::UiRect>();
+    // Grows from the bar's left end.
+    progressFill->anchorMin = progressFill->anchorMax = Vec2(0, 0.5f);
+    progressFill->pivot = Vec2(0, 0.5f);
+    progressFill->anchoredPosition = Vec2(6, 0);
+    progressFill->size = Vec2(0, 22);
+    fill.AddComponent<platform::UiImage>(Vec3(1.0f, 0.6f, 0.15f), 1.0f);
+  }
+
+  // The display of the game's state: made last, it runs after everything else of a frame.
+  void MakeDisplay() {
+    GameObject& o = Obj("Display");
+    auto& d = o.AddComponent<SceneDisplay>();
+    d.setting = setting;
+    d.stage = &stage->transform();
+    d.levelText = levelText;
+    d.progressFill = progressFill;
+    d.progressWidth = kProgressWidth;
+    d.boss = gs.boss;
+    d.hpFill = bossParts.hpFill;
+    d.hpWidth = bossParts.hpWidth;
+    d.bossMeshes = bossParts.meshes;
+    gs.display = &d;
   }
 
   void MakeTitle() {
@@ -526,6 +575,7 @@ std::unique_ptr<GameScene> BuildGameScene(platform::World& world) {
   b.MakeTitleControls();
   b.ConnectGameManager();
   b.ConnectBuildLevel();
+  b.MakeDisplay();
   return owned;
 }
 

@@ -249,31 +249,34 @@ GameObject& MakeAssistant(platform::Scene& s, int slot) {
   return root;
 }
 
-GameObject& MakeBoss(platform::Scene& s, BossParts&) {
+GameObject& MakeBoss(platform::Scene& s, BossParts& parts) {
   GameObject& root = s.CreateObject("Boss");
   root.SetTag(tag::kBoss);
   const Vec3 skin{0.45f, 0.3f, 0.55f};
+  const Vec3 dark{0.28f, 0.18f, 0.36f};
   const Vec3 armour{0.55f, 0.58f, 0.65f};
-  auto& body = Part(s, root, "Body", Shape::Box, skin, Vec3(2.2f, 2.6f, 1.4f), Vec3(0, 1.6f, 0));
+  // Child 0, the torso the pose squashes.
+  auto& body = Part(s, root, "Body", Shape::Box, skin, Vec3(2.8f, 2.4f, 1.6f), Vec3(0, 3.9f, 0));
   body.GetComponent<platform::MeshRenderer>()->castsShadow = true;
-  Part(s, root, "Head", Shape::Sphere, skin, Vec3(1.2f), Vec3(0, 3.4f, 0));
-  Part(s, root, "Eye L", Shape::Sphere, Vec3(1, 0.9f, 0.2f), Vec3(0.22f), Vec3(-0.25f, 3.5f, -0.55f), 1.0f);
-  Part(s, root, "Eye R", Shape::Sphere, Vec3(1, 0.9f, 0.2f), Vec3(0.22f), Vec3(0.25f, 3.5f, -0.55f), 1.0f);
+  Part(s, root, "Head", Shape::Sphere, skin, Vec3(1.5f, 1.4f, 1.4f), Vec3(0, 5.85f, 0));
+  Part(s, root, "Eye L", Shape::Sphere, Vec3(1, 0.9f, 0.2f), Vec3(0.3f, 0.22f, 0.2f), Vec3(-0.32f, 6.0f, -0.62f), 1.0f);
+  Part(s, root, "Eye R", Shape::Sphere, Vec3(1, 0.9f, 0.2f), Vec3(0.3f, 0.22f, 0.2f), Vec3(0.32f, 6.0f, -0.62f), 1.0f);
   auto& manager = root.AddComponent<BossManager>();
+  // Armour that breaks away piece by piece as the boss loses hit points.
   const struct {
     const char* name;
     Shape shape;
     Vec3 size, pos;
   } armourParts[] = {
-      {"Helmet", Shape::Box, {1.3f, 0.5f, 1.3f}, {0, 4.0f, 0}},
-      {"Shoulder L", Shape::Sphere, {0.9f, 0.9f, 0.9f}, {-1.4f, 2.8f, 0}},
-      {"Shoulder R", Shape::Sphere, {0.9f, 0.9f, 0.9f}, {1.4f, 2.8f, 0}},
-      {"Chest Plate", Shape::Box, {1.8f, 1.0f, 0.3f}, {0, 2.2f, -0.75f}},
-      {"Belly Plate", Shape::Box, {1.6f, 0.8f, 0.3f}, {0, 1.1f, -0.75f}},
-      {"Gauntlet L", Shape::Box, {0.6f, 0.9f, 0.6f}, {-1.5f, 1.4f, -0.2f}},
-      {"Gauntlet R", Shape::Box, {0.6f, 0.9f, 0.6f}, {1.5f, 1.4f, -0.2f}},
-      {"Knee L", Shape::Box, {0.7f, 0.5f, 0.5f}, {-0.6f, 0.4f, -0.6f}},
-      {"Knee R", Shape::Box, {0.7f, 0.5f, 0.5f}, {0.6f, 0.4f, -0.6f}},
+      {"Helmet", Shape::Box, {1.6f, 0.6f, 1.6f}, {0, 6.5f, 0}},
+      {"Shoulder L", Shape::Sphere, {1.3f, 1.1f, 1.3f}, {-1.9f, 5.0f, 0}},
+      {"Shoulder R", Shape::Sphere, {1.3f, 1.1f, 1.3f}, {1.9f, 5.0f, 0}},
+      {"Chest Plate", Shape::Box, {2.3f, 1.2f, 0.3f}, {0, 4.3f, -0.85f}},
+      {"Belly Plate", Shape::Box, {1.9f, 0.9f, 0.3f}, {0, 3.1f, -0.85f}},
+      {"Gauntlet L", Shape::Box, {0.95f, 1.0f, 0.95f}, {-2.1f, 2.6f, -0.1f}},
+      {"Gauntlet R", Shape::Box, {0.95f, 1.0f, 0.95f}, {2.1f, 2.6f, -0.1f}},
+      {"Knee L", Shape::Box, {0.9f, 0.6f, 0.4f}, {-0.65f, 1.3f, -0.55f}},
+      {"Knee R", Shape::Box, {0.9f, 0.6f, 0.4f}, {0.65f, 1.3f, -0.55f}},
   };
   for (const auto& p : armourParts) manager.parts.push_back(&Part(s, root, p.name, p.shape, armour, p.size, p.pos));
   // Aim points on the front of the boss, from the head down; the table of broken parts picks one.
@@ -287,14 +290,57 @@ GameObject& MakeBoss(platform::Scene& s, BossParts&) {
     manager.targets.push_back(&aim.transform());
   }
   manager.target = manager.targets[0];
+  // The limbs, after the parts the game reads: the arms hang from the shoulders so that the pose
+  // can swing them.
+  Part(s, root, "Pelvis", Shape::Box, dark, Vec3(2.3f, 0.7f, 1.4f), Vec3(0, 2.5f, 0));
+  for (int side = 0; side < 2; ++side) {
+    const float x = side == 0 ? -1.0f : 1.0f;
+    Part(s, root, side == 0 ? "Leg L" : "Leg R", Shape::Box, dark, Vec3(0.95f, 2.3f, 0.95f), Vec3(0.65f * x, 1.2f, 0));
+    Part(s, root, side == 0 ? "Boot L" : "Boot R", Shape::Box, armour * 0.7f, Vec3(1.1f, 0.35f, 1.4f),
+         Vec3(0.65f * x, 0.18f, -0.15f));
+    GameObject& arm = s.CreateObject(side == 0 ? "Arm L" : "Arm R", &root.transform());
+    arm.transform().SetLocalPosition(Vec3(1.9f * x, 4.9f, 0));
+    Part(s, arm, "Upper Arm", Shape::Box, skin, Vec3(0.8f, 1.7f, 0.8f), Vec3(0.1f * x, -0.9f, 0));
+    Part(s, arm, "Forearm", Shape::Box, skin, Vec3(0.75f, 1.5f, 0.75f), Vec3(0.2f * x, -2.3f, -0.1f));
+    Part(s, arm, "Fist", Shape::Sphere, dark, Vec3(0.95f), Vec3(0.2f * x, -3.2f, -0.15f));
+    Part(s, root, side == 0 ? "Horn L" : "Horn R", Shape::Cylinder, Vec3(0.95f, 0.9f, 0.8f), Vec3(0.22f, 0.9f, 0.22f),
+         Vec3(0.6f * x, 6.8f, 0)).transform().SetLocalEulerAngles(Vec3(0, 0, -25.0f * x));
+  }
+  Part(s, root, "Mouth", Shape::Box, Vec3(0.15f, 0.05f, 0.1f), Vec3(0.7f, 0.14f, 0.1f), Vec3(0, 5.55f, -0.66f));
+  // The hit-point bar above the head, facing the camera.
+  parts.hpWidth = 3.4f;
+  GameObject& bar = Part(s, root, "HP Bar", Shape::Box, Vec3(0.08f, 0.06f, 0.1f), Vec3(3.6f, 0.42f, 0.1f),
+                         Vec3(0, 7.7f, 0), 1.0f);
+  GameObject& fillRoot = s.CreateObject("HP Fill Root", &bar.transform());
+  fillRoot.transform().SetLocalPosition(Vec3(-parts.hpWidth * 0.5f, 0, -0.07f));
+  Part(s, fillRoot, "HP Fill", Shape::Box, Vec3(0.95f, 0.15f, 0.12f), Vec3(1.0f, 0.28f, 0.06f), Vec3(0.5f, 0, 0), 0.9f);
+  parts.hpFill = &fillRoot.transform();
+  fillRoot.transform().SetLocalScale(Vec3(parts.hpWidth, 1, 1));
   Trigger(root, Shape::Box, Vec3(3.2f, 4.4f, 2.0f), Vec3(0, 2.2f, 0));
+  for (platform::Transform* t : root.transform().children()) {
+    if (t->gameObject().name().rfind("HP", 0) == 0) continue;
+    if (auto* m = t->gameObject().GetComponent<platform::MeshRenderer>()) parts.meshes.push_back(m);
+    for (platform::Transform* c : t->children())
+      if (auto* m = c->gameObject().GetComponent<platform::MeshRenderer>()) parts.meshes.push_back(m);
+  }
   auto& animator = root.AddComponent<platform::Animator>();
   animator.controller = *BossController();
   animator.pose = [](platform::Animator& a, const std::string& state, float t) {
-    platform::Transform* body = a.transform().GetChild(child_slot::kBody);
+    platform::Transform& r = a.transform();
+    platform::Transform* body = r.GetChild(child_slot::kBody);
     if (!body) return;
-    const float squash = state == anim_state::kCrush ? 0.2f * std::sin(t * 3.14159f) : 0.03f * std::sin(t * 6.2831853f);
+    const bool crush = state == anim_state::kCrush;
+    const float squash = crush ? 0.2f * std::sin(t * 3.14159f) : 0.03f * std::sin(t * 6.2831853f);
     body->SetLocalScale(Vec3(1 + squash, 1 - squash, 1 + squash));
+    // Arms: a slow sway at rest, raised overhead and brought down on the crush, up in the jump.
+    float lift = 6.0f * std::sin(t * 6.2831853f);
+    if (crush) lift = 160.0f * std::sin(t * 3.14159f);
+    if (state == anim_state::kJump) lift = 40.0f;
+    for (platform::Transform* c : r.children()) {
+      const std::string& n = c->gameObject().name();
+      if (n == "Arm L") c->SetLocalEulerAngles(Vec3(-lift, 0, -8));
+      if (n == "Arm R") c->SetLocalEulerAngles(Vec3(-lift, 0, 8));
+    }
   };
   return root;
 }

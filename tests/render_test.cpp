@@ -13,6 +13,8 @@
 
 #include "app/autoplay_bot.h"
 #include "app/game_scene.h"
+#include "app/scene_display.h"
+#include "combat/boss_manager.h"
 #include "core/update_scheduler.h"
 #include "flow/player_setting.h"
 #include "level/enemy_manager.h"
@@ -308,6 +310,36 @@ class GameSceneRenderTest : public RenderTest {
     EXPECT_GT(f.CountNear(at->x, at->y, 40, {255, 255, 255}, 35), 60) << "no level label at " << at->x << ", " << at->y;
   }
 
+  // The box on screen of every mesh drawn under `root` (each shape lies in its unit cube),
+  // clipped to the frame; empty (w = 0) when nothing of it is in front of the camera.
+  platform::Ui::ScreenRect ScreenBox(const platform::Transform& root) const {
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    std::vector<const platform::Transform*> todo{&root};
+    while (!todo.empty()) {
+      const platform::Transform* t = todo.back();
+      todo.pop_back();
+      if (!t->gameObject().activeInHierarchy()) continue;
+      for (const platform::Transform* c : t->children()) todo.push_back(c);
+      const auto* m = t->gameObject().GetComponent<platform::MeshRenderer>();
+      if (!m || !m->enabled()) continue;
+      for (int i = 0; i < 8; ++i) {
+        const Vec3 corner{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
+        const Vec3 p = t->TransformPoint(corner * m->size);
+        const Vec3 sp = platform::Renderer::WorldToScreen(*world_, p, kW, kH);
+        if (sp.z <= 0 || sp.z >= 1) continue;
+        lo[0] = std::min(lo[0], sp.x), hi[0] = std::max(hi[0], sp.x);
+        lo[1] = std::min(lo[1], sp.y), hi[1] = std::max(hi[1], sp.y);
+      }
+    }
+    const float x0 = std::clamp(lo[0], 0.0f, float(kW)), x1 = std::clamp(hi[0], 0.0f, float(kW));
+    const float y0 = std::clamp(lo[1], 0.0f, float(kH)), y1 = std::clamp(hi[1], 0.0f, float(kH));
+    if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
+    return {x0, y0, x1 - x0, y1 - y0};
+  }
+  static bool Meet(const platform::Ui::ScreenRect& a, const platform::Ui::ScreenRect& b) {
+    return a.w > 0 && b.w > 0 && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  }
+
   TempFolder save_;
   std::unique_ptr<platform::World> world_;
   std::unique_ptr<app::GameScene> scene_;
@@ -411,6 +443,76 @@ TEST_F(GameSceneRenderTest, WorldLabelsNeverOverlapAndGateLabelsFitTheirGates) {
   EXPECT_GT(standLabels, 0);
   EXPECT_GT(enemyFrames, 0);
   EXPECT_GT(hidden, 0) << "no label was ever faded or left out: the probe saw no crowded frame";
+}
+
+// The boss phase, once the camera has settled: the character low on the screen and small, the
+// boss on screen, the tap prompt clear of both.
+TEST_F(GameSceneRenderTest, BossPhaseKeepsCharacterLowAndSmallBossInViewAndPromptClear) {
+  Build(save_);
+  app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
+  bot.continueAfterResult = false;
+  world_->input().SetSource(&bot);
+  world_->Load();
+  int frames = 0;
+  while (frames++ < 5000 && !scene_->player->isGoal) world_->Step();
+  ASSERT_TRUE(scene_->player->isGoal) << "level 0 did not reach the goal";
+  world_->Run(240);  // the approach and the camera's glide
+  ASSERT_TRUE(scene_->boss->gameObject().activeInHierarchy()) << "the boss fell before the probe";
+  platform::GameObject* prompt = world_->scene().Find("Tap Shoot Text");
+  ASSERT_TRUE(prompt && prompt->activeInHierarchy());
+  Render(*world_, "render_boss.png");
+
+  const platform::Ui::ScreenRect player = ScreenBox(scene_->player->transform());
+  const platform::Ui::ScreenRect boss = ScreenBox(scene_->boss->transform());
+  ASSERT_GT(player.w, 0) << "the character is off the frame";
+  ASSERT_GT(boss.w, 0) << "the boss is off the frame";
+  EXPECT_LT(player.w * player.h, 0.2f * kW * kH) << "the character covers " << 100 * player.w * player.h / (kW * kH) << " %";
+  EXPECT_LT(player.y + player.h * 0.5f, kH * 0.5f) << "the character is not in the lower half";
+  EXPECT_GT(boss.h, 0.15f * kH) << "the boss is too small to read";
+  const platform::Ui::ScreenRect text = world_->ui().ScreenRectOf(*prompt->GetComponent<platform::UiRect>());
+  // The prompt's glyphs, not its whole rectangle: the text's own width.
+  const float glyphs = font_->Measure("TAP TO SHOOT!") * prompt->GetComponent<platform::Text>()->fontSize *
+                       world_->ui().LayoutOf(*prompt->GetComponent<platform::UiRect>()).scale.x / font_->pixelHeight();
+  const platform::Ui::ScreenRect promptBox{text.x + (text.w - glyphs) * 0.5f, text.y, glyphs, text.h};
+  EXPECT_FALSE(Meet(promptBox, player)) << "\"TAP TO SHOOT!\" lies on the character";
+  EXPECT_FALSE(Meet(promptBox, boss)) << "\"TAP TO SHOOT!\" lies on the boss";
+  EXPECT_FALSE(Meet(player, boss) && player.y + player.h > boss.y + boss.h * 0.5f) << "the character hides the boss";
+}
+
+// The HUD through a run: "LEVEL N" is the saved level + 1, and the progress bar starts empty
+// on the title, grows as the track runs and is full at the goal; the next level starts it over.
+TEST_F(GameSceneRenderTest, HudShowsLevelNumberAndProgressGrowsToTheGoal) {
+  Build(save_);
+  app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
+  world_->input().SetSource(&bot);
+  world_->Load();
+  auto* levelText = world_->scene().Find("Level Number")->GetComponent<platform::Text>();
+  auto* fill = world_->scene().Find("Progress Fill")->GetComponent<platform::UiRect>();
+  world_->Step();
+  EXPECT_EQ(levelText->text(), "LEVEL 1");
+  EXPECT_FLOAT_EQ(scene_->display->progress(), 0.0f);
+  float last = 0, mid = 0;
+  int frames = 0;
+  while (frames++ < 5000 && !scene_->player->isGoal) {
+    world_->Step();
+    const float p = scene_->display->progress();
+    EXPECT_GE(p, last - 0.02f) << "frame " << frames << ": the bar shrank beyond a knock-back";
+    EXPECT_FLOAT_EQ(fill->size.x, 360.0f * p);
+    last = std::max(last, p);
+    if (frames == 900) mid = p;
+  }
+  ASSERT_TRUE(scene_->player->isGoal);
+  EXPECT_GT(mid, 0.1f);
+  EXPECT_LT(mid, 0.9f);
+  world_->Run(5);
+  EXPECT_GT(scene_->display->progress(), 0.99f) << "the bar is not full at the goal";
+  const Frame f = Render(*world_, "render_hud.png");
+  const auto bar = world_->ui().ScreenRectOf(*fill);
+  EXPECT_GT(f.CountHue(bar.x + bar.w * 0.5f, bar.y + bar.h * 0.5f, 4, 1.0f, 0.6f, 0.15f, 0.97f), 20) << "no bar fill drawn";
+  while (frames++ < 20000 && scene_->playerSetting->levelNum < 1) world_->Step();
+  world_->Run(30);
+  EXPECT_EQ(levelText->text(), "LEVEL 2");
+  EXPECT_LT(scene_->display->progress(), 0.1f) << "the bar did not start over";
 }
 
 TEST_F(GameSceneRenderTest, DrawCallsStayWithinBudgetThroughLevelZero) {
