@@ -60,7 +60,12 @@ void SceneDisplay::ShowBoss() {
     const float left = std::clamp(float(boss->hp) / float(BossManager::kFullHp), 0.0f, 1.0f);
     hpFill->SetLocalScale(platform::Vec3(std::max(hpWidth * left, 1e-4f), 1, 1));
   }
-  if (boss->hp < lastHp_) flash_ = kFlashTime;
+  // A flash per hit, but a steady stream of hits blinks rather than holding the boss white.
+  if (boss->hp < lastHp_ && cooldown_ <= 0) {
+    flash_ = kFlashTime;
+    cooldown_ = kFlashGap;
+  }
+  cooldown_ -= world().unscaledDeltaTime();
   lastHp_ = boss->hp;
   const float k = 0.8f * flash_ / kFlashTime;
   for (std::size_t i = 0; i < bossMeshes.size(); ++i)

@@ -39,6 +39,7 @@ class SceneDisplay : public platform::Component {
   float progress() const { return progress_; }
 
   static constexpr float kFlashTime = 0.08f;  // seconds of white on a hit
+  static constexpr float kFlashGap = 0.25f;   // seconds from one flash to the next at the least
   static constexpr std::int32_t kAfterUpdateOrder = 9000;  // after everything that moves the game
 
  protected:
@@ -56,7 +57,7 @@ class SceneDisplay : public platform::Component {
   float startZ_ = 0, lastZ_ = 0;
   float progress_ = 0;
   std::int32_t lastHp_ = 0;
-  float flash_ = 0;
+  float flash_ = 0, cooldown_ = 0;
   std::vector<platform::Vec3> baseColors_;
 };
 

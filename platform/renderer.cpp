@@ -62,10 +62,15 @@ void main() {
   // Seen from behind (the far side of a quad): light the side that faces the eye.
   if (dot(n, v) < 0.0) n = -n;
   vec3 l = -uLightDir;
-  float diffuse = max(dot(n, l), 0.0);
-  float sky = 0.5 + 0.5 * n.y;
-  float highlight = pow(max(dot(reflect(-l, n), v), 0.0), 24.0) * 0.25;
-  vec3 lit = vColor.rgb * (0.38 + 0.22 * sky + 0.6 * diffuse) + vec3(highlight);
+  // The sun through a soft two-step ramp, so that faces read as lit or in shade.
+  float ndl = max(dot(n, l), 0.0);
+  float diffuse = mix(ndl, smoothstep(0.05, 0.35, ndl) * 0.8 + 0.2 * ndl, 0.6);
+  // Hemisphere: a cool sky from above, a warm bounce from the ground below.
+  vec3 hemi = mix(vec3(0.30, 0.29, 0.27), vec3(0.58, 0.62, 0.68), 0.5 + 0.5 * n.y);
+  float highlight = pow(max(dot(reflect(-l, n), v), 0.0), 24.0) * 0.22;
+  // A rim of light along the silhouette sets figures off the track.
+  float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.35;
+  vec3 lit = vColor.rgb * (hemi + 0.62 * diffuse) + vec3(highlight) + vec3(rim) * (0.4 + 0.6 * vColor.rgb);
   vec3 glow = vColor.rgb * 1.15 + vec3(0.08);
   vec3 c = mix(lit, glow, clamp(vColor.a, 0.0, 1.0));
   float d = length(uEye - vWorld);
@@ -445,6 +450,7 @@ struct Renderer::Impl {
 
   // Drawing a collected frame, in this order.
   void BeginFrame(int width, int height, Vec3 background);
+  void DrawSky(Vec3 horizon, float horizonY);
   void DrawMeshes(const glm::mat4& viewProj, Vec3 eye, Vec3 background);
   void DrawShadows(const glm::mat4& viewProj);
   void DrawTrails(const glm::mat4& viewProj);
@@ -926,6 +932,11 @@ void Renderer::Draw(World& world, int width, int height) {
 
   d.Collect(world, cam.view, stats_);
   d.BeginFrame(width, height, cam.background);
+  // Where the horizon crosses the frame: a point far ahead at the eye's height.
+  const Vec3 ahead = Vec3(invView[2]);
+  const Vec3 level = glm::length(Vec3(ahead.x, 0, ahead.z)) > 1e-4f ? glm::normalize(Vec3(ahead.x, 0, ahead.z)) : Vec3(0, 0, 1);
+  const glm::vec4 far = viewProj * glm::vec4(eye + level * 1000.0f, 1.0f);
+  d.DrawSky(cam.background, far.w > 0 ? std::clamp(far.y / far.w, -1.0f, 1.0f) : -1.0f);
   d.DrawMeshes(viewProj, eye, cam.background);
   // Everything after the meshes blends over them and leaves the depth buffer as it is.
   glEnable(GL_BLEND);
@@ -958,7 +969,39 @@ void Renderer::Impl::BeginFrame(int width, int height, Vec3 background) {
   glDisable(GL_BLEND);
 }
 
-// One instanced draw per shape in use, lit by one directional light and fogged with distance.
+// A sky gradient behind everything: deeper blue at the top of the frame, the fog colour at the
+// horizon and below, so that far meshes fade into it.
+void Renderer::Impl::DrawSky(Vec3 horizon, float h) {
+  glUseProgram(spriteProg);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, atlas);
+  glUniform1i(spriteU.atlas, 0);
+  const glm::mat4 identity(1.0f);
+  glUniformMatrix4fv(spriteU.view, 1, GL_FALSE, glm::value_ptr(identity));
+  glUniformMatrix4fv(spriteU.proj, 1, GL_FALSE, glm::value_ptr(identity));
+  glUniform1f(spriteU.depthPull, 0.0f);
+  const glm::vec2 uv{font->solidU(), font->solidV()};
+  const glm::vec4 top{horizon * Vec3(0.45f, 0.62f, 0.9f), 1.0f}, low{horizon, 1.0f};
+  const glm::vec4 none{0, 0, 0, 0};
+  auto v = [&](float x, float y, glm::vec4 c) { return SpriteVertex{Vec3(x, y, 0), uv, c, none, -1.0f}; };
+  // The gradient spans from the horizon up a frame's height; above the frame's top it is cut.
+  const float span = 2.0f;
+  const glm::vec4 atTop = glm::mix(low, top, std::clamp((1.0f - h) / span, 0.0f, 1.0f));
+  const SpriteVertex quad[12] = {v(-1, h, low),  v(1, h, low),  v(1, 1, atTop), v(-1, h, low),  v(1, 1, atTop), v(-1, 1, atTop),
+                                 v(-1, -1, low), v(1, -1, low), v(1, h, low),   v(-1, -1, low), v(1, h, low),   v(-1, h, low)};
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(spriteVao);
+  glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, 12);
+  DrawCall(4);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+}
+
+// One instanced draw per shape in use, lit by a sun with a soft ramp, a hemisphere of sky and
+// ground light and a rim along the silhouettes, and fogged with distance.
 void Renderer::Impl::DrawMeshes(const glm::mat4& viewProj, Vec3 eye, Vec3 background) {
   if (allMeshes.empty()) return;
   glUseProgram(meshProg);
