@@ -953,6 +953,8 @@ void Renderer::Draw(World& world, int width, int height) {
   glDisable(GL_BLEND);
   stats_.drawCalls = d.drawCalls;
   stats_.triangles = d.triangles;
+  // One byte a texel, and a third more for the mipmaps.
+  stats_.textureBytes = static_cast<long long>(d.font->atlasWidth()) * d.font->atlasHeight() * 4 / 3;
 }
 
 const std::vector<LabelBox>& Renderer::labelBoxes() const { return impl_->shown; }

@@ -71,6 +71,7 @@ struct RenderStats {
   int labels = 0;     // world-space text labels drawn
   int labelsHidden = 0;  // world-space labels left out: faded with distance or covered by a nearer one
   int triangles = 0;  // every triangle drawn (meshes, shadows, particles, trails, text and plates)
+  long long textureBytes = 0;  // GPU texture memory held (the glyph atlas with its mipmaps)
   int uiQuads = 0;    // screen UI quads (plates and glyphs)
 };
 

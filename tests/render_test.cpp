@@ -515,6 +515,84 @@ TEST_F(GameSceneRenderTest, HudShowsLevelNumberAndProgressGrowsToTheGoal) {
   EXPECT_LT(scene_->display->progress(), 0.1f) << "the bar did not start over";
 }
 
+// The key moments of the game, drawn once each (with BLAZE_RENDER_OUT set, as the contact sheet
+// tools/contact_sheet.sh writes): the title, a gate, a stand, enemies, the boss phase and the
+// complete panel through levels 0 to 4, then the fail panel of a boss phase without taps. Every
+// moment is met, and the busiest frame stays within the phone budget of draw calls and triangles.
+TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
+  int most = 0, mostTriangles = 0;
+  auto draw = [&](const char* name) {
+    if (name) {
+      Render(*world_, name);
+    } else {
+      ctx_->Bind();
+      renderer_->Draw(*world_, kW, kH);
+    }
+    most = std::max(most, renderer_->stats().drawCalls);
+    mostTriangles = std::max(mostTriangles, renderer_->stats().triangles);
+  };
+  auto shows = [&](auto* component) {
+    for (const platform::LabelBox& b : renderer_->labelBoxes())
+      for (const platform::Transform* t = &b.owner->transform(); t; t = t->parent())
+        if (t->gameObject().GetComponent<std::remove_pointer_t<decltype(component)>>()) return true;
+    return false;
+  };
+  {
+    Build(save_);
+    app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
+    world_->input().SetSource(&bot);
+    world_->Load();
+    world_->Run(30);
+    draw("sheet_1_title.png");
+    bool gate = false, stand = false, enemies = false, boss = false, complete = false;
+    int frames = 0, goalAt = -1;
+    while (frames++ < 20000 && scene_->playerSetting->levelNum < 5) {
+      world_->Step();
+      // The bot goes on from the complete panel within a few frames.
+      if (!complete && scene_->completePanel->activeSelf()) complete = true, draw("sheet_6_complete.png");
+      if (frames % 10 != 0) continue;
+      draw(nullptr);
+      if (!gate && shows(static_cast<GateManager*>(nullptr))) gate = true, draw("sheet_2_gate.png");
+      if (!stand && shows(static_cast<StandManager*>(nullptr))) stand = true, draw("sheet_3_stand.png");
+      if (!enemies)
+        for (EnemyManager* e : world_->scene().FindComponents<EnemyManager>())
+          if (e->isActiveAndEnabled() && OnScreen(e->transform().position() + Vec3(0, 0.7f, 0)) &&
+              e->transform().position().z < 14.0f) {
+            enemies = true, draw("sheet_4_enemies.png");
+            break;
+          }
+      if (scene_->player->isGoal && goalAt < 0) goalAt = frames;
+      if (!scene_->player->isGoal) goalAt = -1;
+      if (!boss && goalAt >= 0 && frames - goalAt >= 240) boss = true, draw("sheet_5_boss.png");
+    }
+    EXPECT_TRUE(gate && stand && enemies && boss && complete)
+        << "moments met: gate " << gate << ", stand " << stand << ", enemies " << enemies << ", boss " << boss
+        << ", complete " << complete;
+  }
+  scene_.reset();
+  world_.reset();
+  UpdateScheduler::Shutdown();
+  {
+    TempFolder save;
+    Build(save);
+    app::BotOptions noTaps;
+    noTaps.tapsPerSecond = 0;
+    app::AutoplayBot bot(*world_, *scene_, noTaps);
+    bot.continueAfterResult = false;
+    world_->input().SetSource(&bot);
+    world_->Load();
+    int frames = 0;
+    while (frames++ < 10000 && !scene_->failPanel->activeSelf() && !scene_->completePanel->activeSelf()) world_->Step();
+    ASSERT_TRUE(scene_->failPanel->activeSelf()) << "a boss phase without taps did not fail";
+    world_->Run(40);
+    draw("sheet_7_fail.png");
+  }
+  EXPECT_LE(most, 60);
+  EXPECT_LE(mostTriangles, 150000);
+  RecordProperty("most_draw_calls", most);
+  RecordProperty("most_triangles", mostTriangles);
+}
+
 TEST_F(GameSceneRenderTest, DrawCallsStayWithinBudgetThroughLevelZero) {
   Build(save_);
   app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
