@@ -175,7 +175,7 @@ void PoseFigure(platform::Animator& a, const std::string& state, float t) {
     bob = 0.06f * std::abs(std::sin(phase));
     lean = 12;
     legL = 38 * std::sin(phase), legR = -legL;
-    armL = -legL * 0.9f, armR = -armL;
+    armL = legL * 0.9f, armR = -armL;  // each arm against its own leg
   } else if (state == anim_state::kRushL || state == anim_state::kRushR) {
     // A throw: the arm winds back, then swings over the shoulder.
     const bool left = state == anim_state::kRushL;

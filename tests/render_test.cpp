@@ -13,6 +13,7 @@
 
 #include "app/autoplay_bot.h"
 #include "app/game_scene.h"
+#include "app/models.h"
 #include "app/scene_display.h"
 #include "combat/boss_manager.h"
 #include "core/update_scheduler.h"
@@ -20,6 +21,7 @@
 #include "level/enemy_manager.h"
 #include "level/gate_manager.h"
 #include "level/stand_manager.h"
+#include "platform/animation.h"
 #include "platform/camera.h"
 #include "platform/effects.h"
 #include "platform/font.h"
@@ -611,6 +613,102 @@ TEST_F(GameSceneRenderTest, DrawCallsStayWithinBudgetThroughLevelZero) {
   ASSERT_TRUE(scene_->completePanel->activeSelf() || scene_->failPanel->activeSelf()) << "level 0 did not end";
   EXPECT_LE(most, 60);
   RecordProperty("most_draw_calls", most);
+}
+
+// The figures' models and poses, without drawing: limbs that the states move, five forms
+// that differ in shape (not only colour and size), enemies and assistants unlike the runner.
+class FigureModelTest : public ::testing::Test {
+ protected:
+  void TearDown() override { UpdateScheduler::Shutdown(); }
+  // Names of every mesh part under `root`, and the extent of the parts at scale 1.
+  static std::vector<std::string> PartNames(const platform::Transform& root) {
+    std::vector<std::string> names;
+    std::vector<const platform::Transform*> todo{&root};
+    while (!todo.empty()) {
+      const platform::Transform* t = todo.back();
+      todo.pop_back();
+      for (const platform::Transform* c : t->children()) todo.push_back(c);
+      if (t->gameObject().GetComponent<platform::MeshRenderer>()) names.push_back(t->gameObject().name());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static platform::Transform* Named(platform::Transform& root, const std::string& name) {
+    for (platform::Transform* c : root.children()) {
+      if (c->gameObject().name() == name) return c;
+      if (platform::Transform* found = Named(*c, name)) return found;
+    }
+    return nullptr;
+  }
+  platform::World world_{platform::WorldOptions{}};
+};
+
+TEST_F(FigureModelTest, RunCycleSwingsLegsAndArmsInTurnAndOtherStatesPoseApart) {
+  platform::GameObject& runner = app::MakeCharacter(world_.scene(), 0);
+  auto& animator = *runner.GetComponent<platform::Animator>();
+  platform::Transform& legL = *Named(runner.transform(), "Leg L");
+  platform::Transform& armL = *Named(runner.transform(), "Arm L");
+  platform::Transform& handL = *runner.transform().GetChild(2)->GetChild(0);
+  // Pitch in (-180, 180]: how far forward (+z) the limb's far end reaches.
+  auto reach = [](const platform::Transform& limb) { return (limb.localRotation() * Vec3(0, -1, 0)).z; };
+  animator.pose(animator, "Run", 0.25f);
+  const float stepA = reach(legL), armA = reach(armL);
+  animator.pose(animator, "Run", 0.75f);
+  const float stepB = reach(legL), armB = reach(armL);
+  EXPECT_GT(std::abs(stepA - stepB), 0.8f) << "the legs do not swing in the run cycle";
+  EXPECT_LT(stepA * stepB, 0.0f);
+  EXPECT_LT(stepA * armA, 0.0f) << "the arm swings with its own leg, not against it as in a stride";
+  EXPECT_LT(armA * armB, 0.0f);
+  // The hand stays at the end of its arm.
+  EXPECT_NEAR(glm::distance(handL.position(), armL.TransformPoint(Vec3(0, -0.5f, 0))), 0.0f, 1e-3f);
+  // Win raises the arms above the shoulders; death lays the torso down.
+  animator.pose(animator, "Win", 0.0f);
+  EXPECT_GT(handL.localPosition().y, armL.localPosition().y) << "the hands are not up in the win pose";
+  animator.pose(animator, "Death", 1.0f);
+  const Vec3 up = runner.transform().GetChild(0)->localRotation() * Vec3(0, 1, 0);
+  EXPECT_LT(std::abs(up.y), 0.2f) << "the torso still stands after death";
+}
+
+TEST_F(FigureModelTest, FormsEnemiesAndAssistantsHaveTheirOwnParts) {
+  std::vector<std::vector<std::string>> forms;
+  for (int form = 0; form < 5; ++form) {
+    platform::GameObject& f = app::MakeCharacter(world_.scene(), form);
+    ASSERT_TRUE(Named(f.transform(), "Leg L") && Named(f.transform(), "Arm R") && Named(f.transform(), "Eye L"))
+        << "form " << form << " lacks limbs or a face";
+    forms.push_back(PartNames(f.transform()));
+  }
+  for (int a = 0; a < 5; ++a)
+    for (int b = a + 1; b < 5; ++b) EXPECT_NE(forms[a], forms[b]) << "forms " << a << " and " << b << " share their parts";
+  const std::vector<std::string> enemy = PartNames(app::MakeEnemy(world_.scene()).transform());
+  const std::vector<std::string> helper = PartNames(app::MakeAssistant(world_.scene(), 0).transform());
+  for (const auto& form : forms) {
+    EXPECT_NE(enemy, form);
+    EXPECT_NE(helper, form);
+  }
+  EXPECT_NE(std::find(enemy.begin(), enemy.end(), "Visor"), enemy.end());
+  EXPECT_EQ(std::find(helper.begin(), helper.end(), "Leg L"), helper.end()) << "the assistant walks like the runner";
+}
+
+// The boss's display: its bar shrinks with its hit points, and a hit flashes it white briefly.
+TEST_F(FigureModelTest, BossBarFollowsHitPointsAndAHitFlashesWhite) {
+  TempFolder save;
+  platform::WorldOptions o;
+  o.saveFolder = save.str();
+  platform::World world(o);
+  auto scene = app::BuildGameScene(world);
+  world.Load();
+  world.Run(2);
+  platform::Transform& fill = *Named(scene->boss->transform(), "HP Fill Root");
+  auto* head = Named(scene->boss->transform(), "Head")->gameObject().GetComponent<platform::MeshRenderer>();
+  const Vec3 skin = head->color;
+  const float full = fill.localScale().x;
+  scene->boss->hp = BossManager::kFullHp / 2;
+  world.Step();
+  EXPECT_NEAR(fill.localScale().x, full * 0.5f, 1e-3f);
+  EXPECT_GT(head->color.x + head->color.y + head->color.z, skin.x + skin.y + skin.z + 0.5f) << "no flash on the hit";
+  world.Run(30);
+  EXPECT_NEAR(glm::distance(head->color, skin), 0.0f, 1e-4f) << "the flash did not wear off";
+  UpdateScheduler::Shutdown();
 }
 
 TEST(DeviceInputTest, TapWithinOneFrameIsSeenAsPressThenRelease) {
