@@ -541,11 +541,20 @@ TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
   };
   {
     Build(save_);
+    // The title once the terms are accepted, before the bot's first tap.
+    platform::ScriptedInput input;
+    world_->input().SetSource(&input);
+    world_->Load();
+    ASSERT_TRUE(scene_->acceptTerms);
+    const auto accept = world_->ui().ScreenRectOf(*scene_->acceptTerms->GetComponent<platform::UiRect>());
+    const Vec2 tap{accept.x + accept.w * 0.5f, accept.y + accept.h * 0.5f};
+    for (int i = 0; i < 3; ++i) input.AppendFrame(true, tap);
+    for (int i = 0; i < 40; ++i) input.AppendFrame(false, tap);
+    world_->Run(43);
+    ASSERT_TRUE(scene_->title->isActiveAndEnabled());
+    draw("sheet_1_title.png");
     app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
     world_->input().SetSource(&bot);
-    world_->Load();
-    world_->Run(30);
-    draw("sheet_1_title.png");
     bool gate = false, stand = false, enemies = false, boss = false, complete = false;
     int frames = 0, goalAt = -1;
     while (frames++ < 20000 && scene_->playerSetting->levelNum < 5) {
