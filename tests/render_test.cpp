@@ -533,9 +533,11 @@ TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
     most = std::max(most, renderer_->stats().drawCalls);
     mostTriangles = std::max(mostTriangles, renderer_->stats().triangles);
   };
-  auto shows = [&](auto* component) {
+  // A label of such a prop, near and fully shown.
+  auto shows = [&](auto* component, float minHeight = 28.0f) {
     for (const platform::LabelBox& b : renderer_->labelBoxes())
-      for (const platform::Transform* t = &b.owner->transform(); t; t = t->parent())
+      if (b.alpha > 0.9f && b.h > minHeight)
+        for (const platform::Transform* t = &b.owner->transform(); t; t = t->parent())
         if (t->gameObject().GetComponent<std::remove_pointer_t<decltype(component)>>()) return true;
     return false;
   };
@@ -564,7 +566,7 @@ TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
       if (frames % 10 != 0) continue;
       draw(nullptr);
       if (!gate && shows(static_cast<GateManager*>(nullptr))) gate = true, draw("sheet_2_gate.png");
-      if (!stand && shows(static_cast<StandManager*>(nullptr))) stand = true, draw("sheet_3_stand.png");
+      if (!stand && shows(static_cast<StandManager*>(nullptr), 45.0f)) stand = true, draw("sheet_3_stand.png");
       if (!enemies)
         for (EnemyManager* e : world_->scene().FindComponents<EnemyManager>())
           if (e->isActiveAndEnabled() && OnScreen(e->transform().position() + Vec3(0, 0.7f, 0)) &&
