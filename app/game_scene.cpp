@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/models.h"
+#include "app/scene_display.h"
 #include "combat/assist_manager.h"
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
@@ -66,6 +67,7 @@ constexpr std::uint16_t kRunBallPool = 1000;
 constexpr std::uint16_t kSideBallPool = 1000;
 constexpr std::uint16_t kRushBallPool = 200;
 constexpr std::uint16_t kPropPool = 40;
+constexpr float kProgressWidth = 360;  // the HUD's progress bar, in UI units
 
 // Builds the scene step by step. The steps run in a fixed order, since the order in which
 // objects and components are made is the order in which the runtime starts them; each step
@@ -91,6 +93,9 @@ struct SceneBuilder {
   GameManager* gameManager = nullptr;
   PlayerSetting* setting = nullptr;
   platform::Button* skip = nullptr;
+  BossParts bossParts{};
+  platform::Text* levelText = nullptr;
+  platform::UiRect* progressFill = nullptr;
 
   // ---- helpers ----
 
@@ -278,7 +283,6 @@ struct SceneBuilder {
   }
 
   void MakeBossOnStage() {
-    BossParts bossParts;
     GameObject& bossObject = MakeBoss(scene, bossParts);
     bossObject.transform().SetParent(&bossStage->transform(), false);
     auto& boss = *bossObject.GetComponent<BossManager>();
@@ -337,7 +341,7 @@ struct SceneBuilder {
 
   // The level label: a world-space canvas above the character with "Lv." and the loss indicator.
   void MakeLevelLabel() {
-    GameObject& levelCanvas = Obj("Level Canvas", &playerObject->transform(), Vec3(0, 2.1f, 0));
+    GameObject& levelCanvas = Obj("Level Canvas", &playerObject->transform(), Vec3(0, 1.85f, 0));
     levelCanvas.transform().SetLocalScale(Vec3(0.006f));
     levelCanvas.AddComponent<platform::Canvas>().worldCamera = camera;
     levelCanvas.AddComponent<platform::UiRect>().size = Vec2(300, 120);
@@ -369,14 +373,104 @@ struct SceneBuilder {
     ui->AddComponent<platform::UiRect>().Stretch();
     coins = &MakeText(ui->transform(), "Coins", "0", Vec2(380, 860), Vec2(280, 90), 60, kGold);
     coins->gameObject().AddComponent<TextManager>();
+    MakeHud();
     MakeTitle();
+    // High on the screen, above the boss and well clear of the character below it.
     GameObject& tapShoot = Obj("Tap Shoot", &ui->transform());
-    tapShoot.AddComponent<platform::UiRect>().anchoredPosition = Vec2(0, -520);
+    tapShoot.AddComponent<platform::UiRect>().anchoredPosition = Vec2(0, 600);
     MakeText(tapShoot.transform(), "Tap Shoot Text", "TAP TO SHOOT!", Vec2(0, 0), Vec2(800, 120), 80, Vec3(1, 0.8f, 0.3f));
     tapShoot.SetActive(false);
     player->tapShoot = &tapShoot.transform();
     gs.completePanel = &Panel("Complete", "LEVEL COMPLETE", kGood);
     gs.failPanel = &Panel("Fail", "LEVEL FAILED", kBad);
+  }
+
+  // The coin icon by the counter, the level number and the progress bar to the goal.
+  void MakeHud() {
+    GameObject& coinIcon = Obj("Coin Icon", &ui->transform());
+    auto& iconRect = coinIcon.AddComponent<platform::UiRect>();
+    iconRect.anchoredPosition = Vec2(270, 860);
+    iconRect.size = Vec2(62, 62);
+    coinIcon.AddComponent<platform::UiImage>(kGold, 1.0f, platform::UiImage::Style::Circle);
+    GameObject& coinMark = Obj("Coin Icon Mark", &coinIcon.transform());
+    auto& markRect = coinMark.AddComponent<platform::UiRect>();
+    markRect.size = Vec2(34, 34);
+    coinMark.AddComponent<platform::UiImage>(Vec3(0.85f, 0.6f, 0.1f), 1.0f, platform::UiImage::Style::Circle);
+    levelText = &MakeText(ui->transform(), "Level Number", "LEVEL 1", Vec2(0, 880), Vec2(400, 70), 52);
+    GameObject& bar = Obj("Progress Bar", &ui->transform());
+    auto& barRect = bar.AddComponent<platform::UiRect>();
+    barRect.anchoredPosition = Vec2(0, 815);
+    barRect.size = Vec2(kProgressWidth + 12, 34);
+    bar.AddComponent<platform::UiImage>(Vec3(0.1f, 0.1f, 0.14f), 0.6f);
+    GameObject& fill = Obj("Progress Fill", &bar.transform());
+    progressFill = &fill.AddComponent<platform::UiRect>();
+    // Grows from the bar's left end.
+    progressFill->anchorMin = progressFill->anchorMax = Vec2(0, 0.5f);
+    progressFill->pivot = Vec2(0, 0.5f);
+    progressFill->anchoredPosition = Vec2(6, 0);
+    progressFill->size = Vec2(0, 22);
+    fill.AddComponent<platform::UiImage>(Vec3(1.0f, 0.6f, 0.15f), 1.0f);
+  }
+
+  // What lies around the track: water to the horizon, grass banks with trees and rocks along
+  // both sides, the track's kerbs and a finish arch just before the goal. All of it is plain
+  // boxes, drawn in the batches of their shape, with no colliders; the banks move with the track.
+  void MakeScenery() {
+    GameObject& water = Obj("Water", nullptr, Vec3(0, -0.6f, 120));
+    water.AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.2f, 0.55f, 0.78f), Vec3(160, 0.1f, 420), 0.05f);
+    GameObject& scenery = Obj("Scenery", &stage->transform());
+    const float from = -200, to = 60;
+    for (float side : {-1.0f, 1.0f}) {
+      Obj("Bank", &scenery.transform(), Vec3(side * 5.6f, -0.3f, (from + to) * 0.5f))
+          .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.45f, 0.72f, 0.38f), Vec3(6.8f, 0.5f, to - from));
+      Obj("Kerb", &scenery.transform(), Vec3(side * 2.28f, 0.05f, -75))
+          .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.95f, 0.95f, 0.98f), Vec3(0.16f, 0.2f, 240), 0.1f);
+      Obj("Kerb Stripe", &scenery.transform(), Vec3(side * 2.28f, 0.16f, -75))
+          .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.95f, 0.35f, 0.2f), Vec3(0.17f, 0.03f, 240), 0.1f);
+      // Trees and rocks at steps that vary a little, never in the same pattern on both sides.
+      int i = side < 0 ? 0 : 3;
+      for (float z = from; z < to; z += 6.5f, ++i) {
+        const float jitter = float((i * 37) % 11) / 11.0f;
+        const float x = side * (3.6f + 3.0f * jitter);
+        if (i % 3 == 2) {
+          GameObject& rock = Obj("Rock", &scenery.transform(), Vec3(x, 0.1f, z + 2 * jitter), Vec3(0, 40 * jitter, 0));
+          rock.AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.55f, 0.55f, 0.58f), Vec3(0.9f, 0.6f, 0.8f));
+          continue;
+        }
+        const float h = 1.4f + 1.2f * jitter;
+        GameObject& tree = Obj("Tree", &scenery.transform(), Vec3(x, -0.05f, z + 2 * jitter), Vec3(0, 45 * jitter, 0));
+        Obj("Trunk", &tree.transform(), Vec3(0, h * 0.3f, 0))
+            .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.5f, 0.34f, 0.2f), Vec3(0.25f, h * 0.6f, 0.25f));
+        Obj("Crown", &tree.transform(), Vec3(0, h * 0.75f, 0), Vec3(0, 45, 0))
+            .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.25f, 0.6f + 0.2f * jitter, 0.3f), Vec3(1.1f, h * 0.7f, 1.1f));
+      }
+    }
+    // The arch stands tall enough to frame the boss from the boss-phase camera.
+    GameObject& arch = Obj("Finish Arch", &stage->transform(), Vec3(0, 0, -2.0f));
+    for (float side : {-1.0f, 1.0f})
+      Obj("Arch Post", &arch.transform(), Vec3(side * 2.7f, 3.0f, 0))
+          .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.9f, 0.3f, 0.2f), Vec3(0.3f, 6.0f, 0.3f), 0.2f);
+    Obj("Arch Beam", &arch.transform(), Vec3(0, 6.0f, 0))
+        .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.95f, 0.95f, 0.95f), Vec3(5.7f, 0.6f, 0.3f), 0.2f);
+    for (int k = 0; k < 8; ++k)
+      Obj("Arch Check", &arch.transform(), Vec3(-2.45f + 0.7f * float(k), 6.0f + (k % 2 ? 0.15f : -0.15f), -0.16f))
+          .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.08f), Vec3(0.35f, 0.3f, 0.02f));
+  }
+
+  // The display of the game's state: made last, it runs after everything else of a frame.
+  void MakeDisplay() {
+    GameObject& o = Obj("Display");
+    auto& d = o.AddComponent<SceneDisplay>();
+    d.setting = setting;
+    d.stage = &stage->transform();
+    d.levelText = levelText;
+    d.progressFill = progressFill;
+    d.progressWidth = kProgressWidth;
+    d.boss = gs.boss;
+    d.hpFill = bossParts.hpFill;
+    d.hpWidth = bossParts.hpWidth;
+    d.bossMeshes = bossParts.meshes;
+    gs.display = &d;
   }
 
   void MakeTitle() {
@@ -508,7 +602,7 @@ struct SceneBuilder {
 
 std::unique_ptr<GameScene> BuildGameScene(platform::World& world) {
   auto owned = std::make_unique<GameScene>();
-  SceneBuilder b{world, world.scene(), *owned};
+  SceneBuilder b{world, world.scene(), *owned, {}};
   world.physics().SetFloor(true, 0.0f);
   BallManager::SetUpCollisionLayer(world.physics());
   b.MakeCamera();
@@ -526,6 +620,8 @@ std::unique_ptr<GameScene> BuildGameScene(platform::World& world) {
   b.MakeTitleControls();
   b.ConnectGameManager();
   b.ConnectBuildLevel();
+  b.MakeScenery();
+  b.MakeDisplay();
   return owned;
 }
 

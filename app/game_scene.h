@@ -12,8 +12,9 @@
 //                    at local z `goal` with the boss, the triple-shot gate
 //   FireBalls        at the world origin, unrotated, unscaled: the five fireball pools
 //   Effects          the effect sets of GameManager
-//   UI               the screen canvas: title, coins, result panels, skip, terms, settings,
-//                    the boss-phase tap prompt
+//   UI               the screen canvas: coins with their icon, the level number and progress
+//                    bar, title, result panels, skip, terms, settings, the boss-phase tap prompt
+//   Display          SceneDisplay, last: the HUD's and the boss's looks of the game's state
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,8 @@ class Pool;
 
 namespace app {
 
+class SceneDisplay;
+
 struct GameScene {
   GameManager* gameManager = nullptr;
   PlayerSetting* playerSetting = nullptr;
@@ -47,6 +50,7 @@ struct GameScene {
   AudioManager* audioManager = nullptr;
   PlayerController* player = nullptr;
   BossManager* boss = nullptr;
+  SceneDisplay* display = nullptr;  // the HUD's level and progress, the boss's bar and flash
   platform::Canvas* title = nullptr;
   platform::Button* tapToStart = nullptr;
   platform::Button* restartOnComplete = nullptr;

@@ -5,9 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/scene_contract.h"
 #include "platform/scene.h"
+
+namespace platform {
+class MeshRenderer;
+}
 
 class PlayerSetting;
 
@@ -18,7 +23,15 @@ namespace app {
 platform::GameObject& MakeCharacter(platform::Scene& scene, int form);
 // An assistant slot: children 0 body, 1 head, 2 launch point, then its two flames.
 platform::GameObject& MakeAssistant(platform::Scene& scene, int slot);
-struct BossParts {};
+// What the boss's display needs: the hit-point bar's fill (scaled along x from its left end) and
+// every mesh of the boss, for the white flash of a hit.
+struct BossParts {
+  platform::Transform* hpFill = nullptr;
+  float hpWidth = 0;  // the fill's full length
+  std::vector<platform::MeshRenderer*> meshes;
+};
+// A giant humanoid, about four and a half times the character's height; its trigger and aim
+// points stay within its lower body.
 platform::GameObject& MakeBoss(platform::Scene& scene, BossParts& parts);
 
 platform::GameObject& MakeGate(platform::Scene& scene, const std::string& name, GateType type,

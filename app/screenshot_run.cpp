@@ -75,7 +75,9 @@ int RunScreenshot(const Options& options, std::ostream& out, std::ostream& err) 
   out << "screenshot: " << options.screenshot << " (" << w << " x " << h << ", frame " << world.frameCount() << ", "
       << context->version() << ")\n"
       << "draw calls: " << s.drawCalls << " (" << s.meshInstances << " mesh instances, " << s.shadows << " shadows, "
-      << s.particles << " particles, " << s.labels << " labels, " << s.uiQuads << " UI quads)\n";
+      << s.particles << " particles, " << s.labels << " labels, " << s.uiQuads << " UI quads)\n"
+      << "triangles: " << s.triangles << "\n"
+      << "texture memory: " << (s.textureBytes + 512 * 1024) / (1024 * 1024) << " MiB (" << s.textureBytes << " bytes)\n";
   return 0;
 }
 

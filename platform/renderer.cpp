@@ -62,10 +62,15 @@ void main() {
   // Seen from behind (the far side of a quad): light the side that faces the eye.
   if (dot(n, v) < 0.0) n = -n;
   vec3 l = -uLightDir;
-  float diffuse = max(dot(n, l), 0.0);
-  float sky = 0.5 + 0.5 * n.y;
-  float highlight = pow(max(dot(reflect(-l, n), v), 0.0), 24.0) * 0.25;
-  vec3 lit = vColor.rgb * (0.38 + 0.22 * sky + 0.6 * diffuse) + vec3(highlight);
+  // The sun through a soft two-step ramp, so that faces read as lit or in shade.
+  float ndl = max(dot(n, l), 0.0);
+  float diffuse = mix(ndl, smoothstep(0.05, 0.35, ndl) * 0.8 + 0.2 * ndl, 0.6);
+  // Hemisphere: a cool sky from above, a warm bounce from the ground below.
+  vec3 hemi = mix(vec3(0.30, 0.29, 0.27), vec3(0.58, 0.62, 0.68), 0.5 + 0.5 * n.y);
+  float highlight = pow(max(dot(reflect(-l, n), v), 0.0), 24.0) * 0.22;
+  // A rim of light along the silhouette sets figures off the track.
+  float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.35;
+  vec3 lit = vColor.rgb * (hemi + 0.62 * diffuse) + vec3(highlight) + vec3(rim) * (0.4 + 0.6 * vColor.rgb);
   vec3 glow = vColor.rgb * 1.15 + vec3(0.08);
   vec3 c = mix(lit, glow, clamp(vColor.a, 0.0, 1.0));
   float d = length(uEye - vWorld);
@@ -406,6 +411,20 @@ struct Renderer::Impl {
   std::vector<ColorVertex> trail;
   std::vector<SpriteVertex> labels, screen;
   std::vector<Font::Quad> glyphs;
+  // World-space labels of the frame before the overlap pass, and those it shows.
+  struct PendingLabel {
+    const Transform* space;
+    Ui::ScreenRect r;
+    const Text* text;
+    Vec2 scale;
+    float depth;
+    LabelBox box;
+  };
+  std::vector<PendingLabel> pending;
+  std::vector<LabelBox> shown;
+  glm::mat4 viewProj{1.0f};
+  float frameW = 1, frameH = 1;
+  int triangles = 0;
 
   // Set-up, in order.
   void Init();
@@ -427,10 +446,11 @@ struct Renderer::Impl {
     const Button* button = nullptr;
     const UiRect* rect = nullptr;
   };
-  void CollectUi(const GameObject& o, const UiParts& parts, Ui& ui, const Input& input, RenderStats& stats);
+  void CollectUi(const GameObject& o, const UiParts& parts, Ui& ui, const Input& input);
 
   // Drawing a collected frame, in this order.
   void BeginFrame(int width, int height, Vec3 background);
+  void DrawSky(Vec3 horizon, float horizonY);
   void DrawMeshes(const glm::mat4& viewProj, Vec3 eye, Vec3 background);
   void DrawShadows(const glm::mat4& viewProj);
   void DrawTrails(const glm::mat4& viewProj);
@@ -442,7 +462,12 @@ struct Renderer::Impl {
                 UiImage::Style style, float pixel);
   void AddText(std::vector<SpriteVertex>& out, const Transform* space, Ui::ScreenRect r, const Text& text,
                Vec2 scale, float alpha);
-  void DrawCall() { ++drawCalls; }
+  void AddWorldLabel(const Transform& space, Ui::ScreenRect r, const Text& text, Vec2 scale, float alpha);
+  void ResolveLabels(RenderStats& stats);
+  void DrawCall(long long triangleCount = 0) {
+    ++drawCalls;
+    triangles += int(triangleCount);
+  }
 };
 
 void Renderer::Impl::Init() {
@@ -554,6 +579,8 @@ void Renderer::Impl::ReserveScratch() {
   labels.reserve(4096);
   screen.reserve(8192);
   glyphs.reserve(256);
+  pending.reserve(256);
+  shown.reserve(256);
 }
 
 void Renderer::Impl::Release() {
@@ -652,6 +679,8 @@ void Renderer::Impl::Collect(World& world, const glm::mat4& view, RenderStats& s
   trail.clear();
   labels.clear();
   screen.clear();
+  pending.clear();
+  shown.clear();
 
   struct Ctx {
     Impl* self;
@@ -683,8 +712,9 @@ void Renderer::Impl::Collect(World& world, const glm::mat4& view, RenderStats& s
         parts.rect = r;
       }
     }
-    if (parts.text || parts.image || parts.button) c->self->CollectUi(o, parts, *c->ui, *c->input, *c->stats);
+    if (parts.text || parts.image || parts.button) c->self->CollectUi(o, parts, *c->ui, *c->input);
   });
+  ResolveLabels(stats);
 
   allMeshes.clear();
   for (const auto& m : meshes) {
@@ -741,8 +771,7 @@ void Renderer::Impl::CollectTrail(const GameObject& o, const Trail& t, Vec3 eye)
 }
 
 // A UI object's plate and text: on its world-space canvas as a label, else on the screen.
-void Renderer::Impl::CollectUi(const GameObject& o, const UiParts& parts, Ui& ui, const Input& input,
-                               RenderStats& stats) {
+void Renderer::Impl::CollectUi(const GameObject& o, const UiParts& parts, Ui& ui, const Input& input) {
   const Canvas* canvas = Ui::CanvasOf(o);
   if (!canvas || !canvas->isActiveAndEnabled()) return;
   const float alpha = Ui::OpacityOf(o);
@@ -756,10 +785,7 @@ void Renderer::Impl::CollectUi(const GameObject& o, const UiParts& parts, Ui& ui
     const Ui::ScreenRect r = layout.rect();
     const float pixel = 0.02f / std::max(space.lossyScale().x, 1e-6f);
     if (image) AddPlate(labels, &space, r, glm::vec4(image->color, image->alpha * alpha), image->style, pixel);
-    if (parts.text) {
-      AddText(labels, &space, r, *parts.text, layout.scale, alpha);
-      ++stats.labels;
-    }
+    if (parts.text) AddWorldLabel(space, r, *parts.text, layout.scale, alpha);
     return;
   }
   if (!parts.rect) return;
@@ -773,6 +799,66 @@ void Renderer::Impl::CollectUi(const GameObject& o, const UiParts& parts, Ui& ui
     AddPlate(screen, nullptr, r, glm::vec4(kButtonPlate, alpha), UiImage::Style::Rounded, 1.0f);
   }
   if (parts.text) AddText(screen, nullptr, r, *parts.text, layout.scale, alpha);
+}
+
+namespace {
+
+// Labels fade out between these distances from the eye (world units), and below this height on
+// screen (pixels), where they could no longer be read.
+constexpr float kLabelFadeNear = 24.0f, kLabelFadeFar = 34.0f;
+constexpr float kLabelMinHeight = 9.0f;
+// Room kept between two labels' boxes on screen, in pixels.
+constexpr float kLabelGap = 2.0f;
+
+}  // namespace
+
+// A world label's text, shrunk to its rectangle's width, with its box on screen; drawn or left
+// out by ResolveLabels once the frame's labels are known.
+void Renderer::Impl::AddWorldLabel(const Transform& space, Ui::ScreenRect r, const Text& text, Vec2 scale,
+                                   float alpha) {
+  if (text.text().empty()) return;
+  const float measured = font->Measure(text.text());
+  const float width = measured * std::abs(text.fontSize * scale.x / font->pixelHeight());
+  if (width > r.w && width > 0) scale *= r.w / width;
+  const Vec2 s = text.fontSize * glm::abs(scale) / font->pixelHeight();
+  const float hw = measured * s.x * 0.5f, hh = (font->ascent() - font->descent()) * s.y * 0.5f;
+  const Vec2 c{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+  LabelBox box;
+  float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+  for (int i = 0; i < 4; ++i) {
+    const Vec3 local{c.x + ((i & 1) ? hw : -hw), c.y + ((i & 2) ? hh : -hh), 0};
+    const glm::vec4 clip = viewProj * glm::vec4(space.TransformPoint(local), 1.0f);
+    if (clip.w <= 1e-4f) return;  // behind the eye
+    const float px = (clip.x / clip.w * 0.5f + 0.5f) * frameW, py = (clip.y / clip.w * 0.5f + 0.5f) * frameH;
+    lo[0] = std::min(lo[0], px), hi[0] = std::max(hi[0], px);
+    lo[1] = std::min(lo[1], py), hi[1] = std::max(hi[1], py);
+  }
+  box = {lo[0], lo[1], hi[0] - lo[0], hi[1] - lo[1], alpha, &text.gameObject()};
+  const glm::vec4 centre = viewProj * glm::vec4(space.TransformPoint(Vec3(c, 0)), 1.0f);
+  pending.push_back({&space, r, &text, scale, centre.w, box});
+}
+
+// Nearest first: each label is drawn unless its box meets one already drawn; far and tiny ones fade.
+void Renderer::Impl::ResolveLabels(RenderStats& stats) {
+  std::sort(pending.begin(), pending.end(), [](const PendingLabel& a, const PendingLabel& b) { return a.depth < b.depth; });
+  for (PendingLabel& p : pending) {
+    LabelBox& b = p.box;
+    const float far = std::clamp((kLabelFadeFar - p.depth) / (kLabelFadeFar - kLabelFadeNear), 0.0f, 1.0f);
+    const float tiny = std::clamp((b.h - kLabelMinHeight) / kLabelMinHeight, 0.0f, 1.0f);
+    b.alpha *= std::min(far, tiny);
+    const bool offFrame = b.x > frameW || b.y > frameH || b.x + b.w < 0 || b.y + b.h < 0;
+    bool covered = false;
+    for (const LabelBox& o : shown)
+      covered = covered || (b.x < o.x + o.w + kLabelGap && o.x < b.x + b.w + kLabelGap && b.y < o.y + o.h + kLabelGap &&
+                            o.y < b.y + b.h + kLabelGap);
+    if (b.alpha <= 0.01f || offFrame || covered) {
+      ++stats.labelsHidden;
+      continue;
+    }
+    shown.push_back(b);
+    AddText(labels, p.space, p.r, *p.text, p.scale, b.alpha);
+    ++stats.labels;
+  }
 }
 
 namespace {
@@ -839,9 +925,18 @@ void Renderer::Draw(World& world, int width, int height) {
   const glm::mat4 viewProj = cam.proj * cam.view;
   const glm::mat4 invView = glm::inverse(cam.view);
   const Vec3 eye = Vec3(invView[3]);
+  d.viewProj = viewProj;
+  d.frameW = float(width);
+  d.frameH = float(height);
+  d.triangles = 0;
 
   d.Collect(world, cam.view, stats_);
   d.BeginFrame(width, height, cam.background);
+  // Where the horizon crosses the frame: a point far ahead at the eye's height.
+  const Vec3 ahead = Vec3(invView[2]);
+  const Vec3 level = glm::length(Vec3(ahead.x, 0, ahead.z)) > 1e-4f ? glm::normalize(Vec3(ahead.x, 0, ahead.z)) : Vec3(0, 0, 1);
+  const glm::vec4 far = viewProj * glm::vec4(eye + level * 1000.0f, 1.0f);
+  d.DrawSky(cam.background, far.w > 0 ? std::clamp(far.y / far.w, -1.0f, 1.0f) : -1.0f);
   d.DrawMeshes(viewProj, eye, cam.background);
   // Everything after the meshes blends over them and leaves the depth buffer as it is.
   glEnable(GL_BLEND);
@@ -857,7 +952,12 @@ void Renderer::Draw(World& world, int width, int height) {
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   stats_.drawCalls = d.drawCalls;
+  stats_.triangles = d.triangles;
+  // One byte a texel, and a third more for the mipmaps.
+  stats_.textureBytes = static_cast<long long>(d.font->atlasWidth()) * d.font->atlasHeight() * 4 / 3;
 }
+
+const std::vector<LabelBox>& Renderer::labelBoxes() const { return impl_->shown; }
 
 void Renderer::Impl::BeginFrame(int width, int height, Vec3 background) {
   glViewport(0, 0, width, height);
@@ -871,7 +971,39 @@ void Renderer::Impl::BeginFrame(int width, int height, Vec3 background) {
   glDisable(GL_BLEND);
 }
 
-// One instanced draw per shape in use, lit by one directional light and fogged with distance.
+// A sky gradient behind everything: deeper blue at the top of the frame, the fog colour at the
+// horizon and below, so that far meshes fade into it.
+void Renderer::Impl::DrawSky(Vec3 horizon, float h) {
+  glUseProgram(spriteProg);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, atlas);
+  glUniform1i(spriteU.atlas, 0);
+  const glm::mat4 identity(1.0f);
+  glUniformMatrix4fv(spriteU.view, 1, GL_FALSE, glm::value_ptr(identity));
+  glUniformMatrix4fv(spriteU.proj, 1, GL_FALSE, glm::value_ptr(identity));
+  glUniform1f(spriteU.depthPull, 0.0f);
+  const glm::vec2 uv{font->solidU(), font->solidV()};
+  const glm::vec4 top{horizon * Vec3(0.45f, 0.62f, 0.9f), 1.0f}, low{horizon, 1.0f};
+  const glm::vec4 none{0, 0, 0, 0};
+  auto v = [&](float x, float y, glm::vec4 c) { return SpriteVertex{Vec3(x, y, 0), uv, c, none, -1.0f}; };
+  // The gradient spans from the horizon up a frame's height; above the frame's top it is cut.
+  const float span = 2.0f;
+  const glm::vec4 atTop = glm::mix(low, top, std::clamp((1.0f - h) / span, 0.0f, 1.0f));
+  const SpriteVertex quad[12] = {v(-1, h, low),  v(1, h, low),  v(1, 1, atTop), v(-1, h, low),  v(1, 1, atTop), v(-1, 1, atTop),
+                                 v(-1, -1, low), v(1, -1, low), v(1, h, low),   v(-1, -1, low), v(1, h, low),   v(-1, h, low)};
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(spriteVao);
+  glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, 12);
+  DrawCall(4);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+}
+
+// One instanced draw per shape in use, lit by a sun with a soft ramp, a hemisphere of sky and
+// ground light and a rim along the silhouettes, and fogged with distance.
 void Renderer::Impl::DrawMeshes(const glm::mat4& viewProj, Vec3 eye, Vec3 background) {
   if (allMeshes.empty()) return;
   glUseProgram(meshProg);
@@ -892,7 +1024,7 @@ void Renderer::Impl::DrawMeshes(const glm::mat4& viewProj, Vec3 eye, Vec3 backgr
     for (int col = 0; col < 4; ++col) InstanceAttrib(GLuint(2 + col), 4, sizeof(MeshInstance), off + sizeof(glm::vec4) * col);
     InstanceAttrib(6, 4, sizeof(MeshInstance), off + offsetof(MeshInstance, color));
     glDrawElementsInstanced(GL_TRIANGLES, shapeIndexCount[s], GL_UNSIGNED_SHORT, nullptr, GLsizei(n));
-    DrawCall();
+    DrawCall(static_cast<long long>(shapeIndexCount[s] / 3) * static_cast<long long>(n));
     base += n;
   }
 }
@@ -907,7 +1039,7 @@ void Renderer::Impl::DrawShadows(const glm::mat4& viewProj) {
   glBindVertexArray(shadowVao);
   Upload(shadowInstances, shadows);
   glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(shadows.size()));
-  DrawCall();
+  DrawCall(2 * static_cast<long long>(shadows.size()));
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -918,7 +1050,7 @@ void Renderer::Impl::DrawTrails(const glm::mat4& viewProj) {
   glBindVertexArray(trailVao);
   Upload(trailVbo, trail);
   glDrawArrays(GL_TRIANGLES, 0, GLsizei(trail.size()));
-  DrawCall();
+  DrawCall(static_cast<long long>(trail.size() / 3));
 }
 
 // Camera-facing quads: the view's right and up axes span each one.
@@ -932,7 +1064,7 @@ void Renderer::Impl::DrawParticles(const glm::mat4& viewProj, const glm::mat4& i
   glBindVertexArray(particleVao);
   Upload(particleInstances, particles);
   glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(particles.size()));
-  DrawCall();
+  DrawCall(2 * static_cast<long long>(particles.size()));
 }
 
 // World-space labels through the sprite program; it stays bound for the screen UI.
@@ -950,7 +1082,7 @@ void Renderer::Impl::DrawLabels(const glm::mat4& view, const glm::mat4& proj) {
   glUniform1f(spriteU.depthPull, 0.35f);
   Upload(spriteVbo, labels);
   glDrawArrays(GL_TRIANGLES, 0, GLsizei(labels.size()));
-  DrawCall();
+  DrawCall(static_cast<long long>(labels.size() / 3));
 }
 
 // The screen UI over everything, with the sprite program DrawLabels bound.
@@ -966,7 +1098,7 @@ void Renderer::Impl::DrawScreenUi(const Input& input) {
   glUniform1f(spriteU.depthPull, 0.0f);
   Upload(spriteVbo, screen);
   glDrawArrays(GL_TRIANGLES, 0, GLsizei(screen.size()));
-  DrawCall();
+  DrawCall(static_cast<long long>(screen.size() / 3));
 }
 
 std::vector<std::uint8_t> Renderer::ReadPixels(int width, int height) {

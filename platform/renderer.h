@@ -7,7 +7,9 @@
 //     castsShadow, all in one instanced draw call
 //   - particles and trails of the Effects service, batched into one draw call each
 //   - world-space labels: Text under a Canvas whose worldCamera is set, laid out in the canvas
-//     object's local plane (see below), drawn over the scene
+//     object's local plane (see below), drawn over the scene; a label's text shrinks to fit its
+//     rectangle's width, labels far from the camera fade out, and a label whose box on screen
+//     meets a nearer one's is left out, so labels never pile up into unreadable text
 //   - screen UI: UiImage plates and Text under screen canvases, laid out by Ui::LayoutOf (the
 //     layout the hit tests use, Transforms included; text at the rect's scaled font size), in
 //     scene order, with the FadingGroup opacity; one draw call for all of it
@@ -53,12 +55,23 @@ class UiImage : public Component {
   Style style = Style::Rounded;
 };
 
+// A world-space label as drawn in the last frame: its text's box on screen (pixels, origin at
+// the bottom left) and its opacity after the distance fade.
+struct LabelBox {
+  float x = 0, y = 0, w = 0, h = 0;
+  float alpha = 0;
+  const GameObject* owner = nullptr;  // the object with the Text
+};
+
 struct RenderStats {
   int drawCalls = 0;
   int meshInstances = 0;
   int shadows = 0;
   int particles = 0;
-  int labels = 0;     // world-space text labels
+  int labels = 0;     // world-space text labels drawn
+  int labelsHidden = 0;  // world-space labels left out: faded with distance or covered by a nearer one
+  int triangles = 0;  // every triangle drawn (meshes, shadows, particles, trails, text and plates)
+  long long textureBytes = 0;  // GPU texture memory held (the glyph atlas with its mipmaps)
   int uiQuads = 0;    // screen UI quads (plates and glyphs)
 };
 
@@ -76,6 +89,8 @@ class Renderer {
 
   // Statistics of the last Draw.
   const RenderStats& stats() const { return stats_; }
+  // The world-space labels the last Draw showed, nearest first.
+  const std::vector<LabelBox>& labelBoxes() const;
 
   // Where a world point lands through the main camera on a w x h frame: screen pixels, origin at
   // the bottom left (as the pointer's); z is the depth in [0, 1], above 1 behind the far plane.

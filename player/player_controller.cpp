@@ -27,9 +27,11 @@ namespace {
 using platform::Vec2;
 using platform::Vec3;
 
-constexpr Vec3 kCameraBossPosition{1.38f, 0.65f, -4.2f};
-constexpr Vec3 kCameraBossEuler{-16.28f, -11.11f, 0};
-constexpr float kCameraGlide = 15.0f;
+// Low behind the character, looking up a little: the character in the lower part of the screen,
+// the giant boss above it.
+constexpr Vec3 kCameraBossPosition{1.1f, 2.6f, -7.2f};
+constexpr Vec3 kCameraBossEuler{-2.0f, -3.0f, 0};
+constexpr float kCameraGlide = 2.5f;
 constexpr float kApproachTime = 1.5f;
 constexpr Vec3 kHandFlameOffset{0, 0.2f, 0};
 

@@ -204,7 +204,7 @@ TEST_F(PlayerShootingTest, GoalStartsTheApproachOnceAndTheBossPhaseAfterIt) {
   EXPECT_TRUE(player->isControl);
   EXPECT_TRUE(fireBall->activeSelf());
   Wait(14.0f);
-  EXPECT_NEAR(glm::distance(camera->position(), Vec3(1.38f, 0.65f, -4.2f)), 0.0f, 1e-3f);
+  EXPECT_NEAR(glm::distance(camera->position(), Vec3(1.1f, 2.6f, -7.2f)), 0.0f, 1e-3f);
 }
 
 TEST_F(PlayerShootingTest, TapPromptPulsesUntilHidden) {

@@ -9,11 +9,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "app/autoplay_bot.h"
 #include "app/game_scene.h"
+#include "app/models.h"
+#include "app/scene_display.h"
+#include "combat/boss_manager.h"
 #include "core/update_scheduler.h"
+#include "flow/player_setting.h"
+#include "level/enemy_manager.h"
 #include "level/gate_manager.h"
+#include "level/stand_manager.h"
+#include "platform/animation.h"
 #include "platform/camera.h"
 #include "platform/effects.h"
 #include "platform/font.h"
@@ -304,6 +312,36 @@ class GameSceneRenderTest : public RenderTest {
     EXPECT_GT(f.CountNear(at->x, at->y, 40, {255, 255, 255}, 35), 60) << "no level label at " << at->x << ", " << at->y;
   }
 
+  // The box on screen of every mesh drawn under `root` (each shape lies in its unit cube),
+  // clipped to the frame; empty (w = 0) when nothing of it is in front of the camera.
+  platform::Ui::ScreenRect ScreenBox(const platform::Transform& root) const {
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    std::vector<const platform::Transform*> todo{&root};
+    while (!todo.empty()) {
+      const platform::Transform* t = todo.back();
+      todo.pop_back();
+      if (!t->gameObject().activeInHierarchy()) continue;
+      for (const platform::Transform* c : t->children()) todo.push_back(c);
+      const auto* m = t->gameObject().GetComponent<platform::MeshRenderer>();
+      if (!m || !m->enabled()) continue;
+      for (int i = 0; i < 8; ++i) {
+        const Vec3 corner{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
+        const Vec3 p = t->TransformPoint(corner * m->size);
+        const Vec3 sp = platform::Renderer::WorldToScreen(*world_, p, kW, kH);
+        if (sp.z <= 0 || sp.z >= 1) continue;
+        lo[0] = std::min(lo[0], sp.x), hi[0] = std::max(hi[0], sp.x);
+        lo[1] = std::min(lo[1], sp.y), hi[1] = std::max(hi[1], sp.y);
+      }
+    }
+    const float x0 = std::clamp(lo[0], 0.0f, float(kW)), x1 = std::clamp(hi[0], 0.0f, float(kW));
+    const float y0 = std::clamp(lo[1], 0.0f, float(kH)), y1 = std::clamp(hi[1], 0.0f, float(kH));
+    if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
+    return {x0, y0, x1 - x0, y1 - y0};
+  }
+  static bool Meet(const platform::Ui::ScreenRect& a, const platform::Ui::ScreenRect& b) {
+    return a.w > 0 && b.w > 0 && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  }
+
   TempFolder save_;
   std::unique_ptr<platform::World> world_;
   std::unique_ptr<app::GameScene> scene_;
@@ -351,6 +389,223 @@ TEST_F(GameSceneRenderTest, MidRunFrameShowsGatesLevelLabelAndNoTitle) {
   EXPECT_LT(f.CountNear(r.x + r.w * 0.5f, r.y + r.h * 0.5f, 20, {255, 255, 255}, 10), 40) << "the title still shows";
 }
 
+// World labels through levels 0 to 4 (the first with enemies), every few frames: no two shown
+// labels meet on screen, gate labels stay within their gate, and the frames met a gate, a stand
+// and an enemy on the way.
+TEST_F(GameSceneRenderTest, WorldLabelsNeverOverlapAndGateLabelsFitTheirGates) {
+  Build(save_);
+  app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
+  world_->input().SetSource(&bot);
+  world_->Load();
+  auto ownerWith = [](const platform::GameObject* o, auto* tag) -> decltype(tag) {
+    for (const platform::Transform* t = &o->transform(); t; t = t->parent())
+      if (auto* c = t->gameObject().GetComponent<std::remove_pointer_t<decltype(tag)>>()) return c;
+    return nullptr;
+  };
+  int frames = 0, gateLabels = 0, standLabels = 0, enemyFrames = 0, hidden = 0;
+  while (frames < 20000 && scene_->playerSetting->levelNum < 5) {
+    world_->Step();
+    if (++frames % 20 != 0) continue;
+    ctx_->Bind();
+    renderer_->Draw(*world_, kW, kH);
+    hidden += renderer_->stats().labelsHidden;
+    const std::vector<platform::LabelBox>& boxes = renderer_->labelBoxes();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      const platform::LabelBox& a = boxes[i];
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const platform::LabelBox& b = boxes[j];
+        const bool meet = a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+        EXPECT_FALSE(meet) << "frame " << frames << ": \"" << a.owner->GetComponent<platform::Text>()->text()
+                           << "\" meets \"" << b.owner->GetComponent<platform::Text>()->text() << "\"";
+      }
+      if (GateManager* gate = ownerWith(a.owner, static_cast<GateManager*>(nullptr))) {
+        const platform::Transform* panel = nullptr;
+        for (platform::Transform* c : gate->transform().children())
+          if (c->gameObject().name() == "Panel") panel = c;
+        ASSERT_TRUE(panel);
+        const float half = 0.5f * panel->gameObject().GetComponent<platform::MeshRenderer>()->size.x * panel->lossyScale().x;
+        // The panel's edges in the label's plane (just in front of the panel).
+        const Vec3 at = platform::Renderer::WorldRectCentre(*a.owner->GetComponent<platform::UiRect>());
+        const Vec3 l = platform::Renderer::WorldToScreen(*world_, at - Vec3(half, 0, 0), kW, kH);
+        const Vec3 r = platform::Renderer::WorldToScreen(*world_, at + Vec3(half, 0, 0), kW, kH);
+        EXPECT_GE(a.x, l.x - 1) << "gate label \"" << a.owner->GetComponent<platform::Text>()->text() << "\" spills left";
+        EXPECT_LE(a.x + a.w, r.x + 1) << "gate label \"" << a.owner->GetComponent<platform::Text>()->text() << "\" spills right";
+        ++gateLabels;
+      }
+      if (ownerWith(a.owner, static_cast<StandManager*>(nullptr))) ++standLabels;
+    }
+    for (EnemyManager* e : world_->scene().FindComponents<EnemyManager>())
+      if (e->isActiveAndEnabled() && OnScreen(e->transform().position() + Vec3(0, 0.7f, 0))) {
+        ++enemyFrames;
+        break;
+      }
+  }
+  ASSERT_EQ(scene_->playerSetting->levelNum, 5) << "the bot did not get through level 4";
+  EXPECT_GT(gateLabels, 0);
+  EXPECT_GT(standLabels, 0);
+  EXPECT_GT(enemyFrames, 0);
+  EXPECT_GT(hidden, 0) << "no label was ever faded or left out: the probe saw no crowded frame";
+}
+
+// The boss phase, once the camera has settled: the character low on the screen and small, the
+// boss on screen, the tap prompt clear of both.
+TEST_F(GameSceneRenderTest, BossPhaseKeepsCharacterLowAndSmallBossInViewAndPromptClear) {
+  Build(save_);
+  app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
+  bot.continueAfterResult = false;
+  world_->input().SetSource(&bot);
+  world_->Load();
+  int frames = 0;
+  while (frames++ < 5000 && !scene_->player->isGoal) world_->Step();
+  ASSERT_TRUE(scene_->player->isGoal) << "level 0 did not reach the goal";
+  world_->Run(240);  // the approach and the camera's glide
+  ASSERT_TRUE(scene_->boss->gameObject().activeInHierarchy()) << "the boss fell before the probe";
+  platform::GameObject* prompt = world_->scene().Find("Tap Shoot Text");
+  ASSERT_TRUE(prompt && prompt->activeInHierarchy());
+  Render(*world_, "render_boss.png");
+
+  const platform::Ui::ScreenRect player = ScreenBox(scene_->player->transform());
+  const platform::Ui::ScreenRect boss = ScreenBox(scene_->boss->transform());
+  ASSERT_GT(player.w, 0) << "the character is off the frame";
+  ASSERT_GT(boss.w, 0) << "the boss is off the frame";
+  EXPECT_LT(player.w * player.h, 0.2f * kW * kH) << "the character covers " << 100 * player.w * player.h / (kW * kH) << " %";
+  EXPECT_LT(player.y + player.h * 0.5f, kH * 0.5f) << "the character is not in the lower half";
+  EXPECT_GT(boss.h, 0.15f * kH) << "the boss is too small to read";
+  const platform::Ui::ScreenRect text = world_->ui().ScreenRectOf(*prompt->GetComponent<platform::UiRect>());
+  // The prompt's glyphs, not its whole rectangle: the text's own width.
+  const float glyphs = font_->Measure("TAP TO SHOOT!") * prompt->GetComponent<platform::Text>()->fontSize *
+                       world_->ui().LayoutOf(*prompt->GetComponent<platform::UiRect>()).scale.x / font_->pixelHeight();
+  const platform::Ui::ScreenRect promptBox{text.x + (text.w - glyphs) * 0.5f, text.y, glyphs, text.h};
+  EXPECT_FALSE(Meet(promptBox, player)) << "\"TAP TO SHOOT!\" lies on the character";
+  EXPECT_FALSE(Meet(promptBox, boss)) << "\"TAP TO SHOOT!\" lies on the boss";
+  EXPECT_FALSE(Meet(player, boss) && player.y + player.h > boss.y + boss.h * 0.5f) << "the character hides the boss";
+}
+
+// The HUD through a run: "LEVEL N" is the saved level + 1, and the progress bar starts empty
+// on the title, grows as the track runs and is full at the goal; the next level starts it over.
+TEST_F(GameSceneRenderTest, HudShowsLevelNumberAndProgressGrowsToTheGoal) {
+  Build(save_);
+  app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
+  world_->input().SetSource(&bot);
+  world_->Load();
+  auto* levelText = world_->scene().Find("Level Number")->GetComponent<platform::Text>();
+  auto* fill = world_->scene().Find("Progress Fill")->GetComponent<platform::UiRect>();
+  world_->Step();
+  EXPECT_EQ(levelText->text(), "LEVEL 1");
+  EXPECT_FLOAT_EQ(scene_->display->progress(), 0.0f);
+  float last = 0, mid = 0;
+  int frames = 0;
+  while (frames++ < 5000 && !scene_->player->isGoal) {
+    world_->Step();
+    const float p = scene_->display->progress();
+    EXPECT_GE(p, last - 0.02f) << "frame " << frames << ": the bar shrank beyond a knock-back";
+    EXPECT_FLOAT_EQ(fill->size.x, 360.0f * p);
+    last = std::max(last, p);
+    if (frames == 900) mid = p;
+  }
+  ASSERT_TRUE(scene_->player->isGoal);
+  EXPECT_GT(mid, 0.1f);
+  EXPECT_LT(mid, 0.9f);
+  world_->Run(5);
+  EXPECT_GT(scene_->display->progress(), 0.99f) << "the bar is not full at the goal";
+  const Frame f = Render(*world_, "render_hud.png");
+  const auto bar = world_->ui().ScreenRectOf(*fill);
+  EXPECT_GT(f.CountHue(bar.x + bar.w * 0.5f, bar.y + bar.h * 0.5f, 4, 1.0f, 0.6f, 0.15f, 0.97f), 20) << "no bar fill drawn";
+  while (frames++ < 20000 && scene_->playerSetting->levelNum < 1) world_->Step();
+  world_->Run(30);
+  EXPECT_EQ(levelText->text(), "LEVEL 2");
+  EXPECT_LT(scene_->display->progress(), 0.1f) << "the bar did not start over";
+}
+
+// The key moments of the game, drawn once each (with BLAZE_RENDER_OUT set, as the contact sheet
+// tools/contact_sheet.sh writes): the title, a gate, a stand, enemies, the boss phase and the
+// complete panel through levels 0 to 4, then the fail panel of a boss phase without taps. Every
+// moment is met, and the busiest frame stays within the phone budget of draw calls and triangles.
+TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
+  int most = 0, mostTriangles = 0;
+  auto draw = [&](const char* name) {
+    if (name) {
+      Render(*world_, name);
+    } else {
+      ctx_->Bind();
+      renderer_->Draw(*world_, kW, kH);
+    }
+    most = std::max(most, renderer_->stats().drawCalls);
+    mostTriangles = std::max(mostTriangles, renderer_->stats().triangles);
+  };
+  // A label of such a prop, near and fully shown.
+  auto shows = [&](auto* component, float minHeight = 28.0f) {
+    for (const platform::LabelBox& b : renderer_->labelBoxes())
+      if (b.alpha > 0.9f && b.h > minHeight)
+        for (const platform::Transform* t = &b.owner->transform(); t; t = t->parent())
+        if (t->gameObject().GetComponent<std::remove_pointer_t<decltype(component)>>()) return true;
+    return false;
+  };
+  {
+    Build(save_);
+    // The title once the terms are accepted, before the bot's first tap.
+    platform::ScriptedInput input;
+    world_->input().SetSource(&input);
+    world_->Load();
+    ASSERT_TRUE(scene_->acceptTerms);
+    const auto accept = world_->ui().ScreenRectOf(*scene_->acceptTerms->GetComponent<platform::UiRect>());
+    const Vec2 tap{accept.x + accept.w * 0.5f, accept.y + accept.h * 0.5f};
+    for (int i = 0; i < 3; ++i) input.AppendFrame(true, tap);
+    for (int i = 0; i < 40; ++i) input.AppendFrame(false, tap);
+    world_->Run(43);
+    ASSERT_TRUE(scene_->title->isActiveAndEnabled());
+    draw("sheet_1_title.png");
+    app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
+    world_->input().SetSource(&bot);
+    bool gate = false, stand = false, enemies = false, boss = false, complete = false;
+    int frames = 0, goalAt = -1;
+    while (frames++ < 20000 && scene_->playerSetting->levelNum < 5) {
+      world_->Step();
+      // The bot goes on from the complete panel within a few frames.
+      if (!complete && scene_->completePanel->activeSelf()) complete = true, draw("sheet_6_complete.png");
+      if (frames % 10 != 0) continue;
+      draw(nullptr);
+      if (!gate && shows(static_cast<GateManager*>(nullptr))) gate = true, draw("sheet_2_gate.png");
+      if (!stand && shows(static_cast<StandManager*>(nullptr), 45.0f)) stand = true, draw("sheet_3_stand.png");
+      if (!enemies)
+        for (EnemyManager* e : world_->scene().FindComponents<EnemyManager>())
+          if (e->isActiveAndEnabled() && OnScreen(e->transform().position() + Vec3(0, 0.7f, 0)) &&
+              e->transform().position().z < 14.0f) {
+            enemies = true, draw("sheet_4_enemies.png");
+            break;
+          }
+      if (scene_->player->isGoal && goalAt < 0) goalAt = frames;
+      if (!scene_->player->isGoal) goalAt = -1;
+      if (!boss && goalAt >= 0 && frames - goalAt >= 240) boss = true, draw("sheet_5_boss.png");
+    }
+    EXPECT_TRUE(gate && stand && enemies && boss && complete)
+        << "moments met: gate " << gate << ", stand " << stand << ", enemies " << enemies << ", boss " << boss
+        << ", complete " << complete;
+  }
+  scene_.reset();
+  world_.reset();
+  UpdateScheduler::Shutdown();
+  {
+    TempFolder save;
+    Build(save);
+    app::BotOptions noTaps;
+    noTaps.tapsPerSecond = 0;
+    app::AutoplayBot bot(*world_, *scene_, noTaps);
+    bot.continueAfterResult = false;
+    world_->input().SetSource(&bot);
+    world_->Load();
+    int frames = 0;
+    while (frames++ < 10000 && !scene_->failPanel->activeSelf() && !scene_->completePanel->activeSelf()) world_->Step();
+    ASSERT_TRUE(scene_->failPanel->activeSelf()) << "a boss phase without taps did not fail";
+    world_->Run(40);
+    draw("sheet_7_fail.png");
+  }
+  EXPECT_LE(most, 60);
+  EXPECT_LE(mostTriangles, 150000);
+  RecordProperty("most_draw_calls", most);
+  RecordProperty("most_triangles", mostTriangles);
+}
+
 TEST_F(GameSceneRenderTest, DrawCallsStayWithinBudgetThroughLevelZero) {
   Build(save_);
   app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
@@ -369,6 +624,102 @@ TEST_F(GameSceneRenderTest, DrawCallsStayWithinBudgetThroughLevelZero) {
   ASSERT_TRUE(scene_->completePanel->activeSelf() || scene_->failPanel->activeSelf()) << "level 0 did not end";
   EXPECT_LE(most, 60);
   RecordProperty("most_draw_calls", most);
+}
+
+// The figures' models and poses, without drawing: limbs that the states move, five forms
+// that differ in shape (not only colour and size), enemies and assistants unlike the runner.
+class FigureModelTest : public ::testing::Test {
+ protected:
+  void TearDown() override { UpdateScheduler::Shutdown(); }
+  // Names of every mesh part under `root`, and the extent of the parts at scale 1.
+  static std::vector<std::string> PartNames(const platform::Transform& root) {
+    std::vector<std::string> names;
+    std::vector<const platform::Transform*> todo{&root};
+    while (!todo.empty()) {
+      const platform::Transform* t = todo.back();
+      todo.pop_back();
+      for (const platform::Transform* c : t->children()) todo.push_back(c);
+      if (t->gameObject().GetComponent<platform::MeshRenderer>()) names.push_back(t->gameObject().name());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static platform::Transform* Named(platform::Transform& root, const std::string& name) {
+    for (platform::Transform* c : root.children()) {
+      if (c->gameObject().name() == name) return c;
+      if (platform::Transform* found = Named(*c, name)) return found;
+    }
+    return nullptr;
+  }
+  platform::World world_{platform::WorldOptions{}};
+};
+
+TEST_F(FigureModelTest, RunCycleSwingsLegsAndArmsInTurnAndOtherStatesPoseApart) {
+  platform::GameObject& runner = app::MakeCharacter(world_.scene(), 0);
+  auto& animator = *runner.GetComponent<platform::Animator>();
+  platform::Transform& legL = *Named(runner.transform(), "Leg L");
+  platform::Transform& armL = *Named(runner.transform(), "Arm L");
+  platform::Transform& handL = *runner.transform().GetChild(2)->GetChild(0);
+  // Pitch in (-180, 180]: how far forward (+z) the limb's far end reaches.
+  auto reach = [](const platform::Transform& limb) { return (limb.localRotation() * Vec3(0, -1, 0)).z; };
+  animator.pose(animator, "Run", 0.25f);
+  const float stepA = reach(legL), armA = reach(armL);
+  animator.pose(animator, "Run", 0.75f);
+  const float stepB = reach(legL), armB = reach(armL);
+  EXPECT_GT(std::abs(stepA - stepB), 0.8f) << "the legs do not swing in the run cycle";
+  EXPECT_LT(stepA * stepB, 0.0f);
+  EXPECT_LT(stepA * armA, 0.0f) << "the arm swings with its own leg, not against it as in a stride";
+  EXPECT_LT(armA * armB, 0.0f);
+  // The hand stays at the end of its arm.
+  EXPECT_NEAR(glm::distance(handL.position(), armL.TransformPoint(Vec3(0, -0.5f, 0))), 0.0f, 1e-3f);
+  // Win raises the arms above the shoulders; death lays the torso down.
+  animator.pose(animator, "Win", 0.0f);
+  EXPECT_GT(handL.localPosition().y, armL.localPosition().y) << "the hands are not up in the win pose";
+  animator.pose(animator, "Death", 1.0f);
+  const Vec3 up = runner.transform().GetChild(0)->localRotation() * Vec3(0, 1, 0);
+  EXPECT_LT(std::abs(up.y), 0.2f) << "the torso still stands after death";
+}
+
+TEST_F(FigureModelTest, FormsEnemiesAndAssistantsHaveTheirOwnParts) {
+  std::vector<std::vector<std::string>> forms;
+  for (int form = 0; form < 5; ++form) {
+    platform::GameObject& f = app::MakeCharacter(world_.scene(), form);
+    ASSERT_TRUE(Named(f.transform(), "Leg L") && Named(f.transform(), "Arm R") && Named(f.transform(), "Eye L"))
+        << "form " << form << " lacks limbs or a face";
+    forms.push_back(PartNames(f.transform()));
+  }
+  for (int a = 0; a < 5; ++a)
+    for (int b = a + 1; b < 5; ++b) EXPECT_NE(forms[a], forms[b]) << "forms " << a << " and " << b << " share their parts";
+  const std::vector<std::string> enemy = PartNames(app::MakeEnemy(world_.scene()).transform());
+  const std::vector<std::string> helper = PartNames(app::MakeAssistant(world_.scene(), 0).transform());
+  for (const auto& form : forms) {
+    EXPECT_NE(enemy, form);
+    EXPECT_NE(helper, form);
+  }
+  EXPECT_NE(std::find(enemy.begin(), enemy.end(), "Visor"), enemy.end());
+  EXPECT_EQ(std::find(helper.begin(), helper.end(), "Leg L"), helper.end()) << "the assistant walks like the runner";
+}
+
+// The boss's display: its bar shrinks with its hit points, and a hit flashes it white briefly.
+TEST_F(FigureModelTest, BossBarFollowsHitPointsAndAHitFlashesWhite) {
+  TempFolder save;
+  platform::WorldOptions o;
+  o.saveFolder = save.str();
+  platform::World world(o);
+  auto scene = app::BuildGameScene(world);
+  world.Load();
+  world.Run(2);
+  platform::Transform& fill = *Named(scene->boss->transform(), "HP Fill Root");
+  auto* head = Named(scene->boss->transform(), "Head")->gameObject().GetComponent<platform::MeshRenderer>();
+  const Vec3 skin = head->color;
+  const float full = fill.localScale().x;
+  scene->boss->hp = BossManager::kFullHp / 2;
+  world.Step();
+  EXPECT_NEAR(fill.localScale().x, full * 0.5f, 1e-3f);
+  EXPECT_GT(head->color.x + head->color.y + head->color.z, skin.x + skin.y + skin.z + 0.5f) << "no flash on the hit";
+  world.Run(30);
+  EXPECT_NEAR(glm::distance(head->color, skin), 0.0f, 1e-4f) << "the flash did not wear off";
+  UpdateScheduler::Shutdown();
 }
 
 TEST(DeviceInputTest, TapWithinOneFrameIsSeenAsPressThenRelease) {

@@ -1,0 +1,64 @@
+// SceneDisplay: what the screen shows of the game's state without taking part in it: the level
+// number and the progress bar to the goal in the HUD, and the boss's hit-point bar with its white
+// flash on a hit. It runs after every update of the frame and changes nothing but looks.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/scene.h"
+
+class BossManager;
+class GameManager;
+class PlayerSetting;
+
+namespace platform {
+class MeshRenderer;
+class Text;
+class UiRect;
+}  // namespace platform
+
+namespace app {
+
+class SceneDisplay : public platform::Component {
+ public:
+  // The HUD.
+  const PlayerSetting* setting = nullptr;
+  const platform::Transform* stage = nullptr;  // the track root; its z runs down to 0 at the goal
+  platform::Text* levelText = nullptr;
+  platform::UiRect* progressFill = nullptr;
+  float progressWidth = 0;  // the fill's full width, in UI units
+  // The boss.
+  const BossManager* boss = nullptr;
+  platform::Transform* hpFill = nullptr;
+  float hpWidth = 0;
+  std::vector<platform::MeshRenderer*> bossMeshes;
+
+  // The run's progress to the goal, 0 at the start, 1 at the goal.
+  float progress() const { return progress_; }
+
+  static constexpr float kFlashTime = 0.08f;  // seconds of white on a hit
+  static constexpr float kFlashGap = 0.25f;   // seconds from one flash to the next at the least
+  static constexpr std::int32_t kAfterUpdateOrder = 9000;  // after everything that moves the game
+
+ protected:
+  void OnEnabled() override;
+  void OnDisabled() override;
+  void OnDestroyed() override;
+
+ private:
+  void AfterUpdate();
+  void ShowLevel();
+  void ShowProgress();
+  void ShowBoss();
+
+  int shownLevel_ = -1;
+  float startZ_ = 0, lastZ_ = 0;
+  float progress_ = 0;
+  std::int32_t lastHp_ = 0;
+  float flash_ = 0, cooldown_ = 0;
+  std::vector<platform::Vec3> baseColors_;
+};
+
+}  // namespace app
