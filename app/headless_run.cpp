@@ -30,21 +30,6 @@ namespace {
 // A level that has not ended after this long is stuck (the longest run is about a minute).
 constexpr double kLevelTimeLimit = 240.0;
 
-// The scene, its input and its saved state, ready to step; false (with the reason told) when
-// the game cannot start.
-bool StartGame(platform::World& world, const Options& options, std::unique_ptr<GameScene>& scene,
-               RunInput& input, std::ostream& err) {
-  try {
-    scene = BuildGameScene(world);
-    input = AttachRunInput(world, *scene, options);
-    world.Load();
-  } catch (const std::exception& e) {
-    err << "blazerun: " << e.what() << "\n";
-    return false;
-  }
-  return true;
-}
-
 // The run's state once a second (BLAZE_TRACE=1, a development aid).
 void Trace(platform::World& world, const GameScene& scene, std::ostream& err) {
   const PlayerController& player = *scene.player;

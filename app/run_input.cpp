@@ -1,5 +1,6 @@
 #include "app/run_input.h"
 
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -23,6 +24,21 @@ RunInput AttachRunInput(platform::World& world, const GameScene& scene, const Op
     world.input().SetSource(input.bot.get());
   }
   return input;
+}
+
+// The scene, its input and its saved state, ready to step; false (with the reason told) when
+// the game cannot start.
+bool StartGame(platform::World& world, const Options& options, std::unique_ptr<GameScene>& scene,
+               RunInput& input, std::ostream& err) {
+  try {
+    scene = BuildGameScene(world);
+    input = AttachRunInput(world, *scene, options);
+    world.Load();
+  } catch (const std::exception& e) {
+    err << "blazerun: " << e.what() << "\n";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 // otherwise the autoplay bot. Shared by the headless and the screenshot runs.
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 
 #include "app/autoplay_bot.h"
@@ -19,5 +20,10 @@ struct RunInput {
 // Makes the input and gives it to the world. Throws std::runtime_error naming the script file
 // and the line when the script cannot be read or parsed.
 RunInput AttachRunInput(platform::World& world, const GameScene& scene, const Options& options);
+
+// The scene, its input and its saved state, ready to step; false (with the reason told) when
+// the game cannot start.
+bool StartGame(platform::World& world, const Options& options, std::unique_ptr<GameScene>& scene,
+               RunInput& input, std::ostream& err);
 
 }  // namespace app

@@ -46,14 +46,7 @@ int RunScreenshot(const Options& options, std::ostream& out, std::ostream& err) 
 
   std::unique_ptr<GameScene> scene;
   RunInput input;
-  try {
-    scene = BuildGameScene(world);
-    input = AttachRunInput(world, *scene, options);
-    world.Load();
-  } catch (const std::exception& e) {
-    err << "blazerun: " << e.what() << "\n";
-    return 2;
-  }
+  if (!StartGame(world, options, scene, input, err)) return 2;
 
   // Only the last frame is drawn: the frames before it run exactly as a headless run's.
   const int frames = std::max(options.frames, 1);
