@@ -17,6 +17,7 @@
 #include "platform/ui.h"
 #include "player/player_controller.h"
 #include "core/pool.h"
+#include "support/flow_fixture.h"
 #include "support/game_fixture.h"
 #include "support/kept_replay.h"
 #include "support/temp_folder.h"
@@ -52,19 +53,7 @@ app::Options Opts(const TempFolder& saves, int levels, std::uint64_t seed = 1) {
   return o;
 }
 
-std::vector<Event> Events(const std::filesystem::path& folder) {
-  std::vector<Event> events;
-  std::ifstream in(folder / "analytics.jsonl");
-  for (std::string line; std::getline(in, line);) {
-    auto field = [&](const std::string& key) {
-      const auto at = line.find("\"" + key + "\":");
-      const auto open = line.find('"', at + key.size() + 3);
-      return line.substr(open + 1, line.find('"', open + 1) - open - 1);
-    };
-    events.emplace_back(field("status"), field("name"));
-  }
-  return events;
-}
+std::vector<Event> Events(const std::filesystem::path& folder) { return flow_test::ReadProgression(folder.string()); }
 
 std::vector<std::string> Starts(const std::vector<Event>& events) {
   std::vector<std::string> names;

@@ -22,6 +22,7 @@
 #include "platform/save_store.h"
 #include "platform/window.h"
 #include "platform/world.h"
+#include "support/flow_fixture.h"
 #include "support/kept_replay.h"
 #include "support/temp_folder.h"
 
@@ -42,19 +43,7 @@ std::string ReadText(const fs::path& p) {
   return s.str();
 }
 
-std::vector<Event> Events(const fs::path& folder) {
-  std::vector<Event> events;
-  std::ifstream in(folder / "analytics.jsonl");
-  for (std::string line; std::getline(in, line);) {
-    auto field = [&](const std::string& key) {
-      const auto at = line.find("\"" + key + "\":");
-      const auto open = line.find('"', at + key.size() + 3);
-      return line.substr(open + 1, line.find('"', open + 1) - open - 1);
-    };
-    events.emplace_back(field("status"), field("name"));
-  }
-  return events;
-}
+std::vector<Event> Events(const fs::path& folder) { return flow_test::ReadProgression(folder.string()); }
 
 // The game's assets copied to a folder of the test's own, so that a test may change the level
 // file; BLAZE_ASSETS points the runs there for the test's length.
