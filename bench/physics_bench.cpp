@@ -77,9 +77,10 @@ struct RunScene {
   }
 };
 
-void BM_ContactStep(benchmark::State& state) {
-  RunScene scene(state.range(0) != 0);
-  for (int i = 0; i < 50; ++i) {  // settle the broadphase
+// Steps the scene while the benchmark runs, after 50 steps that settle the broadphase, and
+// counts the overlaps and contact calls per step.
+void MeasureSteps(benchmark::State& state, RunScene& scene) {
+  for (int i = 0; i < 50; ++i) {
     scene.Move();
     scene.Step();
   }
@@ -94,22 +95,17 @@ void BM_ContactStep(benchmark::State& state) {
   state.counters["calls/step"] =
       double(scene.world.physics().contactCallsDelivered() - callsBefore) / double(state.iterations());
 }
+
+void BM_ContactStep(benchmark::State& state) {
+  RunScene scene(state.range(0) != 0);
+  MeasureSteps(state, scene);
+}
 BENCHMARK(BM_ContactStep)->ArgName("trackFrame")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same step with the fireballs on the default layer, where every pair of them is tested.
 void BM_ContactStepFireballsMeeting(benchmark::State& state) {
   RunScene scene(true, false);
-  for (int i = 0; i < 50; ++i) {
-    scene.Move();
-    scene.Step();
-  }
-  double overlaps = 0;
-  for (auto _ : state) {
-    scene.Move();
-    scene.Step();
-    overlaps += scene.world.physics().overlappingPairs();
-  }
-  state.counters["overlaps/step"] = overlaps / double(state.iterations());
+  MeasureSteps(state, scene);
 }
 BENCHMARK(BM_ContactStepFireballsMeeting)->Unit(benchmark::kMicrosecond);
 

@@ -56,12 +56,8 @@ echo "headless stop: passed"
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null 2>&1 || { echo "no $tool here: the window case is skipped"; exit 0; }
 done
-mkfifo "$dir/display"
-Xvfb -displayfd 3 -screen 0 1080x1920x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
-xvfb=$!
-display=$(timeout 30 head -n 1 "$dir/display")
-[ -n "$display" ] || { echo "Xvfb did not start: the window case is skipped"; exit 0; }
-export DISPLAY=":$display"
+. "$(dirname "$0")/support/virtual_display.sh"
+start_virtual_display "$dir" || { echo "Xvfb did not start: the window case is skipped"; exit 0; }
 save="$dir/window"
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy "$game" --save-dir "$save" >"$dir/out" 2>&1 &
 pid=$!

@@ -11,12 +11,8 @@ done
 dir=$(mktemp -d)
 xvfb=""
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
-mkfifo "$dir/display"
-Xvfb -displayfd 3 -screen 0 1080x1920x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
-xvfb=$!
-display=$(timeout 30 head -n 1 "$dir/display")
-[ -n "$display" ] || { echo "Xvfb did not start: skipped"; cat "$dir/xvfb.log"; exit 77; }
-export DISPLAY=":$display"
+. "$(dirname "$0")/support/virtual_display.sh"
+start_virtual_display "$dir" || { echo "Xvfb did not start: skipped"; exit 77; }
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy
 timeout 300 "$game" --frames 900 --save-dir "$dir/save" --record "$dir/run.rec" >"$dir/out" 2>&1 &
 game_pid=$!

@@ -11,14 +11,9 @@ done
 dir=$(mktemp -d)
 xvfb=""
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
-mkfifo "$dir/display"
-# Xvfb picks a free display and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1080x1920x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
-xvfb=$!
+. "$(dirname "$0")/support/virtual_display.sh"
 # A virtual display that cannot start says nothing of the game: skipped, with Xvfb's words.
-display=$(timeout 30 head -n 1 "$dir/display")
-[ -n "$display" ] || { echo "Xvfb did not start: skipped"; cat "$dir/xvfb.log"; exit 77; }
-export DISPLAY=":$display"
+start_virtual_display "$dir" || { echo "Xvfb did not start: skipped"; exit 77; }
 # Leak checking stops at the GL and X libraries' own allocations, which are theirs to keep.
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy \
   timeout 300 "$game" --frames 600 --save-dir "$dir/save" >"$dir/out" 2>&1 &
