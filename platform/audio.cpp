@@ -167,20 +167,33 @@ std::size_t SampleCount(float seconds, int rate) {
 
 // Envelope level at time t of a clip lasting total seconds; phases longer than the clip shrink
 // in proportion.
-float EnvelopeAt(const Envelope& e, double t, double total) {
-  double a = std::max(0.0f, e.attack), d = std::max(0.0f, e.decay), r = std::max(0.0f, e.release);
-  if (const double sum = a + d + r; sum > total && sum > 0) {
-    const double k = total / sum;
-    a *= k; d *= k; r *= k;
+// An envelope laid out for a clip of `total` seconds: its stages scaled to fit once, so that
+// each sample costs a comparison or two.
+struct EnvelopeShape {
+  double a, d, r, total, peak, sustain;
+  EnvelopeShape(const Envelope& e, double clipSeconds) {
+    a = std::max(0.0f, e.attack);
+    d = std::max(0.0f, e.decay);
+    r = std::max(0.0f, e.release);
+    if (const double sum = a + d + r; sum > clipSeconds && sum > 0) {
+      const double k = clipSeconds / sum;
+      a *= k;
+      d *= k;
+      r *= k;
+    }
+    total = clipSeconds;
+    peak = e.peak;
+    sustain = e.peak * e.sustain;
   }
-  const double sustain = e.peak * e.sustain;
-  double level;
-  if (t < a) level = e.peak * t / a;
-  else if (t < a + d) level = e.peak + (sustain - e.peak) * (t - a) / d;
-  else level = sustain;
-  if (r > 0 && t > total - r) level *= std::max(0.0, (total - t) / r);
-  return float(level);
-}
+  float At(double t) const {
+    double level;
+    if (t < a) level = peak * t / a;
+    else if (t < a + d) level = peak + (sustain - peak) * (t - a) / d;
+    else level = sustain;
+    if (r > 0 && t > total - r) level *= std::max(0.0, (total - t) / r);
+    return float(level);
+  }
+};
 
 float WaveAt(Wave w, double phase) {
   switch (w) {
@@ -192,18 +205,21 @@ float WaveAt(Wave w, double phase) {
   return 0.0f;
 }
 
-// An oscillator whose frequency at time t (seconds) is freqAt(t).
+// An oscillator whose frequency moves from sample to sample by nextFreq(freq): the phase and
+// the frequency are carried along, not recomputed from the time.
 template <class F>
-AudioClip Oscillate(float seconds, const Envelope& env, Wave wave, F freqAt) {
+AudioClip Oscillate(float seconds, const Envelope& env, Wave wave, double freq0, F nextFreq) {
   AudioClip c;
   const int rate = c.sampleRate;
   c.samples.resize(SampleCount(seconds, rate));
-  double phase = 0;
+  const EnvelopeShape shape(env, seconds);
+  double phase = 0, freq = freq0;
   for (std::size_t i = 0; i < c.samples.size(); ++i) {
     const double t = double(i) / rate;
-    c.samples[i] = WaveAt(wave, phase) * EnvelopeAt(env, t, seconds);
-    phase += freqAt(t) / rate;
+    c.samples[i] = WaveAt(wave, phase) * shape.At(t);
+    phase += freq / rate;
     phase -= std::floor(phase);
+    freq = nextFreq(freq, i + 1);
   }
   return c;
 }
@@ -211,15 +227,17 @@ AudioClip Oscillate(float seconds, const Envelope& env, Wave wave, F freqAt) {
 }  // namespace
 
 AudioClip Tone(float freqHz, float seconds, Envelope env, Wave wave) {
-  return Oscillate(seconds, env, wave, [=](double) { return double(freqHz); });
+  return Oscillate(seconds, env, wave, freqHz, [](double f, std::size_t) { return f; });
 }
 
 AudioClip Sweep(float f0Hz, float f1Hz, float seconds, Envelope env, Wave wave) {
   const bool exponential = f0Hz > 0 && f1Hz > 0;
-  return Oscillate(seconds, env, wave, [=](double t) {
-    const double u = seconds > 0 ? t / seconds : 0.0;
-    return exponential ? f0Hz * std::pow(double(f1Hz) / f0Hz, u) : f0Hz + (f1Hz - f0Hz) * u;
-  });
+  const double samples = std::max(1.0, double(seconds) * AudioClip{}.sampleRate);
+  // Per sample: a constant ratio for an exponential glide, a constant step for a linear one.
+  const double ratio = exponential ? std::pow(double(f1Hz) / f0Hz, 1.0 / samples) : 1.0;
+  const double step = exponential ? 0.0 : (double(f1Hz) - f0Hz) / samples;
+  return Oscillate(seconds, env, wave, f0Hz,
+                   [=](double f, std::size_t) { return exponential ? f * ratio : f + step; });
 }
 
 AudioClip Noise(float seconds, Envelope env, float cutoffHz, std::uint32_t seed) {
@@ -229,11 +247,12 @@ AudioClip Noise(float seconds, Envelope env, float cutoffHz, std::uint32_t seed)
   std::uint32_t x = seed ? seed : 1;
   const double alpha = cutoffHz > 0 ? 1.0 - std::exp(-kTwoPi * cutoffHz / rate) : 1.0;
   double y = 0;
+  const EnvelopeShape shape(env, seconds);
   for (std::size_t i = 0; i < c.samples.size(); ++i) {
     x ^= x << 13; x ^= x >> 17; x ^= x << 5;  // xorshift32
     const double white = double(x) / 2147483647.5 - 1.0;
     y += alpha * (white - y);
-    c.samples[i] = float(y) * EnvelopeAt(env, double(i) / rate, seconds);
+    c.samples[i] = float(y) * shape.At(double(i) / rate);
   }
   return c;
 }

@@ -478,7 +478,16 @@ void SaveStore::BeginStartUp() {
 
 // The first launch's values go to disk with the start, still covered by the folder's message.
 void SaveStore::EndStartUp() {
-  Commit();
+  bool folderFault = false;
+  {
+    std::lock_guard lock(notesMutex_);
+    folderFault = folderFaultSaid_;
+  }
+  // A folder that took the start-up check's file gets the start-up saves off the first frame (a
+  // sealed file's key derivation is most of a start); one that did not is tried now, its
+  // failures covered by the start-up message.
+  if (folderFault) Commit();
+  else CommitSoon();
   std::lock_guard lock(notesMutex_);
   inStartUp_ = false;
 }

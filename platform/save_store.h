@@ -115,9 +115,10 @@ class SaveStore {
   void CommitIfDue();
 
   // The start-up step: checks that the folder can be written (creating it when missing) and, when
-  // it cannot, says so once, naming the folder and the reason. EndStartUp commits the saves made
-  // since; failures before it returns are covered by that message. Otherwise only the first
-  // failed commit is reported, and again the first one after a commit has succeeded.
+  // it cannot, says so once, naming the folder and the reason. EndStartUp has the saves made
+  // since committed: at once, off the caller's thread, when the folder passed the check; there and
+  // then when it did not, the failures covered by that message. Otherwise only the first failed
+  // commit is reported, and again the first one after a commit has succeeded.
   void BeginStartUp();
   void EndStartUp();
 

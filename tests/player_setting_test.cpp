@@ -97,6 +97,8 @@ TEST(PlayerSettingStartup, FirstLaunchWritesTheSceneValuesAndShowsTheTerms) {
   ASSERT_TRUE(run.terms);
   EXPECT_TRUE(run.terms->activeSelf());
 
+  // The start-up writes go to disk off the first frame; they are there once committed.
+  run.world->saveStore().Commit();
   SavedFiles files(folder);
   EXPECT_EQ(files.Sealed<std::uint16_t>("level"), std::optional<std::uint16_t>(3));
   EXPECT_EQ(files.Sealed<std::int32_t>("coin"), std::optional<std::int32_t>(120));

@@ -100,7 +100,9 @@ TEST(PubManagerTest, ALevelsEndIsReportedOnlyOnceItsSaveIsOnDisk) {
   s.world->Run(5);
   EXPECT_EQ(ReadProgression(folder.path()), (Events{{"start", "0"}})) << "reported before its save lasts";
   // The committer may not have tried yet, and then this commit is the one that dies.
-  if (!s.world->saveStore().Commit()) EXPECT_EQ(ReadProgression(folder.path()), (Events{{"start", "0"}}));
+  if (!s.world->saveStore().Commit()) {
+    EXPECT_EQ(ReadProgression(folder.path()), (Events{{"start", "0"}}));
+  }
   ASSERT_TRUE(s.world->saveStore().Commit());
   s.world->Step();
   EXPECT_EQ(ReadProgression(folder.path()), (Events{{"start", "0"}, {"complete", "0"}}));
