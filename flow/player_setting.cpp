@@ -50,12 +50,12 @@ void Write(SaveStore& store, const char* key, T value, const char* file, const S
   }
 }
 
-// A write that must be on disk before the game goes on: the player's choices on the title
-// screen, made once in a while.
+// A write committed at once, off the frame: the player's choices on the title screen, made once
+// in a while. (A commit on the frame would wait for a key derivation under way.)
 template <class T>
 void WriteNow(SaveStore& store, const char* key, T value, const char* file, const SaveSettings& settings = {}) {
   Write(store, key, value, file, settings);
-  store.Commit();
+  store.CommitSoon();
 }
 
 // The build's former passwords of "pass", tried when the current one does not open it.

@@ -2,8 +2,8 @@
 // "pass" (sealed: "level", "coin") and "non" ("random", "accept", "language", "appAds", "lv",
 // "Mute"). Lives on the object tagged "GameController". Coins reach the disk with the store's next
 // commit (within a second); the level is committed at once off the frame (LevelOnDisk tells when
-// it is there, so that its end is reported only then); the title screen's choices are on disk when
-// their call returns.
+// it is there, so that its end is reported only then); the title screen's choices are committed
+// at once off the frame too.
 #pragma once
 
 #include <cstdint>

@@ -275,6 +275,7 @@ TEST_F(GameTest, TitleControlsOpenTheStoreLinksInTurnAndSaveTheLanguage) {
   press(*gs().language);
   const auto& links = platform::build_config::kStoreLinks;
   EXPECT_EQ(world().host().openedLinks, (std::vector<std::string>{links[0], links[1], links[2], links[0]}));
+  world().saveStore().Commit();  // the choices are committed at once, off the frame
   platform::SaveStore store(saves_.str());
   EXPECT_EQ(store.TryLoad<std::uint8_t>("appAds", "non"), std::optional<std::uint8_t>(1));
   EXPECT_EQ(store.TryLoad<std::uint8_t>("language", "non"), std::optional<std::uint8_t>(0));

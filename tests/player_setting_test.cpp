@@ -261,6 +261,7 @@ TEST(PlayerSettingOperations, NextAppAdsCyclesThroughThreeLinksAndOpensNothing) 
     Launch run(folder, {.appAds = c.start});
     run.setting->NextAppAds();
     EXPECT_EQ(run.setting->appAds, c.expected) << int(c.start);
+    run.world->saveStore().Commit();  // committed at once, off the caller's thread
     EXPECT_EQ(SavedFiles(folder).Plain<std::uint8_t>("appAds"), std::optional<std::uint8_t>(c.expected));
     EXPECT_TRUE(run.world->host().openedLinks.empty());
   }
@@ -287,10 +288,12 @@ TEST(PlayerSettingOperations, SaveSETogglesTheListenerVolumeAndWritesMute) {
   run.setting->SaveSE();
   EXPECT_TRUE(run.setting->isMute);
   EXPECT_FLOAT_EQ(run.world->audio().listenerVolume(), 0.0f);
+  run.world->saveStore().Commit();  // committed at once, off the caller's thread
   EXPECT_EQ(SavedFiles(folder).Plain<bool>("Mute"), std::optional<bool>(true));
   run.setting->SaveSE();
   EXPECT_FALSE(run.setting->isMute);
   EXPECT_FLOAT_EQ(run.world->audio().listenerVolume(), 1.0f);
+  run.world->saveStore().Commit();
   EXPECT_EQ(SavedFiles(folder).Plain<bool>("Mute"), std::optional<bool>(false));
 }
 
@@ -302,6 +305,7 @@ TEST(PlayerSettingOperations, CloseTermsRemovesThePanelAndRecordsAcceptance) {
   run.world->Step();
   EXPECT_FALSE(run.terms);
   EXPECT_TRUE(run.setting->isAccept);
+  run.world->saveStore().Commit();  // committed at once, off the caller's thread
   EXPECT_EQ(SavedFiles(folder).Plain<bool>("accept"), std::optional<bool>(true));
 }
 
