@@ -42,6 +42,26 @@ void Trace(platform::World& world, const GameScene& scene, std::ostream& err) {
       << world.input().pointerHeld() << "\n";
 }
 
+// Writes a run's recording once, when asked or at the latest when the run's scope ends.
+struct RecordingAtEnd {
+  ReplayRecorder* recorder;
+  const std::string& file;
+  std::ostream& err;
+  bool written = false;
+  bool Write() {
+    if (!recorder || written) return true;
+    written = true;
+    try {
+      platform::WriteTextFile(file, ReplayText(recorder->replay()));
+      return true;
+    } catch (const std::exception& e) {
+      err << "blazerun: " << e.what() << "\n";
+      return false;
+    }
+  }
+  ~RecordingAtEnd() { Write(); }
+};
+
 }  // namespace
 
 int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
@@ -53,17 +73,8 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   world.saveStore().SetMessageSink([&err](const std::string& m) { err << "blazerun: " << m << "\n"; });
   std::unique_ptr<ReplayRecorder> recorder;
   if (!options.record.empty()) {
-    // The saves as the run finds them, before the scene reads a thing: the replay starts there.
-    ReplayHeader header;
-    header.levelData = LevelDataDigest(world.resources());
-    header.seed = options.seed;
-    header.frameTime = options.frameTime;
-    header.levels = options.levels;
-    header.screenWidth = wo.screenWidth;
-    header.screenHeight = wo.screenHeight;
-    header.digestEvery = options.digestEvery;
     try {
-      recorder = std::make_unique<ReplayRecorder>(header, platform::ReadSaveFiles(world.saveStore().folder()));
+      recorder = StartRecording(world, options.seed, options.frameTime, options.levels, options.digestEvery);
     } catch (const std::exception& e) {
       err << "blazerun: " << e.what() << "\n";
       return 2;
@@ -74,24 +85,7 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   if (!StartGame(world, options, scene, input, err)) return 2;
   if (recorder) recorder->Wrap(world.input());
   // The recording is written however the run ends: a run that went wrong is the one to replay.
-  struct WriteAtEnd {
-    ReplayRecorder* recorder;
-    const std::string& file;
-    std::ostream& err;
-    bool written = false;
-    bool Write() {
-      if (!recorder || written) return true;
-      written = true;
-      try {
-        platform::WriteTextFile(file, ReplayText(recorder->replay()));
-        return true;
-      } catch (const std::exception& e) {
-        err << "blazerun: " << e.what() << "\n";
-        return false;
-      }
-    }
-    ~WriteAtEnd() { Write(); }
-  } writeAtEnd{recorder.get(), options.record, err};
+  RecordingAtEnd writeAtEnd{recorder.get(), options.record, err};
 
   const platform::ScriptedInput* script = input.script.get();
   const std::uint64_t scriptFrames = script ? script->length() + 600 : 0;

@@ -304,4 +304,17 @@ bool ReplayPlayer::Check(const platform::World& world, const GameScene& scene, s
   return false;
 }
 
+std::unique_ptr<ReplayRecorder> StartRecording(const platform::World& world, std::uint64_t seed, float frameTime,
+                                               int levels, int digestEvery) {
+  ReplayHeader header;
+  header.levelData = LevelDataDigest(world.resources());
+  header.seed = seed;
+  header.frameTime = frameTime;
+  header.levels = levels;
+  header.screenWidth = world.options().screenWidth;
+  header.screenHeight = world.options().screenHeight;
+  header.digestEvery = digestEvery;
+  return std::make_unique<ReplayRecorder>(header, platform::ReadSaveFiles(world.options().saveFolder));
+}
+
 }  // namespace app

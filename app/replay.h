@@ -91,6 +91,13 @@ class ReplayRecorder : public platform::InputSource {
   ReplayFrame pending_;
 };
 
+// A recorder for the run about to start in `world`: the header from the run's settings and the
+// world's screen, and the saves as the run finds them, before the scene reads a thing (the
+// replay starts there). frameTime 0: frames of their own length. Throws when the saves cannot
+// be read.
+std::unique_ptr<ReplayRecorder> StartRecording(const platform::World& world, std::uint64_t seed, float frameTime,
+                                               int levels, int digestEvery);
+
 // Plays a replay's input back; Check after every step compares the digest due at that frame.
 class ReplayPlayer : public platform::InputSource {
  public:

@@ -83,16 +83,9 @@ std::unique_ptr<WindowedRun> WindowedRun::Open(const Options& options, const Win
   world.input().SetSource(&run->input_);
   try {
     if (!options.record.empty()) {
-      // The saves as the run finds them, before the scene reads a thing: the replay starts there.
-      ReplayHeader header;
-      header.levelData = LevelDataDigest(world.resources());
-      header.seed = wo.seed;
-      header.frameTime = runOptions.autoplay ? options.frameTime : 0.0f;
-      header.levels = runOptions.autoplay ? options.levels : 0;
-      header.screenWidth = wo.screenWidth;
-      header.screenHeight = wo.screenHeight;
-      header.digestEvery = options.digestEvery;
-      run->recorder_ = std::make_unique<ReplayRecorder>(header, platform::ReadSaveFiles(world.saveStore().folder()));
+      // A person's frames are recorded at their own length.
+      run->recorder_ = StartRecording(world, wo.seed, runOptions.autoplay ? options.frameTime : 0.0f,
+                                      runOptions.autoplay ? options.levels : 0, options.digestEvery);
     }
     run->scene_ = BuildGameScene(world);
     if (runOptions.replay) {
