@@ -400,6 +400,8 @@ GameObject& MakeAssistant(platform::Scene& s, int slot) {
   return root;
 }
 
+// Longer than most: the giant is one parts list, read top to bottom beside its picture, with its
+// trigger, aim points and animator next to the parts they belong to.
 GameObject& MakeBoss(platform::Scene& s, BossParts& parts) {
   GameObject& root = s.CreateObject("Boss");
   root.SetTag(tag::kBoss);

@@ -81,117 +81,131 @@ std::string ReplayText(const Replay& r) {
   return out.str();
 }
 
-Replay ParseReplay(const std::string& text, const std::string& source) {
+namespace {
+
+// Reads a replay line by line; every fault names the file and the line.
+struct ReplayReader {
+  explicit ReplayReader(const std::string& file) : source(file) {}
+  const std::string& source;
   Replay r;
-  std::istringstream in(text);
-  std::string line;
   int lineNo = 0;
+  std::string key;
+  std::vector<std::string> v;  // the line's values after its key
   bool ended = false;
-  auto fail = [&](const std::string& why) -> void {
+
+  [[noreturn]] void Fail(const std::string& why) const {
     throw std::runtime_error(source + ":" + std::to_string(lineNo) + ": " + why);
-  };
-  auto number = [&](const std::string& word, auto& out, int base = 10) {
-    using T = std::remove_reference_t<decltype(out)>;
+  }
+  template <class T>
+  void Number(const std::string& word, T& out, int base = 10) const {
     errno = 0;
     char* end = nullptr;
     if constexpr (std::is_floating_point_v<T>) {
-      const double v = std::strtod(word.c_str(), &end);
-      out = static_cast<T>(v);
+      const double x = std::strtod(word.c_str(), &end);
+      out = static_cast<T>(x);
     } else {
-      const unsigned long long v = std::strtoull(word.c_str(), &end, base);
-      out = static_cast<T>(v);
-      if (word.front() == '-' || v > static_cast<unsigned long long>(std::numeric_limits<T>::max())) errno = ERANGE;
+      const unsigned long long x = std::strtoull(word.c_str(), &end, base);
+      out = static_cast<T>(x);
+      if (word.front() == '-' || x > static_cast<unsigned long long>(std::numeric_limits<T>::max())) errno = ERANGE;
     }
-    if (word.empty() || end != word.c_str() + word.size() || errno == ERANGE) fail("'" + word + "' is not a number here");
-  };
-  while (std::getline(in, line)) {
-    ++lineNo;
-    std::istringstream words(line);
-    std::string key;
-    if (!(words >> key)) continue;
-    std::vector<std::string> v;
-    for (std::string w; words >> w;) v.push_back(w);
-    auto need = [&](std::size_t n) {
-      if (v.size() != n) fail("'" + key + "' needs " + std::to_string(n) + " values, not " + std::to_string(v.size()));
-    };
-    if (lineNo == 1) {
-      if (key != "blazerun-replay" || v.size() != 1) fail("not a blazerun replay (the first line is not 'blazerun-replay N')");
-      number(v[0], r.header.format);
-      if (r.header.format != kReplayFormat)
-        fail("replay format " + v[0] + " is not the format " + std::to_string(kReplayFormat) + " this build reads");
-      continue;
-    }
-    if (ended) fail("text after 'end'");
-    if (key == "f") {
-      if (v.size() < 8 || v.size() > 8 + ReplayFrame::kMaxKeys) fail("a frame needs 8 values and at most 4 keys");
-      ReplayFrame f;
-      int down = 0, pressed = 0;
-      number(v[0], f.dt);
-      number(v[1], f.pausedFor);
-      number(v[2], down);
-      number(v[3], pressed);
-      number(v[4], f.x);
-      number(v[5], f.y);
-      number(v[6], f.screenWidth);
-      number(v[7], f.screenHeight);
-      f.down = down != 0;
-      f.pressed = pressed != 0;
-      for (std::size_t k = 8; k < v.size(); ++k) number(v[k], f.keys[f.keyCount++]);
-      r.frames.push_back(f);
-    } else if (key == "d") {
-      need(2);
-      ReplayDigest d;
-      number(v[0], d.frame);
-      number(v[1], d.value, 16);
-      if (!r.digests.empty() && d.frame <= r.digests.back().frame) fail("digests out of frame order");
-      r.digests.push_back(d);
-    } else if (key == "save") {
-      need(2);
-      platform::NamedFile f{v[0], {}};
-      const std::string& hex = v[1];
-      if (hex.size() % 2) fail("save " + v[0] + ": odd number of hex digits");
-      for (std::size_t i = 0; i < hex.size(); i += 2) {
-        unsigned b = 0;
-        number(hex.substr(i, 2), b, 16);
-        f.bytes.push_back(static_cast<unsigned char>(b));
-      }
-      r.startSaves.push_back(std::move(f));
-    } else if (key == "game-version") {
-      need(1);
-      r.header.gameVersion = v[0];
-    } else if (key == "level-data") {
-      need(1);
-      number(v[0], r.header.levelData, 16);
-    } else if (key == "seed") {
-      need(1);
-      number(v[0], r.header.seed);
-    } else if (key == "frame-time") {
-      need(1);
-      number(v[0], r.header.frameTime);
-    } else if (key == "levels") {
-      need(1);
-      number(v[0], r.header.levels);
-    } else if (key == "screen") {
-      need(2);
-      number(v[0], r.header.screenWidth);
-      number(v[1], r.header.screenHeight);
-    } else if (key == "digest-every") {
-      need(1);
-      number(v[0], r.header.digestEvery);
-    } else if (key == "end") {
-      need(1);
-      std::size_t n = 0;
-      number(v[0], n);
-      if (n != r.frames.size())
-        fail("'end' counts " + v[0] + " frames, the file holds " + std::to_string(r.frames.size()));
-      ended = true;
-    } else {
-      fail("unknown record '" + key + "'");
-    }
+    if (word.empty() || end != word.c_str() + word.size() || errno == ERANGE) Fail("'" + word + "' is not a number here");
   }
-  if (lineNo == 0) throw std::runtime_error(source + ": empty file, not a replay");
-  if (!ended) throw std::runtime_error(source + ": cut off (no 'end' line after " + std::to_string(r.frames.size()) + " frames)");
-  return r;
+  void Need(std::size_t n) const {
+    if (v.size() != n) Fail("'" + key + "' needs " + std::to_string(n) + " values, not " + std::to_string(v.size()));
+  }
+
+  void FirstLine() {
+    if (key != "blazerun-replay" || v.size() != 1) Fail("not a blazerun replay (the first line is not 'blazerun-replay N')");
+    Number(v[0], r.header.format);
+    if (r.header.format != kReplayFormat)
+      Fail("replay format " + v[0] + " is not the format " + std::to_string(kReplayFormat) + " this build reads");
+  }
+  void Frame() {
+    if (v.size() < 8 || v.size() > 8 + ReplayFrame::kMaxKeys) Fail("a frame needs 8 values and at most 4 keys");
+    ReplayFrame f;
+    int down = 0, pressed = 0;
+    Number(v[0], f.dt);
+    Number(v[1], f.pausedFor);
+    Number(v[2], down);
+    Number(v[3], pressed);
+    Number(v[4], f.x);
+    Number(v[5], f.y);
+    Number(v[6], f.screenWidth);
+    Number(v[7], f.screenHeight);
+    f.down = down != 0;
+    f.pressed = pressed != 0;
+    for (std::size_t k = 8; k < v.size(); ++k) Number(v[k], f.keys[f.keyCount++]);
+    r.frames.push_back(f);
+  }
+  void Digest() {
+    Need(2);
+    ReplayDigest d;
+    Number(v[0], d.frame);
+    Number(v[1], d.value, 16);
+    if (!r.digests.empty() && d.frame <= r.digests.back().frame) Fail("digests out of frame order");
+    r.digests.push_back(d);
+  }
+  void Save() {
+    Need(2);
+    platform::NamedFile f{v[0], {}};
+    const std::string& hex = v[1];
+    if (hex.size() % 2) Fail("save " + v[0] + ": odd number of hex digits");
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+      unsigned b = 0;
+      Number(hex.substr(i, 2), b, 16);
+      f.bytes.push_back(static_cast<unsigned char>(b));
+    }
+    r.startSaves.push_back(std::move(f));
+  }
+  void End() {
+    Need(1);
+    std::size_t n = 0;
+    Number(v[0], n);
+    if (n != r.frames.size()) Fail("'end' counts " + v[0] + " frames, the file holds " + std::to_string(r.frames.size()));
+    ended = true;
+  }
+  // A header field; false when the key is none.
+  bool HeaderField() {
+    ReplayHeader& h = r.header;
+    if (key == "game-version") Need(1), h.gameVersion = v[0];
+    else if (key == "level-data") Need(1), Number(v[0], h.levelData, 16);
+    else if (key == "seed") Need(1), Number(v[0], h.seed);
+    else if (key == "frame-time") Need(1), Number(v[0], h.frameTime);
+    else if (key == "levels") Need(1), Number(v[0], h.levels);
+    else if (key == "screen") Need(2), Number(v[0], h.screenWidth), Number(v[1], h.screenHeight);
+    else if (key == "digest-every") Need(1), Number(v[0], h.digestEvery);
+    else return false;
+    return true;
+  }
+  void Line() {
+    if (lineNo == 1) return FirstLine();
+    if (ended) Fail("text after 'end'");
+    if (key == "f") Frame();
+    else if (key == "d") Digest();
+    else if (key == "save") Save();
+    else if (key == "end") End();
+    else if (!HeaderField()) Fail("unknown record '" + key + "'");
+  }
+};
+
+}  // namespace
+
+Replay ParseReplay(const std::string& text, const std::string& source) {
+  ReplayReader reader{source};
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    ++reader.lineNo;
+    std::istringstream words(line);
+    if (!(words >> reader.key)) continue;
+    reader.v.clear();
+    for (std::string w; words >> w;) reader.v.push_back(w);
+    reader.Line();
+  }
+  if (reader.lineNo == 0) throw std::runtime_error(source + ": empty file, not a replay");
+  if (!reader.ended)
+    throw std::runtime_error(source + ": cut off (no 'end' line after " + std::to_string(reader.r.frames.size()) +
+                             " frames)");
+  return std::move(reader.r);
 }
 
 std::uint64_t LevelDataDigest(const platform::Resources& resources) {
