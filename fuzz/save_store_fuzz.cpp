@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     store = std::make_unique<platform::SaveStore>(dir.string());
     inputs = 0;
   }
-  const std::string file = "f" + std::to_string(inputs++);
+  std::string file = "f";
+  file += std::to_string(inputs++);
   const bool sealed = data[0] & 1;
   const int layout = (data[0] >> 1) & 3;
   const std::uint8_t* rest = data + 1;

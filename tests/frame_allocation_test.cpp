@@ -63,7 +63,10 @@ std::string EveryPropLevel() {
       {104, 0, 58, 0},  {51, 1, 60, 1},   {50, 1, 62, 5},   {52, -1, 64, 0},  {103, 0, 66, 0}, {38, 0, 70, 0},
   };
   std::string list;
-  for (const auto& p : props) list += (list.empty() ? "" : ",") + Prop(p[0], float(p[1]), float(p[2]), p[3]);
+  for (const auto& p : props) {
+    if (!list.empty()) list += ',';
+    list += Prop(p[0], float(p[1]), float(p[2]), p[3]);
+  }
   return "{\"distance\": 80, \"goal\": 30, \"propList\": [" + list + "]}";
 }
 
