@@ -508,6 +508,8 @@ struct SceneBuilder {
     audio.SE01 = &controller->AddComponent<platform::AudioSource>();
     audio.SE02 = &controller->AddComponent<platform::AudioSource>();
     FillSoundBanks(audio);
+    // Every control clicks; the sound setting mutes it with the rest.
+    world.ui().onAnyClick = [&audio] { audio.PlayClick(); };
     ShowSavedCoins(coins->gameObject(), *setting);
   }
 

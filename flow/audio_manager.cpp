@@ -39,6 +39,10 @@ void AudioManager::OnSceneStart() {
   addBank(acAttack, attackSources_);
   addBank(acThrow, throwSources_);
   addBank(acExplosion, explosionSources_);
+  if (acClick) {
+    click_ = &scene().CreateObject("Click", &transform()).AddComponent<platform::AudioSource>();
+    click_->volume = 0.6f;
+  }
   if (acMusic) {
     // On an object of its own, beside the banks' sources.
     music_ = &scene().CreateObject("Music", &transform()).AddComponent<platform::AudioSource>();
@@ -58,5 +62,9 @@ void AudioManager::PlayAttack() { PlayInTurn(attackSources_, attackTurn_); }
 void AudioManager::PlayThrow() { PlayInTurn(throwSources_, throwTurn_); }
 
 void AudioManager::PlayExplosion() { PlayInTurn(explosionSources_, explosionTurn_); }
+
+void AudioManager::PlayClick() {
+  if (click_) click_->PlayOneShot(acClick);
+}
 
 void AudioManager::MuteSE(bool mute) { world().audio().SetListenerVolume(mute ? 0.0f : 1.0f); }

@@ -26,6 +26,7 @@ class AudioManager : public platform::Component {
   std::vector<Clip> acExplosion = std::vector<Clip>(2);
   std::vector<Clip> acSE01;  // indexed by Se01Cue
   std::vector<Clip> acSE02;  // indexed by Se02Cue
+  Clip acClick;  // a UI control's click
   Clip acMusic;  // the music loop, played from scene start; the sound setting mutes it with the rest
   static constexpr float kMusicVolume = 0.35f;
 
@@ -36,6 +37,7 @@ class AudioManager : public platform::Component {
   void PlayThrow();
   void PlayExplosion();
   void MuteSE(bool mute);
+  void PlayClick();
 
  protected:
   void OnSceneStart() override;  // one source per clip of each bank
@@ -43,5 +45,6 @@ class AudioManager : public platform::Component {
  private:
   std::vector<platform::AudioSource*> attackSources_, throwSources_, explosionSources_;
   platform::AudioSource* music_ = nullptr;
+  platform::AudioSource* click_ = nullptr;
   std::uint8_t attackTurn_ = 0, throwTurn_ = 0, explosionTurn_ = 0;
 };

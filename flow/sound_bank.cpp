@@ -150,4 +150,5 @@ void FillSoundBanks(AudioManager& audio) {
   audio.acThrow = Share({{Whoosh(21, 1800.0f), "throw.0"}, {Whoosh(22, 2200.0f), "throw.1"}});
   audio.acExplosion = Share({{Burst(31, 120.0f), "explosion.0"}, {Burst(32, 100.0f), "explosion.1"}});
   audio.acMusic = platform::synth::Share(MusicLoop(), "music");
+  audio.acClick = platform::synth::Share(Tone(1600.0f, 0.035f, Struck(0.4f, 0.02f), Wave::Square), "click");
 }

@@ -111,6 +111,7 @@ void Ui::HandlePointer(const Input& input) {
     if (b && b->interactable && Responds(*b) && ScreenRectOf(*b->GetComponent<UiRect>()).Contains(p)) {
       // By index: a bound operation may add further bindings, which wait for the next click.
       const std::size_t n = b->onClick.size();
+      if (n > 0 && onAnyClick) onAnyClick();
       const Handle<Button> alive(b);
       for (std::size_t i = 0; i < n && alive && i < b->onClick.size(); ++i)
         if (b->onClick[i]) b->onClick[i]();

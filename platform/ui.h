@@ -117,6 +117,10 @@ class Ui {
   // order); its release inside the same control calls the control's bound operations.
   void HandlePointer(const Input& input);
 
+  // Called once for each click that reaches a control with operations bound, before them (the
+  // game's click sound). Set at scene set-up.
+  std::function<void()> onAnyClick;
+
   // The layout is made for this size (reference pixels).
   Vec2 referenceSize{1080, 1920};
   // 0: scale by width, 1: by height, between: a logarithmic blend.

@@ -13,6 +13,7 @@
 #include "core/update_scheduler.h"
 #include "flow/game_manager.h"
 #include "flow/player_setting.h"
+#include "platform/audio.h"
 #include "platform/save_store.h"
 #include "platform/ui.h"
 #include "player/player_controller.h"
@@ -281,6 +282,22 @@ TEST_F(GameTest, TitleControlsOpenTheStoreLinksInTurnAndSaveTheLanguage) {
   EXPECT_EQ(store.TryLoad<std::uint8_t>("language", "non"), std::optional<std::uint8_t>(0));
   EXPECT_TRUE(gs().title->isActiveAndEnabled());
   EXPECT_EQ(Events(saves_.path()), (std::vector<Event>{{"start", "0"}}));
+}
+
+TEST_F(GameTest, AControlWithAnOperationClicksAndTheBackdropDoesNot) {
+  Start();
+  world().Step();
+  const platform::AudioSource& click = *world().scene().Find("Click")->GetComponent<platform::AudioSource>();
+  auto tap = [&](platform::Vec2 p) {
+    script().AppendFrame(true, p);
+    script().AppendFrame(false, p);
+    world().Run(2);
+  };
+  tap({5, 5});  // the terms' backdrop: it takes the tap, but has nothing to do
+  EXPECT_FALSE(click.IsPlaying());
+  const auto r = world().ui().ScreenRectOf(*gs().acceptTerms->GetComponent<platform::UiRect>());
+  tap({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
+  EXPECT_TRUE(click.IsPlaying());
 }
 
 TEST_F(GameTest, UntilTheTermsAreAcceptedOnlyTheirControlReacts) {
