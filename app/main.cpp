@@ -27,17 +27,9 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::string error;
-  auto options = app::ParseOptions(args, error);
-  if (!options) {
-    std::fprintf(stderr, "blazerun: %s\n%s", error.c_str(), app::UsageText());
-    return 2;
-  }
-  if (options->help) {
-    std::fputs(app::UsageText(), stdout);
-    return 0;
-  }
+  int exitStatus = 0;
+  auto options = app::OptionsOfCommandLine(argc, argv, exitStatus);
+  if (!options) return exitStatus;
   if (!options->replay.empty()) {
     platform::StopSignal::Install();
     if (options->mapFirst >= 0) return app::RunReplayLevelMap(*options, std::cout, std::cerr);

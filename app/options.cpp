@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <type_traits>
 
@@ -266,6 +267,23 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   }
   if (!CheckCombinations(o, levelCountGiven, error)) return std::nullopt;
   return o;
+}
+
+std::optional<Options> OptionsOfCommandLine(int argc, char** argv, int& exitStatus) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto options = ParseOptions(args, error);
+  if (!options) {
+    std::fprintf(stderr, "blazerun: %s\n%s", error.c_str(), UsageText());
+    exitStatus = 2;
+    return std::nullopt;
+  }
+  if (options->help) {
+    std::fputs(UsageText(), stdout);
+    exitStatus = 0;
+    return std::nullopt;
+  }
+  return options;
 }
 
 }  // namespace app

@@ -45,5 +45,8 @@ struct Options {
 // Parses argv; on a bad option returns nullopt and fills `error` with a message naming it.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
 const char* UsageText();
+// The options of a command line, as the executables' main reads them: nothing, with the exit
+// status set, when the command is answered already (the usage on a fault, 2; --help, 0).
+std::optional<Options> OptionsOfCommandLine(int argc, char** argv, int& exitStatus);
 
 }  // namespace app

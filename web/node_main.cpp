@@ -11,17 +11,9 @@
 #include "app/options.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::string error;
-  auto options = app::ParseOptions(args, error);
-  if (!options) {
-    std::fprintf(stderr, "blazerun: %s\n%s", error.c_str(), app::UsageText());
-    return 2;
-  }
-  if (options->help) {
-    std::fputs(app::UsageText(), stdout);
-    return 0;
-  }
+  int exitStatus = 0;
+  auto options = app::OptionsOfCommandLine(argc, argv, exitStatus);
+  if (!options) return exitStatus;
   if (!options->screenshot.empty() || !options->checkLevels.empty()) {
     std::fprintf(stderr, "blazerun: the node build only plays headless (no --screenshot or --check-levels)\n");
     return 2;
