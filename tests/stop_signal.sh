@@ -53,25 +53,15 @@ for entry in TERM:15 INT:2; do
 done
 echo "headless stop: passed"
 
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "no $tool here: the window case is skipped"; exit 0; }
-done
-. "$(dirname "$0")/support/virtual_display.sh"
+. "$(dirname "$0")/support/window_test.sh"
+window_tools_present || { echo "the window case is skipped"; exit 0; }
 start_virtual_display "$dir" || { echo "Xvfb did not start: the window case is skipped"; exit 0; }
 save="$dir/window"
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy "$game" --save-dir "$save" >"$dir/out" 2>&1 &
 pid=$!
-window=$(timeout 60 xdotool search --sync --name "Blaze Run" | head -n 1)
-[ -n "$window" ] || fail "the game's window did not appear: $(cat "$dir/out")"
-# The terms' accept control (see window_smoke.sh), clicked until the acceptance is saved, then
-# a moment of play.
-n=0
-until grep -q '"accept":{"type":"bool","value":true}' "$save/non.save" 2>/dev/null; do
-  [ "$n" -ge 60 ] && fail "window: the click on the accept control never reached the game"
-  grep -q '"status":"start"' "$save/analytics.jsonl" 2>/dev/null && xdotool mousemove --window "$window" 270 620 click 1
-  sleep 0.5
-  n=$((n + 1))
-done
+find_game_window || fail "the game's window did not appear: $(cat "$dir/out")"
+# The terms' accept control, clicked until the acceptance is saved, then a moment of play.
+accept_terms "$save" || fail "window: the click on the accept control never reached the game"
 sleep 0.5
 kill -TERM "$pid"
 ended_within_bound "$pid"

@@ -5,29 +5,19 @@
 # Skipped where there is no Xvfb or xdotool.
 set -u
 game=$1
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "no $tool here: skipped"; exit 77; }
-done
+. "$(dirname "$0")/support/window_test.sh"
+window_tools_present || { echo "skipped"; exit 77; }
 dir=$(mktemp -d)
 xvfb=""
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
-. "$(dirname "$0")/support/virtual_display.sh"
 start_virtual_display "$dir" || { echo "Xvfb did not start: skipped"; exit 77; }
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy
 timeout 300 "$game" --frames 900 --save-dir "$dir/save" --record "$dir/run.rec" >"$dir/out" 2>&1 &
 game_pid=$!
-window=$(timeout 60 xdotool search --sync --name "Blaze Run" | head -n 1)
-[ -n "$window" ] || { echo "the game's window did not appear"; cat "$dir/out"; exit 1; }
-# The terms' accept control (as in the window smoke test), then the title tapped and a drag
-# across the track while the run lasts.
-n=0
-until grep -q '"accept":{"type":"bool","value":true}' "$dir/save/non.save" 2>/dev/null; do
-  [ "$n" -ge 60 ] && { echo "the terms were not accepted"; exit 1; }
-  grep -q '"status":"start"' "$dir/save/analytics.jsonl" 2>/dev/null &&
-    xdotool mousemove --window "$window" 270 620 click 1
-  sleep 0.5
-  n=$((n + 1))
-done
+find_game_window || { echo "the game's window did not appear"; cat "$dir/out"; exit 1; }
+# The terms' accept control, then the title tapped and a drag across the track while the run
+# lasts.
+accept_terms "$dir/save" || { echo "the terms were not accepted"; exit 1; }
 xdotool mousemove --window "$window" 270 700 click 1
 sleep 0.3
 xdotool mousemove --window "$window" 270 800 mousedown 1
