@@ -6,11 +6,7 @@
 set -u
 game=$1
 . "$(dirname "$0")/support/window_test.sh"
-window_tools_present || { echo "skipped"; exit 77; }
-dir=$(mktemp -d)
-xvfb=""
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
-start_virtual_display "$dir" || { echo "Xvfb did not start: skipped"; exit 77; }
+begin_window_test
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy
 timeout 300 "$game" --frames 900 --save-dir "$dir/save" --record "$dir/run.rec" >"$dir/out" 2>&1 &
 game_pid=$!

@@ -6,12 +6,7 @@
 set -u
 game=$1
 . "$(dirname "$0")/support/window_test.sh"
-window_tools_present || { echo "skipped"; exit 77; }
-dir=$(mktemp -d)
-xvfb=""
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
-# A virtual display that cannot start says nothing of the game: skipped, with Xvfb's words.
-start_virtual_display "$dir" || { echo "Xvfb did not start: skipped"; exit 77; }
+begin_window_test
 # Leak checking stops at the GL and X libraries' own allocations, which are theirs to keep.
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy \
   timeout 300 "$game" --frames 600 --save-dir "$dir/save" >"$dir/out" 2>&1 &

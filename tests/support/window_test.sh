@@ -40,3 +40,14 @@ accept_terms() {
     n=$((n + 1))
   done
 }
+
+# begin_window_test: the start of a test that needs a window and nothing else; it skips (exit
+# 77) where the tools or the display are missing, and sets dir to a folder removed at exit with
+# the display. A display that cannot start says nothing of the game: skipped, with Xvfb's words.
+begin_window_test() {
+  window_tools_present || { echo "skipped"; exit 77; }
+  dir=$(mktemp -d)
+  xvfb=""
+  trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
+  start_virtual_display "$dir" || { echo "Xvfb did not start: skipped"; exit 77; }
+}
