@@ -285,6 +285,7 @@ void ReplayRecorder::Sample(std::uint64_t frame, platform::InputFrame& out) {
 }
 
 void ReplayRecorder::AfterStep(const platform::World& world, const GameScene& scene, float dt, float pausedFor) {
+  if (stopped_) return;
   pending_.dt = dt;
   pending_.pausedFor = pausedFor;
   replay_.frames.push_back(pending_);

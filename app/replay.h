@@ -82,6 +82,9 @@ class ReplayRecorder : public platform::InputSource {
   void Wrap(platform::Input& input);  // records what the input's current source gives
   void Sample(std::uint64_t frame, platform::InputFrame& out) override;
   void AfterStep(const platform::World& world, const GameScene& scene, float dt, float pausedFor = 0);
+  // Ends the recording where it is: the input still passes through, and no frame is added.
+  void Stop() { stopped_ = true; }
+  bool stopped() const { return stopped_; }
   const Replay& replay() const { return replay_; }
 
  private:
@@ -89,6 +92,7 @@ class ReplayRecorder : public platform::InputSource {
   const platform::Input* input_ = nullptr;
   Replay replay_;
   ReplayFrame pending_;
+  bool stopped_ = false;
 };
 
 // A recorder for the run about to start in `world`: the header from the run's settings and the

@@ -51,6 +51,7 @@ class WindowedRun {
   platform::Window& window() { return *window_; }
   platform::DeviceInput& input() { return input_; }
   const GameScene& scene() const { return *scene_; }
+  ReplayRecorder* recorder() { return recorder_.get(); }  // null unless --record
 
  private:
   WindowedRun(const Options& options, const WindowedRunOptions& runOptions, std::ostream& out, std::ostream& err);

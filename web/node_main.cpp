@@ -1,7 +1,8 @@
 // blazerun under node: the headless autoplay run of the desktop build, compiled to WebAssembly.
 // It takes the desktop's options and plays headless, on the machine's own files (NODERAWFS): the
 // same save folder and analytics log as a native run, so that either build can go on from the
-// other's progress. There is no window, screenshot or level check here.
+// other's progress. A recording (--replay) plays back headless, as on the desktop. There is no
+// window, screenshot or level check here.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "app/headless_run.h"
 #include "app/options.h"
+#include "app/replay_run.h"
 
 int main(int argc, char** argv) {
   int exitStatus = 0;
@@ -17,6 +19,13 @@ int main(int argc, char** argv) {
   if (!options->screenshot.empty() || !options->checkLevels.empty()) {
     std::fprintf(stderr, "blazerun: the node build only plays headless (no --screenshot or --check-levels)\n");
     return 2;
+  }
+  if (!options->replay.empty()) {
+    if (options->window || options->mapFirst >= 0) {
+      std::fprintf(stderr, "blazerun: the node build plays a recording back headless only (no --window or --level-map)\n");
+      return 2;
+    }
+    return app::RunReplay(*options, std::cout, std::cerr);
   }
   return app::RunHeadless(*options, std::cout, std::cerr);
 }

@@ -1,6 +1,7 @@
 // Runs before the game: the page's address to arguments, the save folder in IndexedDB (read back
-// before main starts), its write-back after saves and when the page is hidden or closed, and
-// the audio wake-up on the first gesture.
+// before main starts), its write-back after saves and when the page is hidden or closed, the
+// recording's file in memory (?record) handed to the page, and the audio wake-up on the first
+// gesture.
 (function () {
   var query = new URLSearchParams(window.location.search);
   var args = ['--save-dir', '/save'];
@@ -8,6 +9,29 @@
   ['levels', 'seed', 'speed', 'taps-per-second', 'frame-time'].forEach(function (k) {
     if (query.has(k)) args.push('--' + k, query.get(k));
   });
+
+  // The recording is named by when the page opened, in the player's own time.
+  function two(n) { return (n < 10 ? '0' : '') + n; }
+  function stamp(d) {
+    return d.getFullYear() + two(d.getMonth() + 1) + two(d.getDate()) + '-' +
+           two(d.getHours()) + two(d.getMinutes()) + two(d.getSeconds());
+  }
+  if (query.has('record')) {
+    var name = 'blazerun-' + stamp(new Date()) + '.replay';
+    Module.blazeRecording = { name: name, path: '/recordings/' + name, blob: null };
+    args.push('--record', Module.blazeRecording.path);
+  }
+  // Ends the recording (the run plays on) and gives its file as a Blob, the same one however
+  // often asked; null when the page records nothing or the game has not started.
+  Module.blazeRecordingBlob = function () {
+    var rec = Module.blazeRecording;
+    if (!rec) return null;
+    if (!rec.blob) {
+      if (Module._blaze_end_recording() < 0) return null;
+      rec.blob = new Blob([FS.readFile(rec.path)], { type: 'application/octet-stream' });
+    }
+    return rec.blob;
+  };
   Module['arguments'] = args;
 
   var storage = { ok: true, busy: false, again: false };
@@ -45,6 +69,7 @@
   Module.preRun.push(function () {
     ENV.BLAZE_FONT = '/data/DejaVuSans-Bold.ttf';
     ENV.BLAZE_ASSETS = '/assets';
+    if (Module.blazeRecording) FS.mkdir('/recordings');  // in memory: a download, not a save
     FS.mkdir('/save');
     var idb = null;
     try { idb = window.indexedDB; } catch (e) { idb = null; }

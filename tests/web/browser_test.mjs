@@ -2,15 +2,18 @@
 // ratio 3, touch): terms and title by taps, hold and drag moving the character, a level played
 // to its end panel by the autoplay the address asks for, progress and terms kept over a reload,
 // the manifest and the service worker served and a second load working offline, and the pages
-// for refused storage and a missing WebGL2. No error may reach the console.
-//   node browser_test.mjs BUILD_DIR SERVER_SCRIPT
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+// for refused storage and a missing WebGL2. No error may reach the console. Both plays are
+// recorded (?record): the touch play's file comes down by the page's own control, the autoplay's
+// from its link, and each is played back by the node build (the same WebAssembly: exactly) and by
+// the native build (the same header; exact until their floating-point maths parts).
+//   node browser_test.mjs BUILD_DIR SERVER_SCRIPT NODE_BLAZERUN_JS NATIVE_BLAZERUN
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-const [buildDir, serverScript] = process.argv.slice(2);
+const [buildDir, serverScript, nodeBlazerun, nativeBlazerun] = process.argv.slice(2);
 const chromium = process.env.BLAZE_CHROMIUM || '/usr/bin/chromium';
 let passed = 0, failed = 0;
 const errors = [];
@@ -73,19 +76,45 @@ async function tap(page, x, y) {
   await sleep(150);
 }
 
+// A recording played back by the node build or the native one: exit code, output, errors.
+function replay(build, file) {
+  const [cmd, args] = build === 'node' ? [process.execPath, [nodeBlazerun]] : [nativeBlazerun, []];
+  const r = spawnSync(cmd, [...args, '--replay', file], { encoding: 'utf8', timeout: 120000 });
+  return { code: r.status, out: r.stdout || '', err: r.stderr || '' };
+}
+const header = (text, key) => (new RegExp(`^${key} (.*)$`, 'm').exec(text) || [])[1];
+const endCount = (text) => Number((/^end (\d+)$/m.exec(text) || [])[1]);
+const recordingName = /^blazerun-\d{8}-\d{6}\.replay$/;
+
+// The browser's recording against the node build (which must replay it exactly, as `lines`
+// promise) and the native one (which must take its header and go the same way until, perhaps,
+// its floating-point maths parts from the WebAssembly's at a frame it names).
+function checkReplays(what, file, frames, lines) {
+  const n = replay('node', file);
+  check(n.code === 0 && n.err.includes(`replayed ${frames} frames`) && lines.every((l) => n.out.includes(l)),
+    `the node build replays the ${what} exactly (${n.code}: ${(n.out + n.err).trim().split('\n').pop()})`);
+  const d = replay('native', file);
+  const parted = /went another way at frame (\d+)/.exec(d.err);
+  const exact = d.code === 0 && d.err.includes(`replayed ${frames} frames`) && lines.every((l) => d.out.includes(l));
+  check(exact || (d.code === 4 && parted), `the native build takes the ${what} and ${exact ? 'replays it exactly' :
+    parted ? `goes the same way until frame ${parted[1]}` : 'fails: ' + (d.out + d.err).trim()}`);
+}
+
 const { child: server, url } = await startServer();
 const profile = mkdtempSync(join(tmpdir(), 'blazerun-chromium-'));
+const downloads = mkdtempSync(join(tmpdir(), 'blazerun-downloads-'));
 const browser = await puppeteer.launch({
   executablePath: chromium, headless: true, userDataDir: profile,
   args: ['--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
 });
 try {
   const context = browser.defaultBrowserContext();
+  await (await browser.target().createCDPSession()).send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
   let page = await phonePage(context, 'play');
 
-  // A fresh page: the terms over the title.
+  // A fresh page, recorded: the terms over the title.
   const t0 = Date.now();
-  await page.goto(url);
+  await page.goto(`${url}?record`);
   check((await waitRunning(page)) === 'running', 'the game starts');
   // The game draws its first frame in the next display frame after it started.
   const firstFrame = await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(performance.now()))));
@@ -114,11 +143,41 @@ try {
   check(s.control && s.x > x0 + 0.5, `holding and dragging right moves the character right (x ${x0.toFixed(2)} -> ${s.x.toFixed(2)})`);
   await touch(page, 'touchEnd', []);
 
+  // A tap on the small control in the corner ends the recording and downloads it; the run goes on.
+  const control = await page.evaluate(() => {
+    const r = document.getElementById('rec').getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2, w: r.width, h: r.height, right: innerWidth - r.right };
+  });
+  check(control.h > 0 && control.h < 40 && control.w < 160 && control.y < 40 && control.right < 20,
+    `a recorded page shows a small control in its top corner (${Math.round(control.w)} x ${Math.round(control.h)})`);
+  await tap(page, control.x, control.y);
+  let file;
+  for (let end = Date.now() + 15000; !file && Date.now() < end; await sleep(100))
+    file = readdirSync(downloads).find((f) => recordingName.test(f));
+  check(file !== undefined, `the tap downloads the recording (${file})`);
+  const saved = await probe(page);
+  s = await until(page, (v) => v.frame > saved.frame + 30);
+  check(saved.recorded > 0 && s.recorded === saved.recorded && s.frame > saved.frame,
+    `the recording ended there (${saved.recorded} frames) and the run goes on (frame ${s.frame})`);
+  check(await page.evaluate(() => getComputedStyle(document.getElementById('rec-save')).display === 'none' &&
+    getComputedStyle(document.getElementById('rec-file')).display !== 'none'), 'the control turns into the download link');
+  if (file) {
+    const text = readFileSync(join(downloads, file), 'utf8');
+    check(endCount(text) === saved.recorded, `the file holds the recorded frames (${endCount(text)})`);
+    // The same sources make the same header on the desktop: a native recording of no level.
+    const own = join(downloads, 'native.replay');
+    spawnSync(nativeBlazerun, ['--headless', '--levels', '0', '--save-dir', join(downloads, 'native-save'), '--record', own]);
+    const nativeText = readFileSync(own, 'utf8');
+    check(['game-version', 'level-data'].every((k) => header(text, k) && header(text, k) === header(nativeText, k)),
+      `the header's game version and level data digest are the desktop's (${header(text, 'game-version')}, ${header(text, 'level-data')})`);
+    checkReplays('touch play', join(downloads, file), saved.recorded, []);
+  }
+
   // The autoplay mode plays a level to its end panel and prints the per-level line.
   const lines = [];
   page = await phonePage(context, 'autoplay');
   page.on('console', (m) => lines.push(m.text()));
-  await page.goto(`${url}?autoplay&levels=1&seed=3&speed=8`);
+  await page.goto(`${url}?autoplay&levels=1&seed=3&speed=8&record`);
   check((await waitRunning(page)) === 'running', 'the autoplay page starts');
   await page.waitForFunction(() => window.blazeState === 'ended', { timeout: 240000 }).catch(() => {});
   console.log(`autoplay printed: ${lines.filter((l) => /^(level|summary)/.test(l)).join(' | ')}`);
@@ -126,6 +185,18 @@ try {
   check(levelLine !== undefined, `autoplay prints the per-level line (${levelLine})`);
   check(lines.some((l) => /^summary: 1 levels played/.test(l)), 'autoplay prints the summary');
   const afterLevel = await probe(page);
+  // The run's end offers its recording by the link: no download without a tap.
+  const link = await page.evaluate(async () => {
+    const a = document.getElementById('rec-file');
+    return { shown: getComputedStyle(a).display !== 'none', name: a.download, text: a.href ? await (await fetch(a.href)).text() : '' };
+  });
+  check(link.shown && recordingName.test(link.name) && endCount(link.text) === afterLevel.recorded && afterLevel.recorded > 0,
+    `the run's end offers its recording (${link.name}, ${afterLevel.recorded} frames)`);
+  if (link.text) {
+    const file = join(downloads, 'autoplay.replay');
+    writeFileSync(file, link.text);
+    checkReplays('autoplay', file, afterLevel.recorded, [levelLine, 'summary: 1 levels played']);
+  }
   const levelsDone = /complete/.test(levelLine || '') ? 1 : 0;
 
   // A reload finds the terms accepted and the progress kept.
@@ -135,6 +206,8 @@ try {
   s = await until(page, (v) => v.frame > 5);
   check(!s.terms, 'the terms acceptance was kept');
   check(s.level === afterLevel.level && s.level >= levelsDone, `the progress was kept (level ${s.level})`);
+  check(s.recorded === -1 && (await page.evaluate(() => getComputedStyle(document.getElementById('rec')).display === 'none')),
+    'a page not asked to record records nothing and shows no control');
 
   // Installable and offline.
   const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
@@ -156,6 +229,23 @@ try {
   check(s.terms && (await page.evaluate(() => window.blazeStorageLost === true &&
     getComputedStyle(document.getElementById('notice')).display !== 'none')), 'and says that progress will not be kept');
 
+  // A recorded page that is hidden (the player switches away, perhaps for good) ends its
+  // recording there and offers it by the link.
+  page = await phonePage(incognito, 'hidden');
+  await page.goto(`${url}?record`);
+  check((await waitRunning(page)) === 'running', 'a recorded page starts');
+  await until(page, (v) => v.frame > 20);
+  const hidden = await page.evaluate(async () => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+    delete document.visibilityState;
+    const a = document.getElementById('rec-file');
+    return { shown: getComputedStyle(a).display !== 'none', text: a.href ? await (await fetch(a.href)).text() : '' };
+  });
+  s = await until(page, (v) => v.frame > 40);
+  check(hidden.shown && endCount(hidden.text) > 20 && endCount(hidden.text) === s.recorded,
+    `hiding the page ends the recording and offers it (${endCount(hidden.text)} frames)`);
+
   // No WebGL2: a page that says so.
   page = await phonePage(incognito, 'no-webgl2');
   await page.evaluateOnNewDocument(() => {
@@ -175,6 +265,7 @@ try {
   await browser.close();
   server.kill();
   rmSync(profile, { recursive: true, force: true });
+  rmSync(downloads, { recursive: true, force: true });
 }
 console.log(`browser: ${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the browser version and runs its test in headless Chromium, after the test that a save
 # folder goes on between the native build and the node one. The browser test's driver is
-# installed from npm into build/web-test, pinned by tests/web/package.json, and reused.
+# installed from npm into build/web-test, pinned by tests/web/package.json, and reused; the
+# recordings the browser makes are played back by the node build and the native one.
 set -e
 cd "$(dirname "$0")/../.."
 ./tools/build_web.sh
@@ -16,4 +17,4 @@ if ! cmp -s tests/web/package.json build/web-test/package.json || [ ! -d build/w
 fi
 cp tests/web/browser_test.mjs build/web-test/browser_test.mjs
 cd build/web-test
-exec node browser_test.mjs ../web ../../tools/serve_web.mjs
+exec node browser_test.mjs ../web ../../tools/serve_web.mjs ../web-node/blazerun.js ../test/blazerun
