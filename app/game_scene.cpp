@@ -68,6 +68,9 @@ constexpr std::uint16_t kSideBallPool = 1000;
 constexpr std::uint16_t kRushBallPool = 200;
 constexpr std::uint16_t kPropPool = 40;
 constexpr float kProgressWidth = 360;  // the HUD's progress bar, in UI units
+// Points of the screen the HUD and the settings keep their distance from.
+const Vec2 kTop{0.5f, 1.0f};
+const Vec2 kTopLeft{0.0f, 1.0f};
 
 // Builds the scene step by step. The steps run in a fixed order, since the order in which
 // objects and components are made is the order in which the runtime starts them; each step
@@ -89,6 +92,8 @@ struct SceneBuilder {
   platform::Text* coins = nullptr;
   GameObject* titleObject = nullptr;
   platform::UiRect* finger = nullptr;
+  platform::Text* hint = nullptr;         // the title's "hold to run" line
+  platform::Button* sound = nullptr;      // the sound control in the settings panel
   GameObject* controller = nullptr;
   GameManager* gameManager = nullptr;
   PlayerSetting* setting = nullptr;
@@ -145,6 +150,14 @@ struct SceneBuilder {
     t.SetText(label);
     t.fontSize = size.y * 0.45f;
     return button;
+  }
+
+  // Ties a rect to a point of its parent (the screen's top edge, say), so that it keeps its place
+  // from that edge at every aspect ratio; `pos` is from that point.
+  static void Anchor(platform::Component& c, Vec2 anchor, Vec2 pos) {
+    auto* rect = c.GetComponent<platform::UiRect>();
+    rect->anchorMin = rect->anchorMax = anchor;
+    rect->anchoredPosition = pos;
   }
 
   platform::Text& MakeText(Transform& parent, const std::string& name, const std::string& s, Vec2 pos, Vec2 size,
@@ -371,7 +384,8 @@ struct SceneBuilder {
     ui = &Obj("UI");
     ui->AddComponent<platform::Canvas>();
     ui->AddComponent<platform::UiRect>().Stretch();
-    coins = &MakeText(ui->transform(), "Coins", "0", Vec2(380, 860), Vec2(280, 90), 60, kGold);
+    coins = &MakeText(ui->transform(), "Coins", "0", Vec2(0), Vec2(280, 90), 60, kGold);
+    Anchor(*coins, kTop, Vec2(380, -100));
     coins->gameObject().AddComponent<TextManager>();
     MakeHud();
     MakeTitle();
@@ -389,18 +403,19 @@ struct SceneBuilder {
   void MakeHud() {
     GameObject& coinIcon = Obj("Coin Icon", &ui->transform());
     auto& iconRect = coinIcon.AddComponent<platform::UiRect>();
-    iconRect.anchoredPosition = Vec2(270, 860);
     iconRect.size = Vec2(62, 62);
+    Anchor(iconRect, kTop, Vec2(270, -100));
     coinIcon.AddComponent<platform::UiImage>(kGold, 1.0f, platform::UiImage::Style::Circle);
     GameObject& coinMark = Obj("Coin Icon Mark", &coinIcon.transform());
     auto& markRect = coinMark.AddComponent<platform::UiRect>();
     markRect.size = Vec2(34, 34);
     coinMark.AddComponent<platform::UiImage>(Vec3(0.85f, 0.6f, 0.1f), 1.0f, platform::UiImage::Style::Circle);
-    levelText = &MakeText(ui->transform(), "Level Number", "LEVEL 1", Vec2(0, 880), Vec2(400, 70), 52);
+    levelText = &MakeText(ui->transform(), "Level Number", "LEVEL 1", Vec2(0), Vec2(400, 70), 52);
+    Anchor(*levelText, kTop, Vec2(0, -80));
     GameObject& bar = Obj("Progress Bar", &ui->transform());
     auto& barRect = bar.AddComponent<platform::UiRect>();
-    barRect.anchoredPosition = Vec2(0, 815);
     barRect.size = Vec2(kProgressWidth + 12, 34);
+    Anchor(barRect, kTop, Vec2(0, -145));
     bar.AddComponent<platform::UiImage>(Vec3(0.1f, 0.1f, 0.14f), 0.6f);
     GameObject& fill = Obj("Progress Fill", &bar.transform());
     progressFill = &fill.AddComponent<platform::UiRect>();
@@ -470,6 +485,12 @@ struct SceneBuilder {
     d.hpFill = bossParts.hpFill;
     d.hpWidth = bossParts.hpWidth;
     d.bossMeshes = bossParts.meshes;
+    d.player = player;
+    d.hpBar = bossParts.hpFill->parent();
+    d.finger = finger;
+    d.hint = &hint->transform();
+    d.soundText = sound->gameObject().GetComponentInChildren<platform::Text>();
+    d.soundPlate = sound->GetComponent<platform::UiImage>();
     gs.display = &d;
   }
 
@@ -478,8 +499,10 @@ struct SceneBuilder {
     gs.title = &titleObject->AddComponent<platform::Canvas>();
     titleObject->AddComponent<platform::UiRect>().Stretch();
     Transform& title = titleObject->transform();
-    MakeText(title, "Title Text", "BLAZE RUN", Vec2(0, 420), Vec2(900, 200), 130, Vec3(1, 0.6f, 0.2f));
-    MakeText(title, "Hint Text", "HOLD TO RUN, DRAG TO STEER", Vec2(0, -420), Vec2(1000, 100), 52);
+    // Kept below the title's controls at the top, whatever the screen's shape.
+    Anchor(MakeText(title, "Title Text", "BLAZE RUN", Vec2(0), Vec2(900, 200), 130, Vec3(1, 0.6f, 0.2f)), kTop,
+           Vec2(0, -540));
+    hint = &MakeText(title, "Hint Text", "HOLD TO RUN, DRAG TO STEER", Vec2(0, -420), Vec2(1000, 100), 52);
     GameObject& fingerObject = Obj("Finger", &title);
     finger = &fingerObject.AddComponent<platform::UiRect>();
     finger->anchoredPosition = Vec2(0, -600);
@@ -518,23 +541,74 @@ struct SceneBuilder {
     GameManager& gm = *gameManager;
     gs.restartOnComplete = &MakeButton(gs.completePanel->transform(), "Next", "NEXT", Vec2(0, -150), Vec2(460, 150),
                                        kGood, [&gm] { gm.LevelRestart(); });
-    gs.restartOnFail = &MakeButton(gs.failPanel->transform(), "Retry", "NEXT", Vec2(0, -150), Vec2(460, 150), kBlue,
+    // A failed level is behind the player too (the failure advances the saved level), so the
+    // fail panel's control goes on to the next one, as the complete panel's does; the skip
+    // control below it passes over one more.
+    gs.restartOnFail = &MakeButton(gs.failPanel->transform(), "Retry", "NEXT", Vec2(0, -90), Vec2(460, 150), kBlue,
                                    [&gm] { gm.LevelRestart(); });
-    skip = &MakeButton(ui->transform(), "Skip", "SKIP", Vec2(0, -560), Vec2(300, 110), kSteel, [&gm] { gm.LevelSkip(); });
+    skip = &MakeButton(gs.failPanel->transform(), "Skip", "SKIP A LEVEL", Vec2(0, -255), Vec2(420, 100), kSteel,
+                       [&gm] { gm.LevelSkip(); });
     skip->gameObject().SetActive(false);
     gs.skipButton = skip;
     ShowWithPanel(*gs.failPanel, skip->gameObject());
   }
 
-  // Mute and the two legal pages.
+  // The settings button in the top left corner, and the panel it opens with the sound control and
+  // the two legal pages. While the panel is open a backdrop over the screen takes every tap that
+  // misses it and closes it, so none reaches the title or the run behind it; the button, the
+  // backdrop and the panel's controls capture their presses, which never steer, run or throw.
   void MakeSettingsControls() {
     PlayerSetting& ps = *setting;
     auto& settingsManager = *controller->GetComponent<SettingsManager>();
-    MakeButton(ui->transform(), "Mute", "SOUND", Vec2(-400, 860), Vec2(220, 90), kSteel, [&ps] { ps.SaveSE(); });
-    MakeButton(ui->transform(), "Privacy", "PRIVACY", Vec2(-400, 760), Vec2(220, 80), kSteel,
-               [&settingsManager] { settingsManager.OnPrivacy(); });
-    MakeButton(ui->transform(), "Terms Link", "TERMS", Vec2(-400, 670), Vec2(220, 80), kSteel,
-               [&settingsManager] { settingsManager.OnServices(); });
+    GameObject& menu = Obj("Settings Menu", &ui->transform());
+    menu.AddComponent<platform::UiRect>().Stretch();
+    menu.AddComponent<platform::UiImage>(Vec3(0, 0, 0), 0.3f, platform::UiImage::Style::Rect);
+    auto& backdrop = menu.AddComponent<platform::Button>();
+    backdrop.onClick.push_back([&settingsManager] { settingsManager.ClosePanel(); });
+    backdrop.capturesPointer = true;
+    GameObject& panel = Obj("Settings Panel", &menu.transform());
+    auto& panelRect = panel.AddComponent<platform::UiRect>();
+    panelRect.pivot = Vec2(0, 1);
+    panelRect.size = Vec2(320, 370);
+    Anchor(panelRect, kTopLeft, Vec2(30, -180));
+    panel.AddComponent<platform::UiImage>(Vec3(0.12f, 0.12f, 0.16f), 0.94f);
+    // Taps between the panel's controls land on the panel itself: they do nothing.
+    panel.AddComponent<platform::Button>().capturesPointer = true;
+    sound = &MakeButton(panel.transform(), "Mute", "SOUND ON", Vec2(0, 110), Vec2(260, 90), kGood, [&ps] { ps.SaveSE(); });
+    auto& privacy = MakeButton(panel.transform(), "Privacy", "PRIVACY", Vec2(0, 0), Vec2(260, 80), kSteel,
+                               [&settingsManager] { settingsManager.OnPrivacy(); });
+    auto& terms = MakeButton(panel.transform(), "Terms Link", "TERMS", Vec2(0, -110), Vec2(260, 80), kSteel,
+                             [&settingsManager] { settingsManager.OnServices(); });
+    for (platform::Button* b : {sound, &privacy, &terms}) b->capturesPointer = true;
+    menu.SetActive(false);
+    settingsManager.panel = &menu;
+    MakeSettingsButton(settingsManager);
+  }
+
+  // A gear drawn with plates: a dark round badge, eight teeth around a disc and a hole in it.
+  void MakeSettingsButton(SettingsManager& settingsManager) {
+    GameObject& o = Obj("Settings", &ui->transform());
+    auto& rect = o.AddComponent<platform::UiRect>();
+    rect.size = Vec2(120, 120);
+    Anchor(rect, kTopLeft, Vec2(95, -100));
+    o.AddComponent<platform::UiImage>(Vec3(0.1f, 0.11f, 0.15f), 0.6f, platform::UiImage::Style::Circle);
+    auto& button = o.AddComponent<platform::Button>();
+    button.onClick.push_back([&settingsManager] { settingsManager.TogglePanel(); });
+    button.capturesPointer = true;
+    const Vec3 metal{0.88f, 0.9f, 0.94f};
+    auto plate = [&](const char* name, Vec2 pos, Vec2 size, Vec3 color, platform::UiImage::Style style) {
+      GameObject& part = Obj(name, &o.transform());
+      auto& r = part.AddComponent<platform::UiRect>();
+      r.anchoredPosition = pos;
+      r.size = size;
+      part.AddComponent<platform::UiImage>(color, 1.0f, style);
+    };
+    plate("Gear Teeth Across", Vec2(0), Vec2(86, 22), metal, platform::UiImage::Style::Rect);
+    plate("Gear Teeth Down", Vec2(0), Vec2(22, 86), metal, platform::UiImage::Style::Rect);
+    for (Vec2 d : {Vec2(1, 1), Vec2(-1, 1), Vec2(1, -1), Vec2(-1, -1)})
+      plate("Gear Tooth", d * 27.0f, Vec2(22, 22), metal, platform::UiImage::Style::Rounded);
+    plate("Gear Disc", Vec2(0), Vec2(62, 62), metal, platform::UiImage::Style::Circle);
+    plate("Gear Hole", Vec2(0), Vec2(26, 26), Vec3(0.1f, 0.11f, 0.15f), platform::UiImage::Style::Circle);
   }
 
   // The terms lie over the whole screen: their backdrop takes every tap that misses the accept
@@ -562,11 +636,13 @@ struct SceneBuilder {
     GameManager& gm = *gameManager;
     PlayerSetting& ps = *setting;
     gs.tapToStart->onClick.push_back([&gm] { gm.TapToStart(); });
-    gs.moreGames = &MakeButton(titleObject->transform(), "More Games", "MORE GAMES", Vec2(380, 760), Vec2(280, 80),
-                               kSteel, [&ps] { ps.AppURL(); });
+    gs.moreGames = &MakeButton(titleObject->transform(), "More Games", "MORE GAMES", Vec2(0), Vec2(280, 80), kSteel,
+                               [&ps] { ps.AppURL(); });
+    Anchor(*gs.moreGames, kTop, Vec2(380, -200));
     gs.moreGames->onClick.push_back([&ps] { ps.NextAppAds(); });
-    gs.language = &MakeButton(titleObject->transform(), "Language", "ENGLISH", Vec2(380, 670), Vec2(280, 80), kSteel,
+    gs.language = &MakeButton(titleObject->transform(), "Language", "ENGLISH", Vec2(0), Vec2(280, 80), kSteel,
                               [&ps] { ps.SaveLanguage(0); });
+    Anchor(*gs.language, kTop, Vec2(380, -290));
     ps.playerLv = 1;
   }
 

@@ -1,14 +1,17 @@
 #include "app/scene_display.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "combat/boss_manager.h"
 #include "core/update_scheduler.h"
 #include "flow/player_setting.h"
 #include "platform/mesh.h"
+#include "platform/renderer.h"
 #include "platform/ui.h"
 #include "platform/world.h"
+#include "player/player_controller.h"
 
 namespace app {
 
@@ -27,7 +30,10 @@ void SceneDisplay::OnDestroyed() {
 void SceneDisplay::AfterUpdate() {
   ShowLevel();
   ShowProgress();
+  ShowSound();
+  ShowHint();
   ShowBoss();
+  ShowBossBar();
 }
 
 void SceneDisplay::ShowLevel() {
@@ -47,6 +53,32 @@ void SceneDisplay::ShowProgress() {
   lastZ_ = z;
   progress_ = startZ_ > 0.01f ? std::clamp(1.0f - z / startZ_, 0.0f, 1.0f) : 0.0f;
   progressFill->size.x = progressWidth * progress_;
+}
+
+void SceneDisplay::ShowSound() {
+  if (!setting || !soundText) return;
+  const int mute = setting->isMute ? 1 : 0;
+  if (mute == shownMute_) return;
+  shownMute_ = mute;
+  soundText->SetText(mute ? "SOUND OFF" : "SOUND ON");  // short: no allocation
+  if (soundPlate) soundPlate->color = mute ? platform::Vec3(0.45f, 0.3f, 0.32f) : platform::Vec3(0.25f, 0.85f, 0.35f);
+}
+
+// On real time, so that a slowed game does not slow the hint.
+void SceneDisplay::ShowHint() {
+  // The title is hidden by switching its canvas off.
+  auto shown = [](const platform::GameObject& o) {
+    const platform::Canvas* canvas = platform::Ui::CanvasOf(o);
+    return o.activeInHierarchy() && canvas && canvas->isActiveAndEnabled();
+  };
+  const bool fingerShown = finger && shown(finger->gameObject());
+  const bool hintShown = hint && shown(hint->gameObject());
+  if (!fingerShown && !hintShown) return;
+  const float phase = float(std::fmod(world().unscaledTime(), double(kHintPeriod)) / kHintPeriod);
+  const float wave = std::sin(phase * 6.2831853f);
+  // The finger presses down and lifts twice a period as it swings.
+  if (fingerShown) finger->transform().SetLocalScale(platform::Vec3(1.0f - 0.14f * std::abs(std::cos(phase * 6.2831853f))));
+  if (hintShown) hint->SetLocalScale(platform::Vec3(1.0f + 0.06f * wave, 1.0f + 0.06f * wave, 1.0f));
 }
 
 void SceneDisplay::ShowBoss() {
@@ -71,6 +103,18 @@ void SceneDisplay::ShowBoss() {
   for (std::size_t i = 0; i < bossMeshes.size(); ++i)
     bossMeshes[i]->color = baseColors_[i] + (platform::Vec3(1) - baseColors_[i]) * k;
   flash_ = std::max(0.0f, flash_ - world().unscaledDeltaTime());
+}
+
+// The bar belongs to the fight: hidden before it (the boss far down the track, under the title)
+// and after it (the boss standing over the camera behind the result panel).
+void SceneDisplay::ShowBossBar() {
+  if (!hpBar || !boss) return;
+  const int shown = player && player->isRush && player->isControl && !boss->defeated ? 1 : 0;
+  if (shown == shownBar_) return;
+  shownBar_ = shown;
+  if (auto* frame = hpBar->gameObject().GetComponent<platform::MeshRenderer>()) frame->SetEnabled(shown != 0);
+  if (hpFill)
+    if (auto* fill = hpFill->gameObject().GetComponentInChildren<platform::MeshRenderer>()) fill->SetEnabled(shown != 0);
 }
 
 }  // namespace app

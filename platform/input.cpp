@@ -108,6 +108,8 @@ void Input::Sample(std::uint64_t frame) {
   held_ = frame_.pointerDown;
   pressed_ = held_ && (!prevDown_ || frame_.pressedSinceLast);
   released_ = !held_ && prevDown_;
+  // A capture lasts through its release frame; a new press is the UI's to take again.
+  if (captured_ && (pressed_ || (!held_ && !released_))) captured_ = false;
   prevDown_ = held_;
 }
 

@@ -59,9 +59,17 @@ class Input {
   void SetSource(InputSource* source) { source_ = source; }
   InputSource* source() const { return source_; }
 
-  bool pointerPressed() const { return pressed_; }
-  bool pointerHeld() const { return held_; }
-  bool pointerReleased() const { return released_; }
+  // What the game reads: nothing of a press that a screen control captured.
+  bool pointerPressed() const { return pressed_ && !captured_; }
+  bool pointerHeld() const { return held_ && !captured_; }
+  bool pointerReleased() const { return released_ && !captured_; }
+  // The pointer as sampled, captured or not: what the UI reads.
+  bool rawPointerPressed() const { return pressed_; }
+  bool rawPointerReleased() const { return released_; }
+  // The current press belongs to a screen control (the UI calls it at the press): the game reads
+  // the pointer as up until that press is released, release included. A new press ends it.
+  void CapturePointer() { captured_ = held_; }
+  bool pointerCaptured() const { return captured_; }
   Vec2 pointerPosition() const { return frame_.pointer; }
   bool KeyDown(int key) const;
 
@@ -74,6 +82,7 @@ class Input {
   InputFrame frame_;
   bool prevDown_ = false;
   bool pressed_ = false, held_ = false, released_ = false;
+  bool captured_ = false;
   int screenWidth_ = 1080;
   int screenHeight_ = 1920;
 };

@@ -422,6 +422,9 @@ struct Renderer::Impl {
   };
   std::vector<PendingLabel> pending;
   std::vector<LabelBox> shown;
+  // The boxes of the frame's screen texts and plates (those smaller than half the screen), in
+  // frame pixels: no world label draws across one.
+  std::vector<LabelBox> screenBoxes;
   glm::mat4 viewProj{1.0f};
   float frameW = 1, frameH = 1;
   int triangles = 0;
@@ -581,6 +584,7 @@ void Renderer::Impl::ReserveScratch() {
   glyphs.reserve(256);
   pending.reserve(256);
   shown.reserve(256);
+  screenBoxes.reserve(256);
 }
 
 void Renderer::Impl::Release() {
@@ -681,6 +685,7 @@ void Renderer::Impl::Collect(World& world, const glm::mat4& view, RenderStats& s
   screen.clear();
   pending.clear();
   shown.clear();
+  screenBoxes.clear();
 
   struct Ctx {
     Impl* self;
@@ -792,13 +797,24 @@ void Renderer::Impl::CollectUi(const GameObject& o, const UiParts& parts, Ui& ui
   const Ui::Layout layout = ui.LayoutOf(*parts.rect);
   if (layout.empty()) return;
   const Ui::ScreenRect r = layout.rect();
+  const float fx = frameW / float(std::max(input.screenWidth(), 1)), fy = frameH / float(std::max(input.screenHeight(), 1));
+  const bool small = r.w * r.h < 0.5f * float(input.screenWidth()) * float(input.screenHeight());
   if (image) {
     AddPlate(screen, nullptr, r, glm::vec4(image->color, image->alpha * alpha), image->style, 1.0f);
-  } else if (parts.button && r.w * r.h < 0.5f * float(input.screenWidth()) * float(input.screenHeight())) {
+    // A backdrop over the whole screen leaves the scene to be seen; a panel or a bar does not.
+    if (small && image->alpha > 0) screenBoxes.push_back({r.x * fx, r.y * fy, r.w * fx, r.h * fy, alpha, &o});
+  } else if (parts.button && small) {
     // A control with no plate of its own gets the default one (full-screen tap areas stay clear).
     AddPlate(screen, nullptr, r, glm::vec4(kButtonPlate, alpha), UiImage::Style::Rounded, 1.0f);
   }
-  if (parts.text) AddText(screen, nullptr, r, *parts.text, layout.scale, alpha);
+  if (parts.text && !parts.text->text().empty()) {
+    AddText(screen, nullptr, r, *parts.text, layout.scale, alpha);
+    // The glyphs' box as AddText lays them out, mapped from the world's screen onto the frame.
+    const Vec2 s = parts.text->fontSize * glm::abs(layout.scale) / font->pixelHeight();
+    const float w = font->Measure(parts.text->text()) * s.x, h = (font->ascent() - font->descent()) * s.y;
+    const Vec2 c{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+    screenBoxes.push_back({(c.x - w * 0.5f) * fx, (c.y - h * 0.5f) * fy, w * fx, h * fy, alpha, &o});
+  }
 }
 
 namespace {
@@ -847,10 +863,14 @@ void Renderer::Impl::ResolveLabels(RenderStats& stats) {
     const float tiny = std::clamp((b.h - kLabelMinHeight) / kLabelMinHeight, 0.0f, 1.0f);
     b.alpha *= std::min(far, tiny);
     const bool offFrame = b.x > frameW || b.y > frameH || b.x + b.w < 0 || b.y + b.h < 0;
+    auto meets = [&b](const LabelBox& o) {
+      return b.x < o.x + o.w + kLabelGap && o.x < b.x + b.w + kLabelGap && b.y < o.y + o.h + kLabelGap &&
+             o.y < b.y + b.h + kLabelGap;
+    };
     bool covered = false;
-    for (const LabelBox& o : shown)
-      covered = covered || (b.x < o.x + o.w + kLabelGap && o.x < b.x + b.w + kLabelGap && b.y < o.y + o.h + kLabelGap &&
-                            o.y < b.y + b.h + kLabelGap);
+    for (const LabelBox& o : shown) covered = covered || meets(o);
+    // Screen text and plates lie over the scene: a label under them would only garble them.
+    for (const LabelBox& o : screenBoxes) covered = covered || meets(o);
     if (b.alpha <= 0.01f || offFrame || covered) {
       ++stats.labelsHidden;
       continue;

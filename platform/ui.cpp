@@ -88,9 +88,9 @@ bool Ui::Responds(const Button& button) const {
          button.GetComponent<UiRect>() != nullptr;
 }
 
-void Ui::HandlePointer(const Input& input) {
+void Ui::HandlePointer(Input& input) {
   const Vec2 p = input.pointerPosition();
-  if (input.pointerPressed()) {
+  if (input.rawPointerPressed()) {
     // Scene order is drawing order: the last control under the pointer lies on top.
     // One pointer captured keeps the std::function in its small buffer: no allocation per tap.
     struct Search {
@@ -104,8 +104,9 @@ void Ui::HandlePointer(const Input& input) {
       if (b && s->ui->Responds(*b) && s->ui->ScreenRectOf(*b->GetComponent<UiRect>()).Contains(s->p)) s->top = b;
     });
     pressed_ = Handle<Button>(search.top);
+    if (search.top && search.top->capturesPointer) input.CapturePointer();
   }
-  if (input.pointerReleased()) {
+  if (input.rawPointerReleased()) {
     Button* b = pressed_.get();
     pressed_.reset();
     if (b && b->interactable && Responds(*b) && ScreenRectOf(*b->GetComponent<UiRect>()).Contains(p)) {

@@ -16,7 +16,8 @@
 //     inside it; only controls under an enabled screen-space canvas respond
 //   - Ui service: reference pixels -> screen pixels (scale with screen size), the screen
 //     rectangle of a UiRect (shared by hit tests and the renderer), pointer handling.
-// Controls read the pointer without consuming it: the game still sees every press.
+// Controls read the pointer without consuming it, so the game still sees every press, except for
+// a control that captures the pointer: the game does not see a press that it takes.
 #pragma once
 
 #include <functional>
@@ -83,6 +84,9 @@ class Button : public Component {
   std::vector<std::function<void()>> onClick;
   // When false the control still takes the press (it lies on top) but calls nothing.
   bool interactable = true;
+  // A press it takes is the UI's alone: the game reads the pointer as up until the release
+  // (settings over a run, where a tap must not steer or throw).
+  bool capturesPointer = false;
 };
 
 class Ui {
@@ -114,8 +118,9 @@ class Ui {
   explicit Ui(World& world) : world_(&world) {}
 
   // Frame step 3: a press selects the topmost control under the pointer (the last in scene
-  // order); its release inside the same control calls the control's bound operations.
-  void HandlePointer(const Input& input);
+  // order); its release inside the same control calls the control's bound operations. A control
+  // that captures the pointer captures that press in `input`.
+  void HandlePointer(Input& input);
 
   // Called once for each click that reaches a control with operations bound, before them (the
   // game's click sound). Set at scene set-up.

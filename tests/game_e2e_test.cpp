@@ -319,7 +319,7 @@ TEST_F(GameTest, UntilTheTermsAreAcceptedOnlyTheirControlReacts) {
   // The panel's body, the corners and edges of the screen around it, and the settings.
   std::vector<platform::Vec2> taps = {centre(*panel) + platform::Vec2(0, 150), {5, 5}, {w - 5, 5}, {5, h - 5},
                                       {w - 5, h - 5}, {w * 0.5f, h * 0.1f}, {w * 0.5f, h * 0.9f}};
-  for (const char* setting : {"Mute", "Privacy", "Terms Link"}) taps.push_back(centre(*world().scene().Find(setting)));
+  for (const char* setting : {"Settings", "Mute", "Privacy", "Terms Link"}) taps.push_back(centre(*world().scene().Find(setting)));
   for (platform::Vec2 p : taps) tap(p);
   // Hold and drag below the panel, as a player who wants to run would.
   for (int f = 0; f < 60; ++f) script().AppendFrame(true, {w * (0.3f + f * 0.005f), h * 0.15f});

@@ -18,6 +18,7 @@
 #include "combat/boss_manager.h"
 #include "core/update_scheduler.h"
 #include "flow/player_setting.h"
+#include "flow/settings_manager.h"
 #include "level/enemy_manager.h"
 #include "level/gate_manager.h"
 #include "level/stand_manager.h"
@@ -342,6 +343,50 @@ class GameSceneRenderTest : public RenderTest {
     return a.w > 0 && b.w > 0 && a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
   }
 
+  // The glyphs' box of every screen text shown (its measured width, centred in its rect, as
+  // high as the font's line), and the HUD's progress bar.
+  std::vector<std::pair<std::string, platform::Ui::ScreenRect>> ScreenUiShown() const {
+    std::vector<std::pair<std::string, platform::Ui::ScreenRect>> shown;
+    for (platform::Text* t : world_->scene().FindComponents<platform::Text>()) {
+      const platform::Canvas* canvas = platform::Ui::CanvasOf(t->gameObject());
+      if (!t->isActiveAndEnabled() || !canvas || !canvas->isActiveAndEnabled() || canvas->worldCamera ||
+          t->text().empty() || platform::Ui::OpacityOf(t->gameObject()) <= 0)
+        continue;
+      const auto& rect = *t->GetComponent<platform::UiRect>();
+      const platform::Ui::Layout layout = world_->ui().LayoutOf(rect);
+      const platform::Ui::ScreenRect r = layout.rect();
+      const float k = t->fontSize / font_->pixelHeight();
+      const float w = font_->Measure(t->text()) * k * std::abs(layout.scale.x);
+      const float h = (font_->ascent() - font_->descent()) * k * std::abs(layout.scale.y);
+      shown.push_back({t->text(), {r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h}});
+    }
+    if (platform::GameObject* bar = world_->scene().Find("Progress Bar"); bar && bar->activeInHierarchy())
+      shown.push_back({"the progress bar", world_->ui().ScreenRectOf(*bar->GetComponent<platform::UiRect>())});
+    return shown;
+  }
+
+  // After a Render: no world label drawn, nor the boss's hit-point bar, lies across screen text
+  // or the progress bar.
+  void CheckNothingDrawnOverScreenUi(const char* moment) {
+    const auto ui = ScreenUiShown();
+    ASSERT_FALSE(ui.empty());
+    for (const platform::LabelBox& b : renderer_->labelBoxes())
+      for (const auto& [what, box] : ui)
+        EXPECT_FALSE(Meet({b.x, b.y, b.w, b.h}, box))
+            << moment << ": the label \"" << b.owner->GetComponent<platform::Text>()->text() << "\" lies across \"" << what << "\"";
+    platform::Transform* bar = FindNamed(scene_->boss->transform(), "HP Bar");
+    ASSERT_TRUE(bar);
+    const platform::Ui::ScreenRect barBox = ScreenBox(*bar);
+    for (const auto& [what, box] : ui) EXPECT_FALSE(Meet(barBox, box)) << moment << ": the boss's bar lies across \"" << what << "\"";
+  }
+  static platform::Transform* FindNamed(platform::Transform& root, const std::string& name) {
+    for (platform::Transform* c : root.children()) {
+      if (c->gameObject().name() == name) return c;
+      if (platform::Transform* found = FindNamed(*c, name)) return found;
+    }
+    return nullptr;
+  }
+
   TempFolder save_;
   std::unique_ptr<platform::World> world_;
   std::unique_ptr<app::GameScene> scene_;
@@ -520,7 +565,8 @@ TEST_F(GameSceneRenderTest, HudShowsLevelNumberAndProgressGrowsToTheGoal) {
 // The key moments of the game, drawn once each (with BLAZE_RENDER_OUT set, as the contact sheet
 // tools/contact_sheet.sh writes): the title, a gate, a stand, enemies, the boss phase and the
 // complete panel through levels 0 to 4, then the fail panel of a boss phase without taps. Every
-// moment is met, and the busiest frame stays within the phone budget of draw calls and triangles.
+// moment is met, the title and the fail panel show no world label nor the boss's bar across their
+// screen texts, and the busiest frame stays within the phone budget of draw calls and triangles.
 TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
   int most = 0, mostTriangles = 0;
   auto draw = [&](const char* name) {
@@ -555,6 +601,14 @@ TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
     world_->Run(43);
     ASSERT_TRUE(scene_->title->isActiveAndEnabled());
     draw("sheet_1_title.png");
+    CheckNothingDrawnOverScreenUi("the title");
+    // The settings panel open over the title, to look at.
+    auto* settings = world_->scene().FindComponents<SettingsManager>().front();
+    settings->TogglePanel();
+    world_->Step();
+    draw("sheet_1_settings.png");
+    CheckNothingDrawnOverScreenUi("the settings panel");
+    settings->TogglePanel();
     app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
     world_->input().SetSource(&bot);
     bool gate = false, stand = false, enemies = false, boss = false, complete = false;
@@ -599,6 +653,7 @@ TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
     ASSERT_TRUE(scene_->failPanel->activeSelf()) << "a boss phase without taps did not fail";
     world_->Run(40);
     draw("sheet_7_fail.png");
+    CheckNothingDrawnOverScreenUi("the fail panel");
   }
   EXPECT_LE(most, 60);
   EXPECT_LE(mostTriangles, 150000);

@@ -118,6 +118,44 @@ TEST_F(UiTest, TheTopmostControlTakesThePressAndTheGameStillSeesIt) {
   EXPECT_EQ(gamePresses, 1) << "controls do not consume the pointer";
 }
 
+// A control that captures the pointer keeps the whole press from the game, release included,
+// and still clicks; the game sees the next press elsewhere, and a press on the control again
+// right after its release (quick taps) is captured afresh.
+TEST_F(UiTest, AControlThatCapturesThePointerKeepsItsPressFromTheGame) {
+  button->capturesPointer = true;
+  std::vector<std::string> game;  // what the game reads, frame by frame
+  auto run = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      world.Step();
+      const Input& in = world.input();
+      game.push_back(std::string(in.pointerPressed() ? "p" : "") + (in.pointerHeld() ? "h" : "") +
+                     (in.pointerReleased() ? "r" : ""));
+    }
+  };
+  for (int i = 0; i < 4; ++i) script.AppendFrame(true, inside);
+  script.AppendFrame(false, inside);
+  run(5);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(game, (std::vector<std::string>{"", "", "", "", ""})) << "the game saw the captured press";
+  game.clear();
+  script.AppendFrame(true, outside);
+  script.AppendFrame(true, outside);
+  script.AppendFrame(false, outside);
+  run(3);
+  EXPECT_EQ(game, (std::vector<std::string>{"ph", "h", "r"})) << "the capture outlived its press";
+  game.clear();
+  // Two quick taps on the control, the second straight after the first's release, then one
+  // beside it: each press goes to its taker.
+  game.clear();
+  for (Vec2 at : {inside, inside, outside}) {
+    script.AppendFrame(true, at);
+    script.AppendFrame(false, at);
+  }
+  run(6);
+  EXPECT_EQ(game, (std::vector<std::string>{"", "", "", "", "ph", "r"}));
+  EXPECT_EQ(calls.size(), 6u);
+}
+
 TEST_F(UiTest, ABoundOperationMayDisableItsOwnCanvas) {
   button->onClick.insert(button->onClick.begin(), [this] { canvas->SetEnabled(false); });
   Tap(inside, inside);
