@@ -47,6 +47,7 @@ void FeedbackDisplay::OnEnabled() {
 
 void FeedbackDisplay::OnDisabled() {
   UpdateScheduler::RemoveOrderedAfterUpdate(UpdateCallback::Of<&FeedbackDisplay::AfterUpdate>(this), kAfterUpdateOrder);
+  if (scene().tearingDown()) return;  // what the looks point to may be gone already
   // Nothing is left half shown: props get their colours back, the camera its place.
   for (Flash& f : flashes_) EndFlash(f);
   if (shaken_ && camera && camera->localPosition() == shakenAt_) camera->SetLocalPosition(shakeRest_);
@@ -72,10 +73,10 @@ void FeedbackDisplay::MakeLooks(platform::Scene& scene) {
     PopUp& p = popUps_[std::size_t(i)];
     p.object = &scene.CreateObject("Pop Up " + std::to_string(i), &layer.transform());
     p.rect = &p.object->AddComponent<platform::UiRect>();
-    p.rect->size = Vec2(520, 110);
+    p.rect->size = Vec2(560, 130);
     p.fade = &p.object->AddComponent<platform::FadingGroup>();
     p.text = &p.object->AddComponent<platform::Text>();
-    p.text->fontSize = 76;
+    p.text->fontSize = 96;
     p.object->SetActive(false);
   }
   for (int i = 0; i < kFlyingCoins; ++i) {
@@ -112,11 +113,15 @@ void FeedbackDisplay::MakeLooks(platform::Scene& scene) {
     e.gravity = gravity;
     return &e;
   };
-  for (int i = 0; i < kBursts; ++i) bursts_[std::size_t(i)] = effect("Pickup Burst", palette.good, 0, 3.0f, 0.14f, 0.5f, 5);
-  // The boss's end: a fireball, sparks that fall, smoke that rises.
-  bossBoom_[0] = effect("Boss Blast", Vec3(1.0f, 0.6f, 0.15f), 160, 9.0f, 0.9f, 1.0f, 0);
-  bossBoom_[1] = effect("Boss Sparks", Vec3(1.0f, 0.9f, 0.4f), 120, 14.0f, 0.25f, 1.4f, 9);
-  bossBoom_[2] = effect("Boss Smoke", Vec3(0.35f, 0.3f, 0.3f), 60, 3.0f, 1.4f, 2.0f, -1.5f);
+  for (int i = 0; i < kBursts; ++i)
+    bursts_[std::size_t(i)] = effect("Pickup Burst", palette.good, 0, 3.0f, 0.14f, 0.5f, 5);
+  // The boss's end: a fireball, sparks that fall, and smoke that rises after them (made first,
+  // so that it draws under the fire).
+  bossBoom_[2] = effect("Boss Smoke", Vec3(0.3f, 0.27f, 0.27f), 0, 3.0f, 2.6f, 1.8f, -2.0f);
+  bossBoom_[2]->duration = 0.8f;
+  bossBoom_[2]->emissionRate = 60;
+  bossBoom_[0] = effect("Boss Blast", Vec3(1.0f, 0.55f, 0.12f), 180, 10.0f, 2.0f, 1.0f, 0);
+  bossBoom_[1] = effect("Boss Sparks", Vec3(1.0f, 0.9f, 0.4f), 140, 16.0f, 0.4f, 1.4f, 9);
 
   if (completePanel) {
     GameObject& earned = scene.CreateObject("Earned Coins", &completePanel->transform());
@@ -375,7 +380,8 @@ void FeedbackDisplay::AnimatePopUps(float dt) {
     // Out fast, then a slow drift up; a quick pop in size; fades over the last half.
     const float rise = 1 - (1 - t) * (1 - t);
     p.rect->anchoredPosition = p.from + Vec2(0, kPopUpRise * rise);
-    const float pop = t < 0.15f ? 0.6f + 0.6f * std::sin(t / 0.15f * kPi * 0.5f) : 1.2f - 0.2f * std::min(1.0f, (t - 0.15f) / 0.15f);
+    const float pop = t < 0.15f ? 0.6f + 0.6f * std::sin(t / 0.15f * kPi * 0.5f)
+                                : 1.2f - 0.2f * std::min(1.0f, (t - 0.15f) / 0.15f);
     p.object->transform().SetLocalScale(Vec3(pop, pop, 1));
     p.fade->alpha = t < 0.5f ? 1.0f : 1.0f - (t - 0.5f) * 2.0f;
   }

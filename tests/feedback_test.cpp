@@ -184,7 +184,8 @@ TEST_F(FeedbackTest, AFireballHitFlashesThePropWhiteAndItsColoursComeBack) {
     return nullptr;
   };
   const Case cases[] = {
-      {"stand", {Prop(52, 0, 9, 0), Prop(50, 0, 9, 60)}, [&](platform::Scene& s) { return first(s.FindComponents<StandManager>()); }},
+      {"stand", {Prop(52, 0, 9, 0), Prop(50, 0, 9, 60)},
+       [&](platform::Scene& s) { return first(s.FindComponents<StandManager>()); }},
       {"enemy", {Prop(103, 0, 9, 0)}, [&](platform::Scene& s) { return first(s.FindComponents<EnemyManager>()); }},
       {"wall", {Prop(104, 0, 9, 0)}, [&](platform::Scene& s) { return first(s.FindComponents<ObstacleManager>()); }},
   };
