@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/feedback_display.h"
 #include "app/models.h"
 #include "app/scene_display.h"
 #include "combat/assist_manager.h"
@@ -494,6 +495,24 @@ struct SceneBuilder {
     gs.display = &d;
   }
 
+  // The effects that answer play (pop-up numbers, flying coins, hit flashes, shakes, confetti,
+  // the boss's end): made after the display, so they run after it and draw over the HUD.
+  void MakeFeedback() {
+    GameObject& o = Obj("Feedback");
+    auto& f = o.AddComponent<FeedbackDisplay>();
+    f.player = player;
+    f.setting = setting;
+    f.boss = gs.boss;
+    f.title = gs.title;
+    f.completePanel = gs.completePanel;
+    f.camera = &camera->transform();
+    if (GameObject* icon = scene.Find("Coin Icon")) f.coinTarget = icon->GetComponent<platform::UiRect>();
+    f.coinCounter = &coins->transform();
+    f.palette = {kGood, kBad, kBlue, Vec3(0.95f, 0.55f, 0.15f), kGold};
+    f.MakeLooks(scene);
+    gameManager->propHitListener = &f;
+  }
+
   void MakeTitle() {
     titleObject = &Obj("Title", &ui->transform());
     gs.title = &titleObject->AddComponent<platform::Canvas>();
@@ -700,6 +719,7 @@ std::unique_ptr<GameScene> BuildGameScene(platform::World& world) {
   b.ConnectBuildLevel();
   b.MakeScenery();
   b.MakeDisplay();
+  b.MakeFeedback();
   return owned;
 }
 

@@ -21,6 +21,15 @@ class AudioManager;
 class PlayerController;
 class PlayerSetting;
 
+// Hears of each fireball that hits a track prop, for a look; nothing of the game depends on it.
+class PropHitListener {
+ public:
+  virtual void OnPropHit(platform::GameObject& prop) = 0;
+
+ protected:
+  ~PropHitListener() = default;
+};
+
 class GameManager : public platform::Component {
  public:
   // Scene references.
@@ -40,6 +49,7 @@ class GameManager : public platform::Component {
   platform::Tween coinTween;        // the running coin counter
   AudioManager* AM = nullptr;
   PlayerSetting* setting = nullptr; // found at scene start on this object
+  PropHitListener* propHitListener = nullptr;  // nullptr: nobody listens
 
   void TapToStart();
   void LevelComplete();
@@ -49,6 +59,10 @@ class GameManager : public platform::Component {
   void GetCoins(platform::Vec3 position, int amount);
   void ExplosionFireBall(platform::Vec3 position);
   void AttackBoss(platform::Vec3 position);
+  // A fireball hit the prop.
+  void PropHit(platform::GameObject& prop) {
+    if (propHitListener) propHitListener->OnPropHit(prop);
+  }
   // A short vibration of the phone, where it has one; the sound switch turns it off as well.
   void Vibrate(int milliseconds);
   static constexpr int kKnockBackVibration = 40;  // ms

@@ -33,6 +33,7 @@ void EnemyManager::OnContact(platform::Collider& other) {
   if (o.activeInHierarchy() && o.CompareTag(tag::kFireBall)) {
     gameManager_->AM->PlayAttack();
     gameManager_->ExplosionFireBall(o.transform().position());
+    gameManager_->PropHit(gameObject());
     o.SetActive(false);
     if (collider) collider->SetEnabled(false);
     if (auto* animator = GetComponent<platform::Animator>()) animator->SetTrigger(anim_param::kIsHit);

@@ -50,6 +50,8 @@ void ObstacleManager::OnContact(platform::Collider& other) {
   platform::GameObject& o = other.gameObject();
   auto* collider = GetComponent<platform::Collider>();
   if (o.CompareTag(tag::kFireBall)) {
+    if (o.activeInHierarchy() && playerController_ && playerController_->gameManager)
+      playerController_->gameManager->PropHit(gameObject());
     o.SetActive(false);
   } else if (o.activeInHierarchy() && o.CompareTag(tag::kPlayer)) {
     if (collider) collider->SetEnabled(false);

@@ -39,6 +39,7 @@ void StandManager::OnContact(platform::Collider& other) {
   if (o.activeInHierarchy() && o.CompareTag(tag::kFireBall)) {
     gameManager_->AM->PlaySE02(Se02Cue::kStandHit);
     gameManager_->ExplosionFireBall(o.transform().position());
+    gameManager_->PropHit(gameObject());
     o.SetActive(false);
     if (shakeTween_.IsActive()) shakeTween_.Complete();
     shakeTween_ = world().tweens().ShakeScale(transform(), 0.1f, 0.5f, 10, 90, true);

@@ -872,3 +872,52 @@ TEST(FontTest, LayoutAdvancesAndCentresOnTheBaseline) {
 }
 
 }  // namespace
+
+// The feedback's moments, drawn once each for the contact sheet: a number popping up by the
+// character, coins on their way to the counter, the boss's end in its explosion and the win
+// panel with confetti and the level's coins. Each is met, and the busiest frame stays within
+// the phone budget.
+TEST_F(GameSceneRenderTest, KeyMomentsOfTheFeedbackAreMetAndStayWithinTheDrawBudget) {
+  Build(save_);
+  app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
+  bot.continueAfterResult = false;
+  world_->input().SetSource(&bot);
+  world_->Load();
+  int most = 0, mostTriangles = 0;
+  auto draw = [&](const char* name) {
+    Render(*world_, name);
+    most = std::max(most, renderer_->stats().drawCalls);
+    mostTriangles = std::max(mostTriangles, renderer_->stats().triangles);
+  };
+  // Frames in a row with some object of the name shown.
+  auto anyShown = [&](const std::string& prefix, int count) {
+    for (int i = 0; i < count; ++i)
+      if (platform::GameObject* o = world_->scene().Find(prefix + std::to_string(i)); o && o->activeSelf()) return true;
+    return false;
+  };
+  int popUpFor = 0, coinsFor = 0, frames = 0;
+  bool popUp = false, coins = false, defeat = false;
+  while (frames++ < 6000 && !scene_->completePanel->activeSelf()) {
+    world_->Step();
+    popUpFor = anyShown("Pop Up ", 6) ? popUpFor + 1 : 0;
+    coinsFor = anyShown("Flying Coin ", 10) ? coinsFor + 1 : 0;
+    if (!popUp && popUpFor == 8) popUp = true, draw("sheet_8a_pop_up.png");
+    if (!coins && coinsFor == 12) coins = true, draw("sheet_8b_coins.png");
+    if (!defeat && scene_->boss->defeated) {
+      defeat = true;
+      world_->Run(10);
+      draw("sheet_8c_boss_defeat.png");
+      EXPECT_GT(renderer_->stats().particles, 200) << "the boss's end shows no large explosion";
+    }
+  }
+  ASSERT_TRUE(scene_->completePanel->activeSelf()) << "level 0 was not won";
+  world_->Run(30);
+  draw("sheet_8d_win.png");
+  EXPECT_TRUE(world_->scene().Find("Confetto")->activeSelf()) << "no confetti";
+  EXPECT_NE(world_->scene().Find("Earned Coins Text")->GetComponent<platform::Text>()->text(), "+0");
+  EXPECT_TRUE(popUp && coins && defeat) << "moments met: pop-up " << popUp << ", coins " << coins << ", defeat " << defeat;
+  EXPECT_LE(most, 60);
+  EXPECT_LE(mostTriangles, 150000);
+  RecordProperty("most_draw_calls", most);
+  RecordProperty("most_triangles", mostTriangles);
+}
