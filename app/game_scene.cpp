@@ -374,8 +374,10 @@ struct SceneBuilder {
     GameObject& lvDownText = Obj("Level Down Text", &lvDown.transform());
     lvDownText.AddComponent<platform::UiRect>().Stretch();
     auto& lvDownLabel = lvDownText.AddComponent<platform::Text>();
-    lvDownLabel.SetText("-10");
-    lvDownLabel.fontSize = 64;
+    // Words, not a number: the loss is 10 only above 10, and the feedback's pop-up shows the
+    // exact change beside it.
+    lvDownLabel.SetText("OUCH!");
+    lvDownLabel.fontSize = 56;
     lvDownLabel.color = kBad;
     player->lvDown = &lvDownGroup;
   }
