@@ -13,8 +13,10 @@
 //   FireBalls        at the world origin, unrotated, unscaled: the five fireball pools
 //   Effects          the effect sets of GameManager
 //   UI               the screen canvas: coins with their icon, the level number and progress
-//                    bar, title, result panels, skip, terms, settings, the boss-phase tap prompt
-//   Display          SceneDisplay, last: the HUD's and the boss's looks of the game's state
+//                    bar, title, result panels, skip, terms, the settings gear and its panel, the boss-phase tap prompt
+//   Display          SceneDisplay: the HUD's and the boss's looks of the game's state
+//   Feedback         FeedbackDisplay, last: pop-up numbers, flying coins, hit flashes, shakes,
+//                    confetti and the boss's end, drawn over the HUD
 #pragma once
 
 #include <cstdint>
