@@ -379,6 +379,18 @@ class GameSceneRenderTest : public RenderTest {
     const platform::Ui::ScreenRect barBox = ScreenBox(*bar);
     for (const auto& [what, box] : ui) EXPECT_FALSE(Meet(barBox, box)) << moment << ": the boss's bar lies across \"" << what << "\"";
   }
+  // The first launch: loads the scene, taps the terms' accept control and waits `frames` more on
+  // the title.
+  void LoadAndAcceptTerms(int frames) {
+    world_->input().SetSource(&termsInput_);
+    world_->Load();
+    ASSERT_TRUE(scene_->acceptTerms);
+    const auto accept = world_->ui().ScreenRectOf(*scene_->acceptTerms->GetComponent<platform::UiRect>());
+    const Vec2 tap{accept.x + accept.w * 0.5f, accept.y + accept.h * 0.5f};
+    for (int i = 0; i < 3; ++i) termsInput_.AppendFrame(true, tap);
+    for (int i = 0; i < frames; ++i) termsInput_.AppendFrame(false, tap);
+    world_->Run(3 + frames);
+  }
   static platform::Transform* FindNamed(platform::Transform& root, const std::string& name) {
     for (platform::Transform* c : root.children()) {
       if (c->gameObject().name() == name) return c;
@@ -390,20 +402,13 @@ class GameSceneRenderTest : public RenderTest {
   TempFolder save_;
   std::unique_ptr<platform::World> world_;
   std::unique_ptr<app::GameScene> scene_;
+  platform::ScriptedInput termsInput_;
 };
 
 TEST_F(GameSceneRenderTest, TitleScreenShowsTapTextGatesAndLevelLabel) {
   Build(save_);
-  platform::ScriptedInput input;
-  world_->input().SetSource(&input);
-  world_->Load();
-  // First launch: accept the terms with a tap on their control, then wait on the title.
-  ASSERT_TRUE(scene_->acceptTerms);
-  const auto accept = world_->ui().ScreenRectOf(*scene_->acceptTerms->GetComponent<platform::UiRect>());
-  const Vec2 tap{accept.x + accept.w * 0.5f, accept.y + accept.h * 0.5f};
-  for (int i = 0; i < 3; ++i) input.AppendFrame(true, tap);
-  for (int i = 0; i < 60; ++i) input.AppendFrame(false, tap);
-  world_->Run(63);
+  LoadAndAcceptTerms(60);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_FALSE(scene_->acceptTerms) << "the terms panel is still up";
   ASSERT_TRUE(scene_->title->isActiveAndEnabled());
   const Frame f = Render(*world_, "render_title.png");
@@ -590,15 +595,8 @@ TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
   {
     Build(save_);
     // The title once the terms are accepted, before the bot's first tap.
-    platform::ScriptedInput input;
-    world_->input().SetSource(&input);
-    world_->Load();
-    ASSERT_TRUE(scene_->acceptTerms);
-    const auto accept = world_->ui().ScreenRectOf(*scene_->acceptTerms->GetComponent<platform::UiRect>());
-    const Vec2 tap{accept.x + accept.w * 0.5f, accept.y + accept.h * 0.5f};
-    for (int i = 0; i < 3; ++i) input.AppendFrame(true, tap);
-    for (int i = 0; i < 40; ++i) input.AppendFrame(false, tap);
-    world_->Run(43);
+    LoadAndAcceptTerms(40);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(scene_->title->isActiveAndEnabled());
     draw("sheet_1_title.png");
     CheckNothingDrawnOverScreenUi("the title");
