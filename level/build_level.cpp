@@ -1,5 +1,6 @@
 #include "level/build_level.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +37,7 @@ void BuildLevel::OnSceneStart() {
     throw std::runtime_error(message);
   }
   levelData = std::make_unique<LevelData>(std::move(loaded.data));
+  PrepareForLargestLevel();
 
   setting = GetComponent<PlayerSetting>();
   if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController = p->GetComponent<PlayerController>();
@@ -66,6 +68,32 @@ platform::Routine BuildLevel::BuildUp(bool isRebuild) {
   bossStage->SetLocalPosition(platform::Vec3(0, 0, level.goal));
 
   for (const Prop& p : level.propList) PlaceProp(p, holder);
+}
+
+void BuildLevel::PrepareForLargestLevel() {
+  // The most copies of each pool that one level places, ready before the first frame: no level's
+  // layout builds objects or grows storage, however much larger it is than the levels before.
+  std::vector<std::size_t> most[3], count[3];
+  std::vector<Pool*>* pools[3] = {&gatePools, &itemPools, &obstaclePools};
+  for (int k = 0; k < 3; ++k) most[k].assign(pools[k]->size(), 0);
+  for (const Level& level : levelData->levelList) {
+    for (int k = 0; k < 3; ++k) count[k].assign(pools[k]->size(), 0);
+    for (const Prop& p : level.propList) {
+      const PropSource source = DecodeProp(p.type);
+      const int k = source.kind == PropKind::kNumberedGate || source.kind == PropKind::kPlainGate ? 0
+                    : source.kind == PropKind::kItem                                              ? 1
+                    : source.kind == PropKind::kObstacle                                          ? 2
+                                                                                                  : -1;
+      if (k >= 0) ++count[k][std::size_t(source.pool)];
+    }
+    for (int k = 0; k < 3; ++k)
+      for (std::size_t i = 0; i < count[k].size(); ++i) most[k][i] = std::max(most[k][i], count[k][i]);
+  }
+  for (int k = 0; k < 3; ++k)
+    for (std::size_t i = 0; i < pools[k]->size(); ++i) {
+      Pool& pool = *(*pools[k])[i];
+      pool.Prepare(most[k][i]);
+    }
 }
 
 void BuildLevel::ReturnPropsToPools() {

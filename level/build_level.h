@@ -45,6 +45,8 @@ class BuildLevel : public platform::Component {
   void OnSceneStart() override;
 
  private:
+  // Makes, in every prop pool, the copies the level that needs most of them places.
+  void PrepareForLargestLevel();
   // Gives every prop of the level before back to its pool, held items included.
   void ReturnPropsToPools();
   // Draws one prop from the pool its code names and places it; `holder` is the item placed

@@ -23,8 +23,8 @@ void EnemyManager::OnEnabled() {
   if (auto* collider = GetComponent<platform::Collider>(); collider && !collider->enabled()) collider->SetEnabled(true);
   // Enemies do not move in step: each restarts its standing state at a random point. The animator
   // keeps its state while its object is off, so a reused enemy would otherwise replay its hit.
-  if (auto* animator = GetComponent<platform::Animator>(); animator && !animator->controller.states.empty())
-    animator->Play(animator->controller.states.front().name, 0, random.Range(0.0f, 1.0f));
+  if (auto* animator = GetComponent<platform::Animator>(); animator && !animator->controller->states.empty())
+    animator->Play(animator->controller->states.front().name, 0, random.Range(0.0f, 1.0f));
 }
 
 void EnemyManager::OnContact(platform::Collider& other) {

@@ -237,11 +237,12 @@ TEST_F(PoolTest, DestroyingThePoolDestroysEveryCopy) {
 // trim pass destroys and the next hand-outs make again: the new copies take the storage of the old
 // ones, so making them allocates nothing, and they start exactly as new ones.
 TEST_F(PoolTest, CopiesMadeAgainAfterATrimReuseTheStorageAndStartAsNew) {
-  static const platform::AnimatorController kController = [] {
-    platform::AnimatorController c;
-    c.AddState("Idle", 1, true).AddState("Hit", 0.5f, false).AddTrigger("isHit").AddFlag("down");
-    c.AddTransition({"", "Hit", "isHit", {}, false});
-    return c;
+  // Shared by every copy, as the game's models share theirs.
+  static const auto kController = [] {
+    auto c = std::make_shared<platform::AnimatorController>();
+    c->AddState("Idle", 1, true).AddState("Hit", 0.5f, false).AddTrigger("isHit").AddFlag("down");
+    c->AddTransition({"", "Hit", "isHit", {}, false});
+    return std::shared_ptr<const platform::AnimatorController>(std::move(c));
   }();
   prefab.build = [](platform::Scene& s) -> GameObject& {
     GameObject& root = s.CreateObject("copy");
@@ -290,7 +291,7 @@ TEST_F(PoolTest, CopiesMadeAgainAfterATrimReuseTheStorageAndStartAsNew) {
     EXPECT_FALSE(animator->IsTriggerSet("isHit"));
     EXPECT_FALSE(animator->GetBool("down"));
     EXPECT_EQ(animator->currentState(), "Idle");
-    EXPECT_EQ(animator->controller.transitions.size(), 1u);
+    EXPECT_EQ(animator->controller->transitions.size(), 1u);
     auto* body = h->GetComponent<platform::Rigidbody>();
     EXPECT_TRUE(body->isKinematic());
     // Switched to dynamic, a body made in reused storage starts where its object is, at rest.
