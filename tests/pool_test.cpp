@@ -304,3 +304,68 @@ TEST_F(PoolTest, CopiesMadeAgainAfterATrimReuseTheStorageAndStartAsNew) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts what a copy is told, and each build of the template.
+struct Counts {
+  int builds = 0, created = 0, enabled = 0;
+};
+class Told : public platform::Component {
+ public:
+  Counts* counts = nullptr;
+
+ protected:
+  void OnCreated() override { ++counts->created; }
+  void OnEnabled() override { ++counts->enabled; }
+};
+
+// Copies built aside before play are told nothing until handed out, then join as new copies do,
+// at the end of the list under the pool, and the hand-outs build nothing and allocate nothing.
+// Those taken are built aside again, one a frame.
+TEST_F(PoolTest, CopiesPreparedAsideJoinAsNewOnesWhenHandedOutAndAreBuiltAgain) {
+  Counts counts;
+  prefab.build = [&counts](platform::Scene& s) -> GameObject& {
+    ++counts.builds;
+    GameObject& root = s.CreateObject("copy");
+    root.AddComponent<Told>().counts = &counts;
+    root.AddComponent<platform::SphereCollider>().isTrigger = true;
+    return root;
+  };
+  Pool& pool = MakePool(0, 10);
+  world.Load();
+  pool.Prepare(4);
+  world.Step();
+  const int builtBefore = counts.builds;
+  EXPECT_GE(builtBefore, 4);
+  EXPECT_TRUE(pool.pooledObjectList.empty());
+  EXPECT_EQ(counts.created, 0);
+  EXPECT_EQ(counts.enabled, 0);
+
+  long allocations;
+  {
+    allocation_counter::Scope scope;
+    Fill(pool, 4);
+    allocations = scope.allocations();
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(counts.builds, builtBefore);
+  EXPECT_EQ(counts.created, 4);
+  EXPECT_EQ(counts.enabled, 4);
+  ASSERT_EQ(pool.pooledObjectList.size(), 4u);
+  for (const auto& h : pool.pooledObjectList) {
+    EXPECT_TRUE(h->activeInHierarchy());
+    EXPECT_EQ(h->transform().parent(), &pool.transform());
+  }
+
+  // Aside again over the next frames, untold; a fifth hand-out takes one of them.
+  for (int i = 0; i < 4; ++i) world.Step();
+  EXPECT_EQ(counts.builds, builtBefore + 4);
+  EXPECT_EQ(counts.created, 4);
+  Fill(pool, 1);
+  EXPECT_EQ(counts.builds, builtBefore + 4);
+  EXPECT_EQ(counts.created, 5);
+  EXPECT_EQ(pool.pooledObjectList.size(), 5u);
+}
+
+}  // namespace
