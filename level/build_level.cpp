@@ -7,8 +7,10 @@
 #include "combat/boss_manager.h"
 #include "core/pool.h"
 #include "core/scene_contract.h"
+#include "flow/game_manager.h"
 #include "flow/player_setting.h"
 #include "flow/pub_manager.h"
+#include "level/enemy_manager.h"
 #include "level/fuel_manager.h"
 #include "level/gate_manager.h"
 #include "level/level_data.h"
@@ -41,6 +43,9 @@ void BuildLevel::OnSceneStart() {
 
   setting = GetComponent<PlayerSetting>();
   if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController = p->GetComponent<PlayerController>();
+  // Found once here rather than by each prop at its scene start (two searches of the whole scene
+  // for every copy new to the level).
+  if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController)) gameManager = gc->GetComponent<GameManager>();
   StartRoutine(BuildUp(false));
 }
 
@@ -145,7 +150,9 @@ void BuildLevel::PlaceProp(const Prop& p, platform::Transform*& holder) {
       o->transform().SetPosition(p.pos);
       if (source.pool == item_pool::kStand) {
         if (holder) holder->SetParent(&o->transform(), true);
-        o->GetComponent<StandManager>()->Display(p.value, holder);
+        auto* stand = o->GetComponent<StandManager>();
+        stand->Meet(gameManager, playerController);
+        stand->Display(p.value, holder);
       } else {
         holder = &o->transform();
         // A copy once held by a stand comes back with its pickup collider off.
@@ -159,8 +166,11 @@ void BuildLevel::PlaceProp(const Prop& p, platform::Transform*& holder) {
       if (!o) return;
       o->transform().SetPosition(p.pos);
       if (auto* obstacleManager = o->GetComponent<ObstacleManager>()) {
+        obstacleManager->Meet(playerController);
         obstacleManager->type = static_cast<std::uint8_t>(p.value & 0xFF);
         obstacleManager->Move();
+      } else if (auto* enemy = o->GetComponent<EnemyManager>()) {
+        enemy->Meet(gameManager, playerController);
       }
       return;
     }

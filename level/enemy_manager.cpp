@@ -11,8 +11,11 @@
 #include "player/player_controller.h"
 
 void EnemyManager::OnSceneStart() {
-  if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController)) gameManager_ = gc->GetComponent<GameManager>();
-  if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController_ = p->GetComponent<PlayerController>();
+  // A search of the whole scene each, for a copy its builder did not introduce.
+  if (!gameManager_)
+    if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController)) gameManager_ = gc->GetComponent<GameManager>();
+  if (!playerController_)
+    if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController_ = p->GetComponent<PlayerController>();
 }
 
 void EnemyManager::OnEnabled() {
