@@ -63,6 +63,17 @@ void Pool::Prepare(std::size_t count) {
   if (!looping && readyTarget_ != 0) StartRoutine(ReadyLoop());  // nothing when the pool is inactive
 }
 
+void Pool::Warm(std::size_t count) {
+  if (!prefab) return;
+  MakeRoom();
+  count = std::min(count, std::size_t(maxCount));
+  for (std::size_t i = 0; i < count; ++i) {
+    platform::GameObject& copy = scene().InstantiateInactive(*prefab);
+    MakeSceneRoom(copy);
+    scene().Destroy(copy);
+  }
+}
+
 bool Pool::ShortOfReady() const { return ready_.size() < readyTarget_; }
 
 platform::GameObject* Pool::TakeReady() {

@@ -33,6 +33,9 @@ class Pool : public platform::Component, private platform::ObjectWatcher {
   // of these instead, which then joins exactly as a new copy does (told it is created and
   // enabled, then placed). Those taken are built again aside, one a frame.
   void Prepare(std::size_t count);
+  // Makes the storage for `count` copies (at most maxCount) by building them and destroying them at
+  // the end of the frame: a pool that grows during play builds its copies in storage already there.
+  void Warm(std::size_t count);
   // Trims towards keep copies by destroying free ones.
   void RemoveObject(std::int32_t keep);
 

@@ -87,6 +87,9 @@ void PlayerController::OnSceneStart() {
   if (lvNum && lvNum->transform().parent())
     levelCanvas = lvNum->transform().parent()->gameObject().GetComponent<platform::Canvas>();
   if (fireBall) fireBalls = fireBall->GetComponents<Pool>();
+  // The fire rate, not the level data, decides how many fireballs fly at once: storage for full
+  // pools is made before play, so a faster rate than ever before still allocates nothing.
+  for (Pool* pool : fireBalls) pool->Warm(pool->maxCount);
   body_ = GetComponent<platform::Rigidbody>();
 }
 

@@ -369,3 +369,43 @@ TEST_F(PoolTest, CopiesPreparedAsideJoinAsNewOnesWhenHandedOutAndAreBuiltAgain) 
 }
 
 }  // namespace
+
+namespace {
+
+// A pool warmed before play grows during play, past any size it had, into storage that is
+// already there: the scene's blocks and registry, the physics lists and the animator lists.
+TEST_F(PoolTest, AWarmedPoolGrowsToItsFullSizeWithoutAllocating) {
+  static const auto kController = [] {
+    auto c = std::make_shared<platform::AnimatorController>();
+    c->AddState("Idle", 1, true).AddTrigger("isHit");
+    return std::shared_ptr<const platform::AnimatorController>(std::move(c));
+  }();
+  prefab.build = [](platform::Scene& s) -> GameObject& {
+    GameObject& root = s.CreateObject("copy");
+    s.CreateObject("part", &root.transform()).AddComponent<platform::SphereCollider>().isTrigger = true;
+    root.AddComponent<platform::Rigidbody>().SetKinematic(true);
+    root.AddComponent<platform::Animator>().controller = kController;
+    return root;
+  };
+  Pool& pool = MakePool(0, 24);
+  world.Load();
+  pool.Warm(24);
+  world.Step();  // the warming copies go at the end of the frame
+  EXPECT_TRUE(pool.pooledObjectList.empty());
+
+  long allocations;
+  {
+    allocation_counter::Scope scope;
+    for (int i = 0; i < 24; ++i) {
+      GameObject* o = pool.GetInstance();
+      ASSERT_NE(o, nullptr);
+      o->transform().SetPosition(platform::Vec3(2.0f * float(i), 0, 0));  // apart, as props are
+    }
+    world.Step();
+    allocations = scope.allocations();
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(pool.pooledObjectList.size(), 24u);
+}
+
+}  // namespace
