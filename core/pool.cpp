@@ -67,11 +67,14 @@ void Pool::Warm(std::size_t count) {
   if (!prefab) return;
   MakeRoom();
   count = std::min(count, std::size_t(maxCount));
+  std::vector<platform::GameObject*> copies;
+  copies.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    platform::GameObject& copy = scene().InstantiateInactive(*prefab);
-    MakeSceneRoom(copy);
-    scene().Destroy(copy);
+    copies.push_back(&scene().InstantiateInactive(*prefab));
+    MakeSceneRoom(*copies.back());
   }
+  // Newest first: each leaves the end of the scene's root list, so letting them go stays cheap.
+  for (std::size_t i = count; i-- > 0;) scene().Destroy(*copies[i]);
 }
 
 bool Pool::ShortOfReady() const { return ready_.size() < readyTarget_; }

@@ -215,7 +215,8 @@ void Scene::DestroyNow(GameObject& o) {
   if (o.transform_.parent_) {
     o.transform_.DetachFromParent();
   } else {
-    roots_.erase(std::remove(roots_.begin(), roots_.end(), &o), roots_.end());
+    // From the back: the roots that go are most often the newest (copies let go after warming).
+    if (auto it = std::find(roots_.rbegin(), roots_.rend(), &o); it != roots_.rend()) roots_.erase(std::next(it).base());
   }
   FreeSlot(o.slot_);
   // Last, when every handle to the object already reports it gone.
