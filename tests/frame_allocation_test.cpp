@@ -87,9 +87,9 @@ std::string CrowdedLevel() {
     add(103, -1.2f, z, 0);
     add(103, 0, z, 0);
     add(103, 1.2f, z + 1, 0);
-    add(52, -1.2f, z + 2, 0);
+    add(51, -1.2f, z + 2, 1);
     add(50, -1.2f, z + 3, 2);
-    add(53, 1.2f, z + 2, 0);
+    add(52, 1.2f, z + 2, 0);
   }
   for (float z = 40; z < 150; z += 12) {
     add(53, 0, z + 2, 0);
