@@ -355,7 +355,7 @@ GameObject& MakeCharacter(platform::Scene& s, int form) {
       break;
   }
   auto& animator = root.AddComponent<platform::Animator>();
-  animator.controller = *CharacterController();
+  animator.controller = CharacterController();
   animator.pose = PoseFigure;
   return root;
 }
@@ -387,7 +387,7 @@ GameObject& MakeAssistant(platform::Scene& s, int slot) {
   }
   Trigger(root, Shape::Capsule, Vec3(0.6f, 1.4f, 0.6f), Vec3(0, 0.7f, 0));
   auto& animator = root.AddComponent<platform::Animator>();
-  animator.controller = *AssistantController();
+  animator.controller = AssistantController();
   animator.pose = [](platform::Animator& a, const std::string& state, float t) {
     platform::Transform* body = a.transform().GetChild(child_slot::kBody);
     platform::Transform* head = a.transform().GetChild(1);
@@ -477,7 +477,7 @@ GameObject& MakeBoss(platform::Scene& s, BossParts& parts) {
       if (auto* m = c->gameObject().GetComponent<platform::MeshRenderer>()) parts.meshes.push_back(m);
   }
   auto& animator = root.AddComponent<platform::Animator>();
-  animator.controller = *BossController();
+  animator.controller = BossController();
   animator.pose = [](platform::Animator& a, const std::string& state, float t) {
     platform::Transform& r = a.transform();
     platform::Transform* body = r.GetChild(child_slot::kBody);
@@ -615,7 +615,7 @@ GameObject& MakeEnemy(platform::Scene& s) {
   rb.SetKinematic(true);
   rb.SetUseGravity(true);
   auto& animator = root.AddComponent<platform::Animator>();
-  animator.controller = *EnemyController();
+  animator.controller = EnemyController();
   animator.pose = PoseFigure;
   return root;
 }

@@ -23,10 +23,23 @@ constexpr float kMiddleJitter = 3.0f;  // the curve's middle point wanders up to
 
 void BallManager::OnCreated() { trail_ = gameObject().GetComponentInChildren<platform::Trail>(); }
 
+void BallManager::OnAttached() {
+  // The first flight's routine frame is made with the copy (before play for the copies a pool
+  // makes then). Each fireball then holds at most one frame, its own or one given back by an
+  // earlier flight, so a new peak of fireballs in flight finds the frames already there.
+  firstLaunch_ = LaunchRoutine();
+  firstLaunchReady_ = true;
+}
+
 void BallManager::OnEnabled() {
   if (angle == 0) {
     flightTime_ = 0;
-    StartRoutine(LaunchRoutine());
+    if (firstLaunchReady_) {
+      firstLaunchReady_ = false;
+      StartRoutine(std::move(firstLaunch_));
+    } else {
+      StartRoutine(LaunchRoutine());
+    }
   }
   UpdateScheduler::AddUpdate(UpdateCallback::Of<&BallManager::FrameUpdate>(this));
 }

@@ -38,6 +38,7 @@ class BallManager : public platform::Component {
   float flightTime() const { return flightTime_; }
 
  protected:
+  void OnAttached() override;
   void OnCreated() override;
   void OnEnabled() override;
   void OnSceneStart() override;
@@ -53,4 +54,6 @@ class BallManager : public platform::Component {
   float flightTime_ = 0;
   platform::Tween pathTween_;
   platform::Trail* trail_ = nullptr;  // on the fireball or one of its children; none: nothing to clear
+  platform::Routine firstLaunch_;     // made with the copy, not yet started (see OnAttached)
+  bool firstLaunchReady_ = false;
 };

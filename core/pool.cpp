@@ -15,7 +15,7 @@ platform::GameObject* Pool::GetInstance() { return GetInstance(&transform()); }
 
 platform::GameObject* Pool::GetInstance(platform::Transform* parent) {
   // 1. Drop entries whose object no longer exists.
-  if (!isGone_) isGone_ = std::make_unique<IsGone>();
+  MakeRoom();
   if (goneCopies_ != 0) {
     pooledObjectList.erase(std::remove_if(pooledObjectList.begin(), pooledObjectList.end(), *isGone_),
                            pooledObjectList.end());
@@ -33,21 +33,92 @@ platform::GameObject* Pool::GetInstance(platform::Transform* parent) {
     ++emptyHandOuts;
     return nullptr;
   }
-  // 4. A new copy at the template's own place, attached under parent keeping its placement.
-  platform::GameObject& copy = scene().Instantiate(*prefab);
+  // 4. A new copy at the template's own place, attached under parent keeping its placement. One
+  // built aside is told now, as a new copy is when it is made.
+  platform::GameObject* ready = TakeReady();
+  platform::GameObject& copy = ready ? *ready : scene().Instantiate(*prefab);
+  MakeSceneRoom(copy);
   copy.SetActive(true);
   copy.transform().SetParent(parent, true);
-  if (freeBits_.capacity() == 0) {
-    // Room for the most copies the pool may hold: regrowing after a trim allocates nothing here.
-    pooledObjectList.reserve(maxCount);
-    freeBits_.reserve((std::size_t(maxCount) + 63) / 64);
-    freeWords_.reserve((std::size_t(maxCount) + 4095) / 4096);
+  Adopt(copy);
+  return &copy;
+}
+
+void Pool::Prepare(std::size_t count) {
+  if (!prefab) return;
+  MakeRoom();
+  const bool looping = readyTarget_ != 0;  // the ready loop runs while the pool is enabled
+  const std::size_t before = ready_.size();
+  readyTarget_ = std::min(count, std::size_t(maxCount));
+  if (ready_.capacity() < readyTarget_) ready_.reserve(readyTarget_);
+  while (ShortOfReady()) {
+    platform::GameObject& copy = scene().InstantiateInactive(*prefab);
+    ready_.push_back(copy.handle());
+    MakeSceneRoom(copy);
   }
+  // The most copies there can be at once: a full list beside a full set aside. The storage for the
+  // second half is made now and kept by the scene and the services once these go at the end of
+  // the frame, so building copies aside again during play takes storage that is already there.
+  for (std::size_t i = before; i < readyTarget_; ++i) scene().Destroy(scene().InstantiateInactive(*prefab));
+  if (!looping && readyTarget_ != 0) StartRoutine(ReadyLoop());  // nothing when the pool is inactive
+}
+
+void Pool::Warm(std::size_t count) {
+  if (!prefab) return;
+  MakeRoom();
+  count = std::min(count, std::size_t(maxCount));
+  std::vector<platform::GameObject*> copies;
+  copies.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    copies.push_back(&scene().InstantiateInactive(*prefab));
+    MakeSceneRoom(*copies.back());
+  }
+  // Newest first: each leaves the end of the scene's root list, so letting them go stays cheap.
+  for (std::size_t i = count; i-- > 0;) scene().Destroy(*copies[i]);
+}
+
+bool Pool::ShortOfReady() const { return ready_.size() < readyTarget_; }
+
+platform::GameObject* Pool::TakeReady() {
+  while (!ready_.empty()) {
+    platform::GameObject* o = ready_.back().get();
+    ready_.pop_back();
+    if (o) return o;
+  }
+  return nullptr;
+}
+
+platform::Routine Pool::ReadyLoop() {
+  // One copy a frame, after the hand-outs that took them: ready again long before the next level.
+  for (;;) {
+    co_await platform::NextFrame{};
+    if (ShortOfReady()) ready_.push_back(scene().InstantiateInactive(*prefab).handle());
+  }
+}
+
+void Pool::MakeRoom() {
+  if (isGone_) return;
+  isGone_ = std::make_unique<IsGone>();
+  // Room for the most copies the pool may hold: regrowing after a trim allocates nothing here.
+  pooledObjectList.reserve(maxCount);
+  freeBits_.reserve((std::size_t(maxCount) + 63) / 64);
+  freeWords_.reserve((std::size_t(maxCount) + 4095) / 4096);
+}
+
+void Pool::MakeSceneRoom(const platform::GameObject& copy) {
+  // Once the size of a copy is known: the scene's registry gets room for a full list and a full
+  // set aside, so a new peak of copies (fireballs at a higher fire rate) finds it there.
+  const std::size_t copies = std::size_t(maxCount) + readyTarget_;
+  if (copies <= roomForCopies_) return;
+  scene().ReserveSlots((copies - roomForCopies_) * platform::Scene::CountSlots(copy));
+  roomForCopies_ = copies;
+}
+
+void Pool::Adopt(platform::GameObject& copy) {
   const std::size_t index = pooledObjectList.size();
   pooledObjectList.push_back(copy.handle());
   copy.SetWatcher(this, std::uint32_t(index));
   SetFree(index, !copy.activeSelf());
-  return &copy;
 }
 
 void Pool::RemoveObject(std::int32_t keep) {
@@ -124,6 +195,7 @@ void Pool::Interval(std::uint8_t value) {
   interval = value;
   StopAllRoutines();
   if (interval != 0) StartRoutine(TrimLoop());
+  if (readyTarget_ != 0) StartRoutine(ReadyLoop());
 }
 
 platform::Routine Pool::TrimLoop() {
@@ -136,7 +208,9 @@ platform::Routine Pool::TrimLoop() {
 }
 
 void Pool::OnEnabled() {
+  MakeRoom();  // at its first enabling (at load for most pools) rather than at a first hand-out
   if (interval != 0) StartRoutine(TrimLoop());
+  if (readyTarget_ != 0) StartRoutine(ReadyLoop());
 }
 
 void Pool::OnSceneStart() { trimWait_ = std::make_unique<platform::WaitForSeconds>(float(interval)); }
@@ -148,6 +222,10 @@ void Pool::OnDisabled() {
 }
 
 void Pool::OnDestroyed() {
+  for (auto& h : ready_)
+    if (platform::GameObject* o = h.get()) scene().Destroy(*o);
+  ready_.clear();
+  readyTarget_ = 0;
   for (auto& h : pooledObjectList)
     if (platform::GameObject* o = h.get()) {
       o->SetWatcher(nullptr);

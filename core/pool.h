@@ -28,6 +28,14 @@ class Pool : public platform::Component, private platform::ObjectWatcher {
   platform::GameObject* GetInstance();
   // An active copy; a new copy is attached under parent (a reused one keeps its place).
   platform::GameObject* GetInstance(platform::Transform* parent);
+  // Builds, before play, `count` copies (at most maxCount) that wait aside, inactive and not in
+  // the list, so that hand-outs during play build nothing: one that would build a copy takes one
+  // of these instead, which then joins exactly as a new copy does (told it is created and
+  // enabled, then placed). Those taken are built again aside, one a frame.
+  void Prepare(std::size_t count);
+  // Makes the storage for `count` copies (at most maxCount) by building them and destroying them at
+  // the end of the frame: a pool that grows during play builds its copies in storage already there.
+  void Warm(std::size_t count);
   // Trims towards keep copies by destroying free ones.
   void RemoveObject(std::int32_t keep);
 
@@ -49,10 +57,20 @@ class Pool : public platform::Component, private platform::ObjectWatcher {
     bool operator()(const platform::ObjectHandle& h) const { return !h; }
   };
   platform::Routine TrimLoop();
+  platform::Routine ReadyLoop();
+  // Fewer copies aside than Prepare asked for.
+  bool ShortOfReady() const;
 
   void OnActiveSelfChanged(platform::GameObject& copy) override;
   void OnObjectDestroyed(platform::GameObject& copy) override;
   void SetFree(std::size_t index, bool free);
+  // The list's room and the dead-entry test, made at the first copy.
+  void MakeRoom();
+  // A copy waiting aside, or nullptr.
+  platform::GameObject* TakeReady();
+  void MakeSceneRoom(const platform::GameObject& copy);
+  // Adds a new copy to the list and watches it.
+  void Adopt(platform::GameObject& copy);
   // List index of the oldest free copy, or -1.
   std::int64_t FirstFree() const;
   // Watch keys and free bits again after entries left the list.
@@ -64,4 +82,7 @@ class Pool : public platform::Component, private platform::ObjectWatcher {
   std::vector<std::uint64_t> freeBits_;
   std::vector<std::uint64_t> freeWords_;
   std::size_t goneCopies_ = 0;  // copies destroyed by other means, still in the list
+  std::vector<platform::ObjectHandle> ready_;  // built aside, inactive, newest last
+  std::size_t readyTarget_ = 0;                // copies aside that Prepare asked for
+  std::size_t roomForCopies_ = 0;              // copies the scene's registry has room for
 };

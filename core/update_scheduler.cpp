@@ -1,5 +1,7 @@
 #include "core/update_scheduler.h"
 
+#include <algorithm>
+
 namespace {
 
 enum Phase { kUpdate = 0, kPhysics = 1, kAfter = 2 };
@@ -21,6 +23,7 @@ struct State {
   OrderNode* walking = nullptr;
   bool walkingRecycled = false;
   bool walkingDeleteLater = false;
+  std::size_t updateRoom = 0;  // callbacks the default-order update node has room for
 };
 
 State* gState = nullptr;
@@ -76,6 +79,7 @@ OrderNode* TakeNode(State& s, std::int32_t order, UpdateCallback c, OrderNode* n
   }
   n->order = order;
   n->callbacks.clear();  // a fresh list; the capacity is kept so that refills do not allocate
+  if (order == 0 && s.updateRoom > n->callbacks.capacity()) n->callbacks.reserve(s.updateRoom);
   n->callbacks.push_back(c);
   n->next = next;
   return n;
@@ -247,6 +251,15 @@ void UpdateScheduler::RemoveOrderedPhysicsUpdate(UpdateCallback c, std::int32_t 
 void UpdateScheduler::AddOrderedAfterUpdate(UpdateCallback c, std::int32_t order) { Register(kAfter, c, order); }
 void UpdateScheduler::RemoveOrderedAfterUpdate(UpdateCallback c, std::int32_t order) {
   Unregister(kAfter, c, order);
+}
+
+void UpdateScheduler::ReserveUpdates(std::size_t n) {
+  State& s = Use();
+  OrderNode* node = ChainOf(s, kUpdate, 1).head;
+  while (node && node->order < 0) node = node->next;
+  const std::size_t registered = node && node->order == 0 ? node->callbacks.size() : 0;
+  s.updateRoom = std::max(s.updateRoom, registered + n);
+  if (node && node->order == 0 && node->callbacks.capacity() < s.updateRoom) node->callbacks.reserve(s.updateRoom);
 }
 
 int UpdateScheduler::nodePoolCount() { return Use().nodePoolCount; }

@@ -101,6 +101,10 @@ class UpdateScheduler {
   static void AddAfterUpdate(UpdateCallback c) { AddOrderedAfterUpdate(c, 0); }
   static void RemoveAfterUpdate(UpdateCallback c) { RemoveOrderedAfterUpdate(c, 0); }
 
+  // Room for n more frame updates at the default order (AddUpdate) than are registered now, kept
+  // while the scheduler lives: a crowd that registers later (fireballs) grows no list in a frame.
+  static void ReserveUpdates(std::size_t n);
+
   static void AddOrderedUpdate(UpdateCallback c, std::int32_t order);
   static void RemoveOrderedUpdate(UpdateCallback c, std::int32_t order);
   static void AddOrderedPhysicsUpdate(UpdateCallback c, std::int32_t order);

@@ -1,13 +1,16 @@
 #include "level/build_level.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 #include "combat/boss_manager.h"
 #include "core/pool.h"
 #include "core/scene_contract.h"
+#include "flow/game_manager.h"
 #include "flow/player_setting.h"
 #include "flow/pub_manager.h"
+#include "level/enemy_manager.h"
 #include "level/fuel_manager.h"
 #include "level/gate_manager.h"
 #include "level/level_data.h"
@@ -36,9 +39,13 @@ void BuildLevel::OnSceneStart() {
     throw std::runtime_error(message);
   }
   levelData = std::make_unique<LevelData>(std::move(loaded.data));
+  PrepareForLargestLevel();
 
   setting = GetComponent<PlayerSetting>();
   if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController = p->GetComponent<PlayerController>();
+  // Found once here rather than by each prop at its scene start (two searches of the whole scene
+  // for every copy new to the level).
+  if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController)) gameManager = gc->GetComponent<GameManager>();
   StartRoutine(BuildUp(false));
 }
 
@@ -66,6 +73,32 @@ platform::Routine BuildLevel::BuildUp(bool isRebuild) {
   bossStage->SetLocalPosition(platform::Vec3(0, 0, level.goal));
 
   for (const Prop& p : level.propList) PlaceProp(p, holder);
+}
+
+void BuildLevel::PrepareForLargestLevel() {
+  // The most copies of each pool that one level places, ready before the first frame: no level's
+  // layout builds objects or grows storage, however much larger it is than the levels before.
+  std::vector<std::size_t> most[3], count[3];
+  std::vector<Pool*>* pools[3] = {&gatePools, &itemPools, &obstaclePools};
+  for (int k = 0; k < 3; ++k) most[k].assign(pools[k]->size(), 0);
+  for (const Level& level : levelData->levelList) {
+    for (int k = 0; k < 3; ++k) count[k].assign(pools[k]->size(), 0);
+    for (const Prop& p : level.propList) {
+      const PropSource source = DecodeProp(p.type);
+      const int k = source.kind == PropKind::kNumberedGate || source.kind == PropKind::kPlainGate ? 0
+                    : source.kind == PropKind::kItem                                              ? 1
+                    : source.kind == PropKind::kObstacle                                          ? 2
+                                                                                                  : -1;
+      if (k >= 0) ++count[k][std::size_t(source.pool)];
+    }
+    for (int k = 0; k < 3; ++k)
+      for (std::size_t i = 0; i < count[k].size(); ++i) most[k][i] = std::max(most[k][i], count[k][i]);
+  }
+  for (int k = 0; k < 3; ++k)
+    for (std::size_t i = 0; i < pools[k]->size(); ++i) {
+      Pool& pool = *(*pools[k])[i];
+      pool.Prepare(most[k][i]);
+    }
 }
 
 void BuildLevel::ReturnPropsToPools() {
@@ -117,7 +150,9 @@ void BuildLevel::PlaceProp(const Prop& p, platform::Transform*& holder) {
       o->transform().SetPosition(p.pos);
       if (source.pool == item_pool::kStand) {
         if (holder) holder->SetParent(&o->transform(), true);
-        o->GetComponent<StandManager>()->Display(p.value, holder);
+        auto* stand = o->GetComponent<StandManager>();
+        stand->Meet(gameManager, playerController);
+        stand->Display(p.value, holder);
       } else {
         holder = &o->transform();
         // A copy once held by a stand comes back with its pickup collider off.
@@ -131,8 +166,11 @@ void BuildLevel::PlaceProp(const Prop& p, platform::Transform*& holder) {
       if (!o) return;
       o->transform().SetPosition(p.pos);
       if (auto* obstacleManager = o->GetComponent<ObstacleManager>()) {
+        obstacleManager->Meet(playerController);
         obstacleManager->type = static_cast<std::uint8_t>(p.value & 0xFF);
         obstacleManager->Move();
+      } else if (auto* enemy = o->GetComponent<EnemyManager>()) {
+        enemy->Meet(gameManager, playerController);
       }
       return;
     }

@@ -10,6 +10,7 @@
 #include "platform/routine.h"
 #include "platform/scene.h"
 
+class GameManager;
 class Pool;
 class PlayerController;
 class PlayerSetting;
@@ -35,6 +36,7 @@ class BuildLevel : public platform::Component {
   std::unique_ptr<LevelData> levelData;
   PlayerController* playerController = nullptr;
   PlayerSetting* setting = nullptr;
+  GameManager* gameManager = nullptr;  // introduced to the props that report to it
 
   // Reports, clears (when rebuilding), waits, then places the saved level.
   platform::Routine BuildUp(bool isRebuild);
@@ -45,6 +47,8 @@ class BuildLevel : public platform::Component {
   void OnSceneStart() override;
 
  private:
+  // Makes, in every prop pool, the copies the level that needs most of them places.
+  void PrepareForLargestLevel();
   // Gives every prop of the level before back to its pool, held items included.
   void ReturnPropsToPools();
   // Draws one prop from the pool its code names and places it; `holder` is the item placed

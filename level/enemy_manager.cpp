@@ -11,8 +11,11 @@
 #include "player/player_controller.h"
 
 void EnemyManager::OnSceneStart() {
-  if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController)) gameManager_ = gc->GetComponent<GameManager>();
-  if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController_ = p->GetComponent<PlayerController>();
+  // A search of the whole scene each, for a copy its builder did not introduce.
+  if (!gameManager_)
+    if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController)) gameManager_ = gc->GetComponent<GameManager>();
+  if (!playerController_)
+    if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController_ = p->GetComponent<PlayerController>();
 }
 
 void EnemyManager::OnEnabled() {
@@ -23,8 +26,8 @@ void EnemyManager::OnEnabled() {
   if (auto* collider = GetComponent<platform::Collider>(); collider && !collider->enabled()) collider->SetEnabled(true);
   // Enemies do not move in step: each restarts its standing state at a random point. The animator
   // keeps its state while its object is off, so a reused enemy would otherwise replay its hit.
-  if (auto* animator = GetComponent<platform::Animator>(); animator && !animator->controller.states.empty())
-    animator->Play(animator->controller.states.front().name, 0, random.Range(0.0f, 1.0f));
+  if (auto* animator = GetComponent<platform::Animator>(); animator && !animator->controller->states.empty())
+    animator->Play(animator->controller->states.front().name, 0, random.Range(0.0f, 1.0f));
 }
 
 void EnemyManager::OnContact(platform::Collider& other) {

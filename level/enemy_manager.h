@@ -15,6 +15,11 @@ class PlayerController;
 class EnemyManager : public platform::Component {
  public:
   void OnContact(platform::Collider& other) override;
+  // The peers it reports to, given by the builder so that scene start need not search for them.
+  void Meet(GameManager* gameManager, PlayerController* player) {
+    gameManager_ = gameManager;
+    playerController_ = player;
+  }
 
  protected:
   void OnSceneStart() override;

@@ -9,7 +9,9 @@
 #include "player/player_controller.h"
 
 void ObstacleManager::OnSceneStart() {
-  if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController_ = p->GetComponent<PlayerController>();
+  // A search of the whole scene, for a copy its builder did not introduce.
+  if (!playerController_)
+    if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController_ = p->GetComponent<PlayerController>();
 }
 
 void ObstacleManager::Move() {

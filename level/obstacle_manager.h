@@ -20,6 +20,8 @@ class ObstacleManager : public platform::Component {
 
   void Move();
   void OnContact(platform::Collider& other) override;
+  // The character, given by the builder so that scene start need not search for it.
+  void Meet(PlayerController* player) { playerController_ = player; }
 
  protected:
   void OnSceneStart() override;

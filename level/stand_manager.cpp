@@ -22,8 +22,11 @@ void StandManager::Display(std::uint16_t v, platform::Transform* heldItem) {
 }
 
 void StandManager::OnSceneStart() {
-  if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController)) gameManager_ = gc->GetComponent<GameManager>();
-  if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController_ = p->GetComponent<PlayerController>();
+  // A search of the whole scene each, for a copy its builder did not introduce.
+  if (!gameManager_)
+    if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController)) gameManager_ = gc->GetComponent<GameManager>();
+  if (!playerController_)
+    if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController_ = p->GetComponent<PlayerController>();
   if (platform::Transform* child = transform().GetChild(child_slot::kLabelCanvas))
     if (auto* canvas = child->gameObject().GetComponent<platform::Canvas>()) canvas->worldCamera = scene().mainCamera();
 }

@@ -25,6 +25,11 @@ class StandManager : public platform::Component {
 
   void Display(std::uint16_t v, platform::Transform* heldItem);
   void OnContact(platform::Collider& other) override;
+  // The peers it reports to, given by the builder so that scene start need not search for them.
+  void Meet(GameManager* gameManager, PlayerController* player) {
+    gameManager_ = gameManager;
+    playerController_ = player;
+  }
 
  protected:
   void OnSceneStart() override;

@@ -48,81 +48,85 @@ const AnimatorController::State* AnimatorController::Find(std::string_view name)
 int AnimatorController::TriggerIndex(std::string_view name) const { return IndexOf(triggers, name); }
 int AnimatorController::FlagIndex(std::string_view name) const { return IndexOf(flags, name); }
 
+const AnimatorController& ControllerRef::Empty() {
+  static const AnimatorController empty;
+  return empty;
+}
+
 // ---- Animator ------------------------------------------------------------------------------
 
 bool Animator::Bind() {
-  // Sizes change only when the controller is replaced, so this allocates once per controller.
-  if (triggers_.size() != controller.triggers.size()) triggers_.assign(controller.triggers.size(), 0);
-  if (flags_.size() != controller.flags.size()) flags_.assign(controller.flags.size(), 0);
-  if (controller.states.empty()) {
+  // Within the room every animator's lists have from the start (see Lend), this allocates nothing.
+  if (triggers_.size() != controller->triggers.size()) triggers_.assign(controller->triggers.size(), 0);
+  if (flags_.size() != controller->flags.size()) flags_.assign(controller->flags.size(), 0);
+  if (controller->states.empty()) {
     state_ = -1;
     return false;
   }
-  if (state_ < 0 || state_ >= static_cast<int>(controller.states.size())) Enter(0, 0);
+  if (state_ < 0 || state_ >= static_cast<int>(controller->states.size())) Enter(0, 0);
   return true;
 }
 
 void Animator::SetTrigger(std::string_view name) {
-  // Names are short (no heap), and the record has its full room from the first trigger on (kept
-  // when the animator's lists are recycled), so recording allocates nothing after that.
+  // Names are short (no heap), and the record has its full room from the start (see Lend).
   if (firedTriggers.capacity() < kTriggerRecordLimit) firedTriggers.reserve(kTriggerRecordLimit);
   if (firedTriggers.size() >= kTriggerRecordLimit) firedTriggers.erase(firedTriggers.begin());
   firedTriggers.emplace_back(name);
   Bind();
-  if (const int i = controller.TriggerIndex(name); i >= 0) triggers_[i] = 1;
+  if (const int i = controller->TriggerIndex(name); i >= 0) triggers_[i] = 1;
 }
 
 void Animator::ResetTrigger(std::string_view name) {
   Bind();
-  if (const int i = controller.TriggerIndex(name); i >= 0) triggers_[i] = 0;
+  if (const int i = controller->TriggerIndex(name); i >= 0) triggers_[i] = 0;
 }
 
 bool Animator::IsTriggerSet(std::string_view name) const {
-  const int i = controller.TriggerIndex(name);
+  const int i = controller->TriggerIndex(name);
   return i >= 0 && i < static_cast<int>(triggers_.size()) && triggers_[i];
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
   Bind();
-  if (const int i = controller.FlagIndex(name); i >= 0) flags_[i] = value ? 1 : 0;
+  if (const int i = controller->FlagIndex(name); i >= 0) flags_[i] = value ? 1 : 0;
 }
 
 bool Animator::GetBool(std::string_view name) const {
-  const int i = controller.FlagIndex(name);
+  const int i = controller->FlagIndex(name);
   return i >= 0 && i < static_cast<int>(flags_.size()) && flags_[i];
 }
 
 void Animator::Play(std::string_view state, int /*layer*/, float normalizedTime) {
   if (!Bind()) return;
-  const int i = controller.StateIndex(state);
+  const int i = controller->StateIndex(state);
   if (i < 0) return;
   Enter(i, std::clamp(normalizedTime, 0.0f, 1.0f));
   Posed();
 }
 
 const std::string& Animator::currentState() const {
-  if (controller.states.empty()) return kNoState;
+  if (controller->states.empty()) return kNoState;
   // Before its first use an animator stands at the start of its default state.
-  if (state_ < 0 || state_ >= static_cast<int>(controller.states.size())) return controller.states[0].name;
-  return controller.states[state_].name;
+  if (state_ < 0 || state_ >= static_cast<int>(controller->states.size())) return controller->states[0].name;
+  return controller->states[state_].name;
 }
 
 float Animator::normalizedTime() const {
-  if (state_ < 0 || state_ >= static_cast<int>(controller.states.size())) return 0;
-  const float length = controller.states[state_].length;
+  if (state_ < 0 || state_ >= static_cast<int>(controller->states.size())) return 0;
+  const float length = controller->states[state_].length;
   return length > 0 ? time_ / length : 1.0f;
 }
 
 float Animator::phase() const {
-  if (state_ < 0 || state_ >= static_cast<int>(controller.states.size())) return 0;
+  if (state_ < 0 || state_ >= static_cast<int>(controller->states.size())) return 0;
   const float t = normalizedTime();
-  if (!controller.states[state_].loop) return std::min(t, 1.0f);
+  if (!controller->states[state_].loop) return std::min(t, 1.0f);
   return t - std::floor(t);
 }
 
 void Animator::Enter(int state, float normalizedTime) {
   state_ = state;
-  time_ = normalizedTime * std::max(controller.states[state].length, 0.0f);
+  time_ = normalizedTime * std::max(controller->states[state].length, 0.0f);
 }
 
 void Animator::Posed() {
@@ -131,11 +135,11 @@ void Animator::Posed() {
 
 bool Animator::Holds(const AnimatorController::Transition& t) const {
   if (!t.trigger.empty()) {
-    const int i = controller.TriggerIndex(t.trigger);
+    const int i = controller->TriggerIndex(t.trigger);
     if (i < 0 || !triggers_[i]) return false;
   }
   for (const AnimatorController::Condition& c : t.conditions) {
-    const int i = controller.FlagIndex(c.flag);
+    const int i = controller->FlagIndex(c.flag);
     if (i < 0 || (flags_[i] != 0) != c.value) return false;
   }
   return !t.hasExitTime || normalizedTime() >= t.exitTime;
@@ -144,9 +148,9 @@ bool Animator::Holds(const AnimatorController::Transition& t) const {
 void Animator::Advance(float dt) {
   if (!Bind()) return;
   time_ += dt * speed;
-  const std::string& current = controller.states[state_].name;
+  const std::string& current = controller->states[state_].name;
   const AnimatorController::Transition* taken = nullptr;
-  for (const auto& t : controller.transitions) {
+  for (const auto& t : controller->transitions) {
     if (!t.from.empty() || (t.trigger.empty() && t.to == current)) continue;
     if (Holds(t)) {
       taken = &t;
@@ -154,14 +158,14 @@ void Animator::Advance(float dt) {
     }
   }
   if (!taken)
-    for (const auto& t : controller.transitions)
+    for (const auto& t : controller->transitions)
       if (t.from == current && Holds(t)) {
         taken = &t;
         break;
       }
   if (taken) {
-    if (!taken->trigger.empty()) triggers_[controller.TriggerIndex(taken->trigger)] = 0;
-    if (const int to = controller.StateIndex(taken->to); to >= 0) Enter(to, 0);
+    if (!taken->trigger.empty()) triggers_[controller->TriggerIndex(taken->trigger)] = 0;
+    if (const int to = controller->StateIndex(taken->to); to >= 0) Enter(to, 0);
   }
   Posed();
 }
@@ -182,16 +186,21 @@ void Animator::OnDisabled() { world().animation().Remove(this); }
 
 void Animation::Lend(Animator& a) {
   // Only an animator that has not been touched yet can take lists: nothing of it is lost.
-  if (a.lent_ || !a.controller.states.empty() || !a.firedTriggers.empty()) return;
+  if (a.lent_ || !a.controller->states.empty() || !a.firedTriggers.empty()) return;
   a.lent_ = true;
   ++lent_;
+  // Every animator that exists may be enabled at once: the walk list has room for all of them.
+  if (walkRoom_ < lent_) animators_.Reserve(walkRoom_ = std::max(lent_, 2 * walkRoom_));
   if (spares_.empty()) {
-    // A new set of lists: make room to take it back when its animator goes.
+    // A new set of lists, with its full room now, while its object is being made (pools make
+    // their copies before the first frame), rather than at its first enabling or trigger.
     if (spares_.capacity() < lent_) spares_.reserve(std::max(lent_, 2 * spares_.capacity()));
+    a.triggers_.reserve(kParameterRoom);
+    a.flags_.reserve(kParameterRoom);
+    a.firedTriggers.reserve(Animator::kTriggerRecordLimit);
     return;
   }
   Lists& l = spares_.back();
-  a.controller = std::move(l.controller);
   a.triggers_ = std::move(l.triggers);
   a.flags_ = std::move(l.flags);
   a.firedTriggers = std::move(l.fired);
@@ -201,16 +210,12 @@ void Animation::Lend(Animator& a) {
 void Animation::Return(Animator& a) {
   a.lent_ = false;
   --lent_;
-  AnimatorController& c = a.controller;
-  c.states.clear();
-  c.triggers.clear();
-  c.flags.clear();
-  c.transitions.clear();
+  a.controller.reset();
   a.triggers_.clear();
   a.flags_.clear();
   a.firedTriggers.clear();
   // Within capacity: every set of lists is either lent or here.
-  spares_.push_back(Lists{std::move(c), std::move(a.triggers_), std::move(a.flags_), std::move(a.firedTriggers)});
+  spares_.push_back(Lists{std::move(a.triggers_), std::move(a.flags_), std::move(a.firedTriggers)});
 }
 
 void Animation::Add(Animator* a) { animators_.AddOnce(a); }

@@ -64,6 +64,31 @@ struct AnimatorController {
   int FlagIndex(std::string_view name) const;
 };
 
+// The controller an animator follows. Every copy of a model shares one controller, which nothing
+// changes once animators use it, so making a copy copies no states or transitions; a controller
+// assigned by value becomes the animator's own shared one.
+class ControllerRef {
+ public:
+  ControllerRef() = default;
+  ControllerRef& operator=(std::shared_ptr<const AnimatorController> shared) {
+    shared_ = std::move(shared);
+    return *this;
+  }
+  ControllerRef& operator=(AnimatorController own) {
+    shared_ = std::make_shared<const AnimatorController>(std::move(own));
+    return *this;
+  }
+  // An empty controller while none is set.
+  const AnimatorController& get() const { return shared_ ? *shared_ : Empty(); }
+  const AnimatorController& operator*() const { return get(); }
+  const AnimatorController* operator->() const { return &get(); }
+  void reset() { shared_.reset(); }
+
+ private:
+  static const AnimatorController& Empty();
+  std::shared_ptr<const AnimatorController> shared_;
+};
+
 class Animator : public Component {
  public:
   static constexpr std::size_t kTriggerRecordLimit = 256;  // the oldest entries give way
@@ -73,7 +98,7 @@ class Animator : public Component {
 
   // The model's controller (data), set before the animator is first enabled. The animator
   // starts in its first state.
-  AnimatorController controller;
+  ControllerRef controller;
   float speed = 1.0f;  // multiplier on the animator's own time
 
   // Sets a trigger; it stays set until a transition uses it. Undeclared names are only recorded.
@@ -133,7 +158,6 @@ class Animation {
   friend class Animator;
   // The lists of an animator that is gone, emptied but keeping their capacity.
   struct Lists {
-    AnimatorController controller;
     std::vector<char> triggers, flags;
     std::vector<std::string> fired;
   };
@@ -142,10 +166,14 @@ class Animation {
   // A new animator takes the lists of one that is gone; a destroyed one gives its lists back.
   void Lend(Animator& a);
   void Return(Animator& a);
+  // Triggers and flags an animator has room for from the start; every controller of the game
+  // has fewer.
+  static constexpr std::size_t kParameterRoom = 8;
   World* world_;
   SweepList<Animator*> animators_;
   std::vector<Lists> spares_;
   std::size_t lent_ = 0;  // animators holding lists; spares_ has room for all of them
+  std::size_t walkRoom_ = 0;  // animators_ has room for this many
 };
 
 }  // namespace platform

@@ -314,6 +314,24 @@ struct Physics::Impl {
   SweepList<Rigidbody*> simulated;  // dynamic bodies in the dynamics world, in order of entry
   std::unique_ptr<Rigidbody::Body> spareBodies;  // left by rigidbodies that went, newest first
 
+  // Colliders and rigidbodies that exist, the room the lists have for them, and bodies made.
+  std::size_t colliders = 0, colliderRoom = 0;
+  std::size_t rigidbodies = 0, bodyRoom = 0, bodiesMade = 0;
+  // Overlapping pairs the pair lists have room for, per collider: a trigger meets few at a time.
+  static constexpr std::size_t kPairsPerCollider = 4;
+
+  void ReserveForColliders(std::size_t n) {
+    // A collider that leaves and another that comes in the same step hold two entries.
+    entries.reserve(2 * n);
+    freeEntries.reserve(2 * n);
+    order.reserve(2 * n);
+    for (int g = 0; g <= kMixedGroup; ++g)
+      if (g == kMixedGroup || !(layerMask[g] >> g & 1u)) groups[g].reserve(2 * n);
+    for (auto* keys : {&previous, &currentKeys}) keys->reserve(kPairsPerCollider * n);
+    for (auto* pairs : {&previousPairs, &current}) pairs->reserve(kPairsPerCollider * n);
+    pending.reserve(kPairsPerCollider * n);
+  }
+
   Impl() {
     // A fresh box-on-floor contact gets its full set of points in one step, so that a body
     // carried along by a moving parent (and so placed anew each step) stands steady.
@@ -564,6 +582,33 @@ struct Physics::Impl {
 Collider::~Collider() {
   // Disabling always precedes destruction; this only guards a collider torn down unusually.
   if (entry_ >= 0) world().physics().Unregister(*this);
+  if (counted_) --world().physics().impl_->colliders;
+}
+
+void Collider::OnAttached() {
+  counted_ = true;
+  world().physics().ColliderAttached();
+}
+
+void Physics::ColliderAttached() {
+  Impl& m = *impl_;
+  if (++m.colliders <= m.colliderRoom) return;
+  m.colliderRoom = std::max(m.colliders, 2 * m.colliderRoom);
+  m.ReserveForColliders(m.colliderRoom);
+}
+
+void Physics::BodyAttached() {
+  Impl& m = *impl_;
+  if (++m.rigidbodies > m.bodyRoom) {
+    m.bodyRoom = std::max(m.rigidbodies, 2 * m.bodyRoom);
+    m.simulated.Reserve(m.bodyRoom);
+  }
+  // A body for each rigidbody, waiting among the spares until it is first needed.
+  for (; m.bodiesMade < m.rigidbodies; ++m.bodiesMade) {
+    auto b = std::make_unique<Rigidbody::Body>();
+    b->nextSpare = std::move(m.spareBodies);
+    m.spareBodies = std::move(b);
+  }
 }
 
 Rigidbody* Collider::attachedRigidbody() const { return GetComponent<Rigidbody>(); }
@@ -607,9 +652,15 @@ void Physics::Unregister(Collider& c) {
 
 Rigidbody::Rigidbody() = default;
 
+void Rigidbody::OnAttached() {
+  counted_ = true;
+  world().physics().BodyAttached();
+}
+
 Rigidbody::~Rigidbody() {
-  if (!body_) return;
   Physics::Impl& m = *world().physics().impl_;
+  if (counted_) --m.rigidbodies;
+  if (!body_) return;
   if (body_->inWorld) {
     m.bodies.removeRigidBody(body_->body.get());
     m.simulated.Remove(this);
@@ -635,6 +686,7 @@ Rigidbody::Body& Rigidbody::EnsureBody() {
     *body_ = Body{};  // every other field as in a new body
   } else {
     body_ = std::make_unique<Body>();
+    ++m.bodiesMade;
   }
   const Collider* c = GetComponent<Collider>();
   const Vec3 scale = transform().lossyScale();

@@ -55,6 +55,7 @@ class Collider : public Component {
 
  protected:
   explicit Collider(Shape shape) : shape_(shape) {}
+  void OnAttached() override;
   void OnEnabled() override;
   void OnDisabled() override;
 
@@ -62,6 +63,7 @@ class Collider : public Component {
   friend class Physics;
   Shape shape_;
   int entry_ = -1;            // index in the physics world's collider table; -1: not taking part
+  bool counted_ = false;      // among the colliders the physics world has room for
   std::uint32_t serial_ = 0;  // order of first registration, kept for life; 0: never registered
 };
 
@@ -116,6 +118,7 @@ class Rigidbody : public Component {
   void AddTorque(Vec3 torque);
 
  protected:
+  void OnAttached() override;
   void OnEnabled() override;
   void OnDisabled() override;
 
@@ -131,6 +134,7 @@ class Rigidbody : public Component {
   bool kinematic_ = true;
   bool gravity_ = false;
   bool live_ = false;  // set by OnEnabled, cleared by OnDisabled
+  bool counted_ = false;  // among the rigidbodies the physics world has bodies for
 };
 
 class Physics {
@@ -168,6 +172,10 @@ class Physics {
   friend class Collider;
   friend class Rigidbody;
   struct Impl;
+  // Room for every collider and body that exists, made as they are attached (while their
+  // objects are built, before play for the pools' copies) so that enabling them never grows a list.
+  void ColliderAttached();
+  void BodyAttached();
   void Register(Collider& c);
   void Unregister(Collider& c);
   std::unique_ptr<Impl> impl_;

@@ -99,6 +99,17 @@ void Scene::ReserveForSlots(std::size_t n) {
   pendingDestroys_.reserve(n);
 }
 
+void Scene::ReserveSlots(std::size_t n) {
+  const std::size_t needed = slots_.size() - freeSlots_.size() + n;
+  if (needed > slots_.capacity()) ReserveForSlots(std::max(needed, 2 * slots_.capacity()));
+}
+
+std::size_t Scene::CountSlots(const GameObject& root) {
+  std::size_t n = 1 + root.components_.size();
+  for (const Transform* c : root.transform_.children_) n += CountSlots(c->gameObject());
+  return n;
+}
+
 Scene::~Scene() {
   loaded_ = false;
   tearingDown_ = true;
@@ -144,7 +155,11 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
   return *o;
 }
 
-GameObject& Scene::Instantiate(const Template& t) {
+GameObject& Scene::Instantiate(const Template& t) { return Build(t, true); }
+
+GameObject& Scene::InstantiateInactive(const Template& t) { return Build(t, false); }
+
+GameObject& Scene::Build(const Template& t, bool active) {
   // A copy made inside another template's build would never be notified: only the outer
   // root's tree is, once it is placed.
   if (building_) throw std::logic_error("a template's build cannot instantiate another template");
@@ -159,6 +174,8 @@ GameObject& Scene::Instantiate(const Template& t) {
     root->transform().SetParent(nullptr, false);
     root->transform().SetLocalPosition(t.position);
     root->transform().SetLocalRotation(t.rotation);
+    // While building, only the flags change: nothing below has been told anything yet.
+    if (!active) root->SetActive(false);
   }
   // Notify the whole new tree now that it is placed.
   if (loaded_ && root->activeInHierarchy()) NotifyActive(*root);
@@ -198,7 +215,8 @@ void Scene::DestroyNow(GameObject& o) {
   if (o.transform_.parent_) {
     o.transform_.DetachFromParent();
   } else {
-    roots_.erase(std::remove(roots_.begin(), roots_.end(), &o), roots_.end());
+    // From the back: the roots that go are most often the newest (copies let go after warming).
+    if (auto it = std::find(roots_.rbegin(), roots_.rend(), &o); it != roots_.rend()) roots_.erase(std::next(it).base());
   }
   FreeSlot(o.slot_);
   // Last, when every handle to the object already reports it gone.

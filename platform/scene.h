@@ -230,6 +230,9 @@ class Scene {
   GameObject& CreateObject(std::string name, Transform* parent = nullptr);
   // Builds a copy of the template at its own position and rotation, then notifies it.
   GameObject& Instantiate(const Template& t);
+  // The same, but the copy's root is made inactive and nothing is notified: its components hear
+  // of it (created, then enabled) when it is first activated, as a new copy would at once.
+  GameObject& InstantiateInactive(const Template& t);
   // Deferred to the end of the frame (FlushDestroys).
   void Destroy(GameObject& object);
 
@@ -264,6 +267,12 @@ class Scene {
   // are kept by size for the next object, so rebuilding what was destroyed allocates nothing.
   pmr::memory_resource& store() { return store_; }
 
+  // Makes room for n more objects and components than exist now, so that making them allocates
+  // no registry entries (their own storage comes from the store).
+  void ReserveSlots(std::size_t n);
+  // Objects and components in the tree under (and including) root.
+  static std::size_t CountSlots(const GameObject& root);
+
   // Registry used by handles.
   void* Lookup(std::uint32_t slot, std::uint32_t generation) const;
   std::uint32_t GenerationOf(std::uint32_t slot) const { return slots_[slot].generation; }
@@ -287,6 +296,7 @@ class Scene {
   void QueueStart(Component& c);
   void DestroyNow(GameObject& object);
   void ComponentAdded(Component& c);
+  GameObject& Build(const Template& t, bool active);
 
   // First: every object and component is given back to it before it goes.
   pmr::unsynchronized_pool_resource store_;

@@ -87,6 +87,14 @@ void PlayerController::OnSceneStart() {
   if (lvNum && lvNum->transform().parent())
     levelCanvas = lvNum->transform().parent()->gameObject().GetComponent<platform::Canvas>();
   if (fireBall) fireBalls = fireBall->GetComponents<Pool>();
+  // The fire rate, not the level data, decides how many fireballs fly at once: storage for full
+  // pools is made before play, so a faster rate than ever before still allocates nothing.
+  std::size_t fireballs = 0;
+  for (Pool* pool : fireBalls) {
+    pool->Warm(pool->maxCount);
+    fireballs += pool->maxCount;
+  }
+  UpdateScheduler::ReserveUpdates(fireballs);  // each fireball in flight has its frame update
   body_ = GetComponent<platform::Rigidbody>();
 }
 

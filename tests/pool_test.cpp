@@ -237,11 +237,12 @@ TEST_F(PoolTest, DestroyingThePoolDestroysEveryCopy) {
 // trim pass destroys and the next hand-outs make again: the new copies take the storage of the old
 // ones, so making them allocates nothing, and they start exactly as new ones.
 TEST_F(PoolTest, CopiesMadeAgainAfterATrimReuseTheStorageAndStartAsNew) {
-  static const platform::AnimatorController kController = [] {
-    platform::AnimatorController c;
-    c.AddState("Idle", 1, true).AddState("Hit", 0.5f, false).AddTrigger("isHit").AddFlag("down");
-    c.AddTransition({"", "Hit", "isHit", {}, false});
-    return c;
+  // Shared by every copy, as the game's models share theirs.
+  static const auto kController = [] {
+    auto c = std::make_shared<platform::AnimatorController>();
+    c->AddState("Idle", 1, true).AddState("Hit", 0.5f, false).AddTrigger("isHit").AddFlag("down");
+    c->AddTransition({"", "Hit", "isHit", {}, false});
+    return std::shared_ptr<const platform::AnimatorController>(std::move(c));
   }();
   prefab.build = [](platform::Scene& s) -> GameObject& {
     GameObject& root = s.CreateObject("copy");
@@ -290,7 +291,7 @@ TEST_F(PoolTest, CopiesMadeAgainAfterATrimReuseTheStorageAndStartAsNew) {
     EXPECT_FALSE(animator->IsTriggerSet("isHit"));
     EXPECT_FALSE(animator->GetBool("down"));
     EXPECT_EQ(animator->currentState(), "Idle");
-    EXPECT_EQ(animator->controller.transitions.size(), 1u);
+    EXPECT_EQ(animator->controller->transitions.size(), 1u);
     auto* body = h->GetComponent<platform::Rigidbody>();
     EXPECT_TRUE(body->isKinematic());
     // Switched to dynamic, a body made in reused storage starts where its object is, at rest.
@@ -300,6 +301,111 @@ TEST_F(PoolTest, CopiesMadeAgainAfterATrimReuseTheStorageAndStartAsNew) {
     EXPECT_EQ(body->worldCenterOfMass(), at);
     EXPECT_EQ(h->transform().childCount(), 1u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Counts what a copy is told, and each build of the template.
+struct Counts {
+  int builds = 0, created = 0, enabled = 0;
+};
+class Told : public platform::Component {
+ public:
+  Counts* counts = nullptr;
+
+ protected:
+  void OnCreated() override { ++counts->created; }
+  void OnEnabled() override { ++counts->enabled; }
+};
+
+// Copies built aside before play are told nothing until handed out, then join as new copies do,
+// at the end of the list under the pool, and the hand-outs build nothing and allocate nothing.
+// Those taken are built aside again, one a frame.
+TEST_F(PoolTest, CopiesPreparedAsideJoinAsNewOnesWhenHandedOutAndAreBuiltAgain) {
+  Counts counts;
+  prefab.build = [&counts](platform::Scene& s) -> GameObject& {
+    ++counts.builds;
+    GameObject& root = s.CreateObject("copy");
+    root.AddComponent<Told>().counts = &counts;
+    root.AddComponent<platform::SphereCollider>().isTrigger = true;
+    return root;
+  };
+  Pool& pool = MakePool(0, 10);
+  world.Load();
+  pool.Prepare(4);
+  world.Step();
+  const int builtBefore = counts.builds;
+  EXPECT_GE(builtBefore, 4);
+  EXPECT_TRUE(pool.pooledObjectList.empty());
+  EXPECT_EQ(counts.created, 0);
+  EXPECT_EQ(counts.enabled, 0);
+
+  long allocations;
+  {
+    allocation_counter::Scope scope;
+    Fill(pool, 4);
+    allocations = scope.allocations();
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(counts.builds, builtBefore);
+  EXPECT_EQ(counts.created, 4);
+  EXPECT_EQ(counts.enabled, 4);
+  ASSERT_EQ(pool.pooledObjectList.size(), 4u);
+  for (const auto& h : pool.pooledObjectList) {
+    EXPECT_TRUE(h->activeInHierarchy());
+    EXPECT_EQ(h->transform().parent(), &pool.transform());
+  }
+
+  // Aside again over the next frames, untold; a fifth hand-out takes one of them.
+  for (int i = 0; i < 4; ++i) world.Step();
+  EXPECT_EQ(counts.builds, builtBefore + 4);
+  EXPECT_EQ(counts.created, 4);
+  Fill(pool, 1);
+  EXPECT_EQ(counts.builds, builtBefore + 4);
+  EXPECT_EQ(counts.created, 5);
+  EXPECT_EQ(pool.pooledObjectList.size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// A pool warmed before play grows during play, past any size it had, into storage that is
+// already there: the scene's blocks and registry, the physics lists and the animator lists.
+TEST_F(PoolTest, AWarmedPoolGrowsToItsFullSizeWithoutAllocating) {
+  static const auto kController = [] {
+    auto c = std::make_shared<platform::AnimatorController>();
+    c->AddState("Idle", 1, true).AddTrigger("isHit");
+    return std::shared_ptr<const platform::AnimatorController>(std::move(c));
+  }();
+  prefab.build = [](platform::Scene& s) -> GameObject& {
+    GameObject& root = s.CreateObject("copy");
+    s.CreateObject("part", &root.transform()).AddComponent<platform::SphereCollider>().isTrigger = true;
+    root.AddComponent<platform::Rigidbody>().SetKinematic(true);
+    root.AddComponent<platform::Animator>().controller = kController;
+    return root;
+  };
+  Pool& pool = MakePool(0, 24);
+  world.Load();
+  pool.Warm(24);
+  world.Step();  // the warming copies go at the end of the frame
+  EXPECT_TRUE(pool.pooledObjectList.empty());
+
+  long allocations;
+  {
+    allocation_counter::Scope scope;
+    for (int i = 0; i < 24; ++i) {
+      GameObject* o = pool.GetInstance();
+      ASSERT_NE(o, nullptr);
+      o->transform().SetPosition(platform::Vec3(2.0f * float(i), 0, 0));  // apart, as props are
+    }
+    world.Step();
+    allocations = scope.allocations();
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(pool.pooledObjectList.size(), 24u);
 }
 
 }  // namespace

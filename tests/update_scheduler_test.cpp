@@ -46,6 +46,29 @@ TEST_F(SchedulerTest, SameOrderRunsNewestFirst) {
   EXPECT_EQ(log, (Log{"C", "B", "A"}));
 }
 
+// Room reserved for a crowd that registers later: registering it allocates nothing, also once
+// the list has emptied and its node has gone back to the pool.
+TEST_F(SchedulerTest, ReservedUpdatesRegisterWithoutAllocating) {
+  std::vector<Probe> crowd;
+  crowd.reserve(64);
+  for (int i = 0; i < 64; ++i) crowd.emplace_back("p", &log);
+  UpdateScheduler::AddUpdate(a.cb());
+  UpdateScheduler::ReserveUpdates(64);
+  for (int round = 0; round < 2; ++round) {
+    long allocations;
+    {
+      allocation_counter::Scope scope;
+      for (Probe& p : crowd) UpdateScheduler::AddUpdate(p.cb());
+      allocations = scope.allocations();
+    }
+    EXPECT_EQ(allocations, 0) << "round " << round;
+    world.Step();
+    EXPECT_EQ(crowd.back().calls, round + 1);
+    for (Probe& p : crowd) UpdateScheduler::RemoveUpdate(p.cb());
+    UpdateScheduler::RemoveUpdate(a.cb());  // the list empties: its node is recycled
+  }
+}
+
 TEST_F(SchedulerTest, DuplicatesAreCalledTwiceAndRemovedOneAtATime) {
   UpdateScheduler::AddUpdate(a.cb());
   UpdateScheduler::AddUpdate(a.cb());
