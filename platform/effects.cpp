@@ -9,9 +9,13 @@ namespace platform {
 
 // ---- ParticleEffect ------------------------------------------------------------------------
 
+void ParticleEffect::SizeStorage() {
+  if (particles_.empty()) particles_.resize(static_cast<std::size_t>(std::max(maxParticles, 1)));
+}
+
 void ParticleEffect::EnsureCapacity() {
-  if (!particles_.empty()) return;
-  particles_.resize(static_cast<std::size_t>(std::max(maxParticles, 1)));
+  SizeStorage();
+  if (rng_ != 0) return;
   // Seeds follow the order in which effects are first used, so a run is repeatable.
   std::uint32_t seed = world().effects().nextSeed_++ * 0x9E3779B9u;
   rng_ = seed ? seed : 1u;
@@ -104,6 +108,8 @@ void ParticleEffect::Advance(float dt) {
   if (!running_ && count_ == 0) playing_ = false;
 }
 
+void ParticleEffect::OnAttached() { world().effects().Attached(*this); }
+
 void ParticleEffect::OnEnabled() {
   EnsureCapacity();
   world().effects().effects_.Add(this);
@@ -145,6 +151,8 @@ void Trail::Advance(float dt) {
   hasLast_ = true;
 }
 
+void Trail::OnAttached() { world().effects().Attached(*this); }
+
 void Trail::OnEnabled() { world().effects().trails_.Add(this); }
 
 // The streak is kept while switched off, as a trail renderer does: its owner clears it.
@@ -152,7 +160,35 @@ void Trail::OnDisabled() { world().effects().trails_.Remove(this); }
 
 // ---- Effects service -----------------------------------------------------------------------
 
+void Effects::Attached(ParticleEffect& e) {
+  attachedEffects_.push_back(Handle<ParticleEffect>(&e));
+  unprepared_ = true;
+}
+
+void Effects::Attached(Trail& t) {
+  attachedTrails_.push_back(Handle<Trail>(&t));
+  unprepared_ = true;
+}
+
+namespace {
+// Forgets the destroyed, and keeps room in `list` for every one left: any may be switched on.
+template <class T, class List>
+void KeepRoomForAll(std::vector<Handle<T>>& attached, List& list) {
+  attached.erase(std::remove_if(attached.begin(), attached.end(), [](const Handle<T>& h) { return !h.get(); }),
+                 attached.end());
+  if (attached.size() > list.capacity()) list.Reserve(std::max(attached.size(), list.capacity() * 2));
+}
+}  // namespace
+
+void Effects::PrepareStorage() {
+  unprepared_ = false;
+  KeepRoomForAll(attachedEffects_, effects_);
+  KeepRoomForAll(attachedTrails_, trails_);
+  for (const Handle<ParticleEffect>& h : attachedEffects_) h.get()->SizeStorage();
+}
+
 void Effects::Advance(float dt) {
+  if (unprepared_) PrepareStorage();
   effects_.Walk([dt](ParticleEffect* e) { e->Advance(dt); });
   trails_.Walk([dt](Trail* t) { t->Advance(dt); });
 }

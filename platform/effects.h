@@ -8,7 +8,8 @@
 //     rate over time and a simulation speed (a multiplier on the effect's own time)
 //   - trails: a streak behind a moving object, kept as a short fixed ring of past positions;
 //     clear, start and end width, lifetime of a point
-// Particles live in a fixed-capacity array per effect, made once: a frame allocates nothing.
+// Particles live in a fixed-capacity array per effect, made once, when the scene loads or at the
+// start of the frame after the effect was added: a frame allocates nothing.
 // Particles are in world space; each effect draws its randomness from its own seeded generator,
 // so effects never change the game's random sequence.
 #pragma once
@@ -66,11 +67,14 @@ class ParticleEffect : public Component {
   void Advance(float dt);
 
  protected:
+  void OnAttached() override;
   void OnEnabled() override;
   void OnDisabled() override;
 
  private:
-  void EnsureCapacity();
+  friend class Effects;
+  void SizeStorage();     // the particle array, at its capacity
+  void EnsureCapacity();  // the array and, at first use, the effect's seed
   float NextRandom();  // in [0, 1)
   void Spawn(int n);
 
@@ -81,7 +85,7 @@ class ParticleEffect : public Component {
   bool running_ = false;  // inside a run: emitting over time
   bool playing_ = false;  // from Play until the run has ended and the last particle died
   bool paused_ = false;
-  std::uint32_t rng_ = 0;
+  std::uint32_t rng_ = 0;  // 0 until first used
 };
 
 struct TrailPoint {
@@ -110,6 +114,7 @@ class Trail : public Component {
   void Advance(float dt);
 
  protected:
+  void OnAttached() override;
   void OnEnabled() override;
   void OnDisabled() override;
 
@@ -126,14 +131,26 @@ class Effects {
   explicit Effects(World& world) : world_(&world) {}
   // Frame step 6: advances every enabled effect and trail on an active object.
   void Advance(float dt);
+  // Makes the storage of every effect and trail added since the last call, whether or not it is
+  // switched on yet: the world calls it when the scene loads, and each frame before advancing,
+  // so that an effect first switched on in play (a form's flame, a pooled prop's burst) finds
+  // its particles and its place in the lists made.
+  void PrepareStorage();
   World& world() const { return *world_; }
 
  private:
   friend class ParticleEffect;
   friend class Trail;
   World* world_;
+  void Attached(ParticleEffect& e);
+  void Attached(Trail& t);
+
   SweepList<ParticleEffect*> effects_;
   SweepList<Trail*> trails_;
+  // Every effect and trail added, until seen destroyed.
+  std::vector<Handle<ParticleEffect>> attachedEffects_;
+  std::vector<Handle<Trail>> attachedTrails_;
+  bool unprepared_ = false;
   std::uint32_t nextSeed_ = 1;
 };
 

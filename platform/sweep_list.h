@@ -47,6 +47,7 @@ class SweepList {
 
   std::size_t size() const { return items_.size(); }
   void Reserve(std::size_t n) { items_.reserve(n); }
+  std::size_t capacity() const { return items_.capacity(); }
 
  private:
   void Sweep() {

@@ -51,6 +51,11 @@ World::~World() {
   scene_.reset();
 }
 
+void World::Load() {
+  scene_->Load();
+  effects_->PrepareStorage();  // before the first frame: effects switched on later find it made
+}
+
 void World::AddFrameHook(FrameHook* hook, const Component* owner, int priority) {
   HookEntry e{hook, Handle<Component>(const_cast<Component*>(owner)), priority};
   // After every hook of the same priority: hooks of one priority run in the order they came.

@@ -94,7 +94,7 @@ class World {
   const WorldOptions& options() const { return options_; }
 
   // Loads the scene (three waves) if it is not loaded yet.
-  void Load() { scene_->Load(); }
+  void Load();
   // Runs one frame of dt seconds (clamped to 1/3 s).
   void Step(float dt = kDefaultFrameTime) { Step(dt, 0.0f); }
   // The same, with `pausedFor` seconds of a debugging pause just ended: real-time (unscaled)

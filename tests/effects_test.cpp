@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/world.h"
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -180,6 +181,40 @@ TEST(TrailTest, KeepsAShortRingOfRecentPlacesAndClearsWithoutAStreak) {
   world.Step(0.02f);
   ASSERT_EQ(trail.pointCount(), 1);
   EXPECT_EQ(trail.point(0).position, Vec3(5, 0, 0));
+}
+
+// An effect or a trail first switched on in play (a form's flame, a pooled prop's burst) finds
+// its particles and its place in the lists made: at load, or, when added later, in the first
+// frame after, before it can be switched on.
+TEST(EffectStorageTest, EffectsAndTrailsFirstSwitchedOnInPlayAllocateNothing) {
+  platform::World world;
+  auto make = [&world](const char* name, int particles) {
+    platform::GameObject& o = world.scene().CreateObject(name);
+    auto& e = o.AddComponent<ParticleEffect>();
+    e.maxParticles = particles;
+    e.burstCount = 8;
+    o.AddComponent<Trail>();
+    o.SetActive(false);
+    return &o;
+  };
+  std::vector<platform::GameObject*> atLoad;
+  for (int i = 0; i < 40; ++i) atLoad.push_back(make("at load", 16 + i));
+  world.Load();
+  platform::GameObject* later = make("added in play", 64);
+  world.Step(0.02f);
+
+  allocation_counter::Scope scope;
+  for (platform::GameObject* o : atLoad) {
+    o->SetActive(true);
+    o->GetComponent<ParticleEffect>()->Play();
+    o->transform().SetLocalPosition(Vec3(1, 0, 0));
+  }
+  later->SetActive(true);
+  later->GetComponent<ParticleEffect>()->Play();
+  for (int i = 0; i < 5; ++i) world.Step(0.02f);
+  EXPECT_EQ(scope.allocations(), 0);
+  EXPECT_GT(later->GetComponent<ParticleEffect>()->particleCount(), 0);
+  EXPECT_GT(atLoad.back()->GetComponent<Trail>()->pointCount(), 0);
 }
 
 }  // namespace
