@@ -112,6 +112,17 @@ Analytics::Analytics(std::string folder, std::uint64_t maxLogBytes)
       path_((std::filesystem::path(folder_) / "analytics.jsonl").string()),
       rotatedPath_((std::filesystem::path(folder_) / "analytics.1.jsonl").string()) {
   line_.reserve(256);
+  for (std::string& q : queue_) q.reserve(256);
+}
+
+Analytics::~Analytics() {
+  if (!writer_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  writer_.join();  // the writer empties the queue before it ends
 }
 
 const char* Analytics::StatusName(Status status) {
@@ -153,11 +164,60 @@ void Analytics::Progression(Status status, const std::string& name) {
     line_ += ",\"time\":";
     AppendJsonString(line_, time);
     line_ += "}\n";
-    std::string_view line(line_);
+  } catch (...) {
+    ++failures_;
+    return;
+  }
+  Hand(line_);
+}
+
+void Analytics::Hand(const std::string& line) {
+#ifdef __EMSCRIPTEN__
+  Append(line);
+#else
+  std::unique_lock lock(mutex_);
+  if (!writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
+  // Full only when the disk has stalled for several levels: the frame waits rather than lose one.
+  done_.wait(lock, [this] { return queued_ < kQueued; });
+  queue_[(head_ + queued_) % kQueued].assign(line);  // within the buffer's kept capacity
+  ++queued_;
+  lock.unlock();
+  wake_.notify_one();
+#endif
+}
+
+void Analytics::WriterLoop() {
+  std::string line;
+  line.reserve(256);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return queued_ > 0 || stopping_; });
+    if (queued_ == 0) return;  // stopping, and all written
+    line.swap(queue_[head_]);
+    head_ = (head_ + 1) % kQueued;
+    --queued_;
+    writing_ = true;
+    lock.unlock();
+    done_.notify_all();
+    Append(line);
+    lock.lock();
+    writing_ = false;
+    if (queued_ == 0) done_.notify_all();
+  }
+}
+
+void Analytics::Flush() {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return queued_ == 0 && !writing_; });
+}
+
+void Analytics::Append(std::string_view full) {
+  try {
+    std::string_view line(full);
     line.remove_prefix(1);
 
     // One write of a whole line to an append-only descriptor: lines from one run never interleave.
-    // No fsync: delivery must not block the frame.
+    // No fsync: a lost event is not worth a stall.
     const char* file = path_.c_str();
     int fd = ::open(file, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0 && errno == ENOENT) {
@@ -183,7 +243,7 @@ void Analytics::Progression(Status status, const std::string& name) {
       fd = ::open(file, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
       if (fd < 0) throw std::system_error(errno, std::generic_category());
     } else if (cutOff) {
-      line = line_;
+      line = full;
     }
     ssize_t n;
     do n = ::write(fd, line.data(), line.size());

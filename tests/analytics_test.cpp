@@ -46,6 +46,7 @@ TEST(AnalyticsTest, EachEventIsOneJsonLineWithTimeSessionStatusAndName) {
   analytics.Progression(Analytics::Status::Start, "0");
   analytics.Progression(Analytics::Status::Complete, "0");
   analytics.Progression(Analytics::Status::Fail, "say \"hi\"\nnext line");
+  analytics.Flush();
 
   const auto events = ReadEvents(analytics.path());
   ASSERT_EQ(events.size(), 3u);
@@ -90,6 +91,7 @@ TEST(AnalyticsTest, NamesOfEveryKindComeBackAndEventsAllocateNothing) {
     allocations = scope.allocations();
   }
   EXPECT_EQ(allocations, 0);
+  analytics.Flush();
   const std::vector<nlohmann::json> events = ReadEvents(analytics.path());
   ASSERT_EQ(events.size(), std::size(cases) + 1);
   for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -106,7 +108,9 @@ TEST(AnalyticsTest, RunsAppendUnderTheirOwnSessions) {
   first.Progression(Analytics::Status::Start, "1");
 
   Analytics second(dir.str());
+  first.Flush();
   second.Progression(Analytics::Status::Start, "2");  // initialises itself
+  second.Flush();
   EXPECT_TRUE(second.initialised());
 
   const auto events = ReadEvents(first.path());
@@ -124,6 +128,7 @@ TEST(AnalyticsTest, AnEventAfterACutOffLineStartsOnALineOfItsOwn) {
   TempFolder::Write(analytics.path(), whole + cut);
   analytics.Progression(Analytics::Status::Complete, "0");
   analytics.Progression(Analytics::Status::Start, "1");
+  analytics.Flush();
 
   std::ifstream in(analytics.path());
   std::vector<std::string> lines;
@@ -145,6 +150,7 @@ TEST(AnalyticsTest, AFullLogBecomesTheOneRotatedFileAndANewOneBegins) {
   constexpr int kEvents = 40;
   for (int i = 0; i < kEvents; ++i) {
     analytics.Progression(Analytics::Status::Start, std::to_string(i));
+    analytics.Flush();
     ASSERT_LE(std::filesystem::file_size(analytics.path()), kCap) << "after event " << i;
   }
   EXPECT_EQ(analytics.delivered(), kEvents);
@@ -173,8 +179,23 @@ TEST(AnalyticsTest, UnwritableFolderNeverThrowsAndCountsFailures) {
   EXPECT_NO_THROW(analytics.Initialise());
   EXPECT_NO_THROW(analytics.Progression(Analytics::Status::Start, "0"));
   EXPECT_NO_THROW(analytics.Progression(Analytics::Status::Fail, "0"));
+  analytics.Flush();
   EXPECT_EQ(analytics.failures(), 2);
   EXPECT_EQ(analytics.delivered(), 0);
+}
+
+// The frame hands events over and goes on; the log's writer appends them. A burst larger than
+// the hand-over queue keeps its order, and an end right after it loses none.
+TEST(AnalyticsTest, EventsHandedOverInABurstAreAllWrittenInOrderByTheEnd) {
+  TempFolder dir;
+  constexpr int kEvents = 100;
+  {
+    Analytics analytics(dir.str());
+    for (int i = 0; i < kEvents; ++i) analytics.Progression(Analytics::Status::Start, std::to_string(i));
+  }
+  const auto events = ReadEvents((dir.path() / "analytics.jsonl").string());
+  ASSERT_EQ(events.size(), std::size_t(kEvents));
+  for (int i = 0; i < kEvents; ++i) EXPECT_EQ(events[i].value("name", ""), std::to_string(i));
 }
 
 }  // namespace

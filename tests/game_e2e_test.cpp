@@ -218,7 +218,7 @@ TEST_F(GameWithBot, ASkipAfterAFailureLaysOutTheLevelTwoFurtherOn) {
   gs().gameManager->LevelSkip();
   world().saveStore().Commit();  // the fail's save is on disk off the frame, its report the frame after
   world().Step();
-  EXPECT_EQ(Events(saves_.path()), (std::vector<Event>{{"start", "0"}, {"fail", "0"}, {"start", "2"}}));
+  EXPECT_EQ(flow_test::ReadProgression(world()), (std::vector<Event>{{"start", "0"}, {"fail", "0"}, {"start", "2"}}));
 }
 
 // The heaviest load: the fastest fire rate, the triple volley and both assistants over a long
@@ -281,7 +281,7 @@ TEST_F(GameTest, TitleControlsOpenTheStoreLinksInTurnAndSaveTheLanguage) {
   EXPECT_EQ(store.TryLoad<std::uint8_t>("appAds", "non"), std::optional<std::uint8_t>(1));
   EXPECT_EQ(store.TryLoad<std::uint8_t>("language", "non"), std::optional<std::uint8_t>(0));
   EXPECT_TRUE(gs().title->isActiveAndEnabled());
-  EXPECT_EQ(Events(saves_.path()), (std::vector<Event>{{"start", "0"}}));
+  EXPECT_EQ(flow_test::ReadProgression(world()), (std::vector<Event>{{"start", "0"}}));
 }
 
 TEST_F(GameTest, AControlWithAnOperationClicksAndTheBackdropDoesNot) {

@@ -266,7 +266,7 @@ TEST(GameManagerSceneTest, CompletingALevelInTheGameSceneRebuildsTheNextOne) {
     EXPECT_TRUE(game->gateContainer->activeSelf());
     EXPECT_EQ(game->playerSetting->levelNum, 1);
     using Events = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(ReadProgression(folder.path()), (Events{{"start", "0"}, {"complete", "0"}, {"start", "1"}}));
+    EXPECT_EQ(ReadProgression(world), (Events{{"start", "0"}, {"complete", "0"}, {"start", "1"}}));
     UpdateScheduler::Shutdown();  // while the scene still exists
   }
 }

@@ -34,7 +34,7 @@ TEST(PubManagerTest, CompletingLevels0And1ReportsEachStartAndCompletion) {
   // The level's end reaches the disk off the frame, and its report the frame after.
   s.world->saveStore().Commit();
   s.world->Step();
-  EXPECT_EQ(ReadProgression(folder.path()), (Events{{"start", "0"}, {"complete", "0"}, {"start", "1"},
+  EXPECT_EQ(ReadProgression(*s.world), (Events{{"start", "0"}, {"complete", "0"}, {"start", "1"},
                                                      {"complete", "1"}, {"start", "2"}}));
 }
 
@@ -48,7 +48,7 @@ TEST(PubManagerTest, AFailureThenSkipReportsTheFailAndSkipsALevel) {
   // The level's end reaches the disk off the frame, and its report the frame after.
   s.world->saveStore().Commit();
   s.world->Step();
-  EXPECT_EQ(ReadProgression(folder.path()), (Events{{"start", "1"}, {"fail", "1"}, {"start", "3"}}));
+  EXPECT_EQ(ReadProgression(*s.world), (Events{{"start", "1"}, {"fail", "1"}, {"start", "3"}}));
 }
 
 TEST(PubManagerTest, InRandomOrderTwoStartsInARowCarryDifferentNames) {
@@ -64,7 +64,7 @@ TEST(PubManagerTest, InRandomOrderTwoStartsInARowCarryDifferentNames) {
   s.world->saveStore().Commit();
   s.world->Step();
   std::vector<std::string> starts;
-  for (const auto& [status, name] : ReadProgression(folder.path()))
+  for (const auto& [status, name] : ReadProgression(*s.world))
     if (status == "start") starts.push_back(name);
   ASSERT_EQ(starts.size(), 41u);
   EXPECT_EQ(starts[0], "29");
@@ -80,7 +80,7 @@ TEST(PubManagerTest, EachEventCarriesTheStatusAndNameGiven) {
   s.pub->EventStart("12");
   s.pub->EventComplete("12");
   s.pub->EventFail("13");
-  const Events events = ReadProgression(folder.path());
+  const Events events = ReadProgression(*s.world);
   ASSERT_EQ(events.size(), 4u);  // the scene start's report of level 0 comes first
   EXPECT_EQ(events[0], (std::pair<std::string, std::string>{"start", "0"}));
   EXPECT_EQ((Events{events.begin() + 1, events.end()}),
@@ -98,14 +98,14 @@ TEST(PubManagerTest, ALevelsEndIsReportedOnlyOnceItsSaveIsOnDisk) {
   platform::SaveStoreTestAccess::DieBeforeNextRename(s.world->saveStore());
   s.gm->LevelComplete();
   s.world->Run(5);
-  EXPECT_EQ(ReadProgression(folder.path()), (Events{{"start", "0"}})) << "reported before its save lasts";
+  EXPECT_EQ(ReadProgression(*s.world), (Events{{"start", "0"}})) << "reported before its save lasts";
   // The committer may not have tried yet, and then this commit is the one that dies.
   if (!s.world->saveStore().Commit()) {
-    EXPECT_EQ(ReadProgression(folder.path()), (Events{{"start", "0"}}));
+    EXPECT_EQ(ReadProgression(*s.world), (Events{{"start", "0"}}));
   }
   ASSERT_TRUE(s.world->saveStore().Commit());
   s.world->Step();
-  EXPECT_EQ(ReadProgression(folder.path()), (Events{{"start", "0"}, {"complete", "0"}}));
+  EXPECT_EQ(ReadProgression(*s.world), (Events{{"start", "0"}, {"complete", "0"}}));
 }
 
 }  // namespace

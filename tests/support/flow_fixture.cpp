@@ -28,4 +28,9 @@ std::vector<std::pair<std::string, std::string>> ReadProgression(const std::stri
   return events;
 }
 
+std::vector<std::pair<std::string, std::string>> ReadProgression(platform::World& world) {
+  world.analytics().Flush();
+  return ReadProgression(std::filesystem::path(world.analytics().path()).parent_path().string());
+}
+
 }  // namespace flow_test

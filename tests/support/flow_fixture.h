@@ -29,5 +29,7 @@ platform::WorldOptions OptionsFor(const TempSaveFolder& folder, std::uint64_t se
 
 // The progression events written to the analytics log of `folder`, as (status, name), in order.
 std::vector<std::pair<std::string, std::string>> ReadProgression(const std::string& folder);
+// The same for a world that still runs: what it has handed over to its log is written first.
+std::vector<std::pair<std::string, std::string>> ReadProgression(platform::World& world);
 
 }  // namespace flow_test
