@@ -379,6 +379,14 @@ class GameSceneRenderTest : public RenderTest {
     const platform::Ui::ScreenRect barBox = ScreenBox(*bar);
     for (const auto& [what, box] : ui) EXPECT_FALSE(Meet(barBox, box)) << moment << ": the boss's bar lies across \"" << what << "\"";
   }
+  // Loads the scene with the autoplay bot at the input; with untilResult it stops at the first
+  // result panel.
+  void LoadWithBot(bool untilResult = false, app::BotOptions options = {}) {
+    bot_ = std::make_unique<app::AutoplayBot>(*world_, *scene_, options);
+    bot_->continueAfterResult = !untilResult;
+    world_->input().SetSource(bot_.get());
+    world_->Load();
+  }
   // The first launch: loads the scene, taps the terms' accept control and waits `frames` more on
   // the title.
   void LoadAndAcceptTerms(int frames) {
@@ -403,6 +411,7 @@ class GameSceneRenderTest : public RenderTest {
   std::unique_ptr<platform::World> world_;
   std::unique_ptr<app::GameScene> scene_;
   platform::ScriptedInput termsInput_;
+  std::unique_ptr<app::AutoplayBot> bot_;  // after the world: it goes first
 };
 
 TEST_F(GameSceneRenderTest, TitleScreenShowsTapTextGatesAndLevelLabel) {
@@ -425,9 +434,7 @@ TEST_F(GameSceneRenderTest, TitleScreenShowsTapTextGatesAndLevelLabel) {
 
 TEST_F(GameSceneRenderTest, MidRunFrameShowsGatesLevelLabelAndNoTitle) {
   Build(save_);
-  app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
-  world_->input().SetSource(&bot);
-  world_->Load();
+  LoadWithBot();
   world_->Run(400);
   ASSERT_TRUE(scene_->player->isControl) << "the bot did not start the run";
   ASSERT_FALSE(scene_->title->isActiveAndEnabled());
@@ -444,9 +451,7 @@ TEST_F(GameSceneRenderTest, MidRunFrameShowsGatesLevelLabelAndNoTitle) {
 // and an enemy on the way.
 TEST_F(GameSceneRenderTest, WorldLabelsNeverOverlapAndGateLabelsFitTheirGates) {
   Build(save_);
-  app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
-  world_->input().SetSource(&bot);
-  world_->Load();
+  LoadWithBot();
   auto ownerWith = [](const platform::GameObject* o, auto* tag) -> decltype(tag) {
     for (const platform::Transform* t = &o->transform(); t; t = t->parent())
       if (auto* c = t->gameObject().GetComponent<std::remove_pointer_t<decltype(tag)>>()) return c;
@@ -501,10 +506,7 @@ TEST_F(GameSceneRenderTest, WorldLabelsNeverOverlapAndGateLabelsFitTheirGates) {
 // boss on screen, the tap prompt clear of both.
 TEST_F(GameSceneRenderTest, BossPhaseKeepsCharacterLowAndSmallBossInViewAndPromptClear) {
   Build(save_);
-  app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
-  bot.continueAfterResult = false;
-  world_->input().SetSource(&bot);
-  world_->Load();
+  LoadWithBot(/*untilResult=*/true);
   int frames = 0;
   while (frames++ < 5000 && !scene_->player->isGoal) world_->Step();
   ASSERT_TRUE(scene_->player->isGoal) << "level 0 did not reach the goal";
@@ -535,9 +537,7 @@ TEST_F(GameSceneRenderTest, BossPhaseKeepsCharacterLowAndSmallBossInViewAndPromp
 // on the title, grows as the track runs and is full at the goal; the next level starts it over.
 TEST_F(GameSceneRenderTest, HudShowsLevelNumberAndProgressGrowsToTheGoal) {
   Build(save_);
-  app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
-  world_->input().SetSource(&bot);
-  world_->Load();
+  LoadWithBot();
   auto* levelText = world_->scene().Find("Level Number")->GetComponent<platform::Text>();
   auto* fill = world_->scene().Find("Progress Fill")->GetComponent<platform::UiRect>();
   world_->Step();
@@ -642,10 +642,7 @@ TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
     Build(save);
     app::BotOptions noTaps;
     noTaps.tapsPerSecond = 0;
-    app::AutoplayBot bot(*world_, *scene_, noTaps);
-    bot.continueAfterResult = false;
-    world_->input().SetSource(&bot);
-    world_->Load();
+    LoadWithBot(/*untilResult=*/true, noTaps);
     int frames = 0;
     while (frames++ < 10000 && !scene_->failPanel->activeSelf() && !scene_->completePanel->activeSelf()) world_->Step();
     ASSERT_TRUE(scene_->failPanel->activeSelf()) << "a boss phase without taps did not fail";
@@ -661,10 +658,7 @@ TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
 
 TEST_F(GameSceneRenderTest, DrawCallsStayWithinBudgetThroughLevelZero) {
   Build(save_);
-  app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
-  bot.continueAfterResult = false;
-  world_->input().SetSource(&bot);
-  world_->Load();
+  LoadWithBot(/*untilResult=*/true);
   int most = 0, frames = 0;
   while (frames < 5000 && !scene_->completePanel->activeSelf() && !scene_->failPanel->activeSelf()) {
     world_->Step();
@@ -877,10 +871,7 @@ TEST(FontTest, LayoutAdvancesAndCentresOnTheBaseline) {
 // the phone budget.
 TEST_F(GameSceneRenderTest, KeyMomentsOfTheFeedbackAreMetAndStayWithinTheDrawBudget) {
   Build(save_);
-  app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
-  bot.continueAfterResult = false;
-  world_->input().SetSource(&bot);
-  world_->Load();
+  LoadWithBot(/*untilResult=*/true);
   int most = 0, mostTriangles = 0;
   auto draw = [&](const char* name) {
     Render(*world_, name);
