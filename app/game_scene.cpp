@@ -482,6 +482,8 @@ struct SceneBuilder {
     d.setting = setting;
     d.stage = &stage->transform();
     d.levelText = levelText;
+    d.completePanel = gs.completePanel;
+    d.failPanel = gs.failPanel;
     d.progressFill = progressFill;
     d.progressWidth = kProgressWidth;
     d.boss = gs.boss;

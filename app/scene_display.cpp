@@ -38,6 +38,7 @@ void SceneDisplay::AfterUpdate() {
 
 void SceneDisplay::ShowLevel() {
   if (!setting || !levelText) return;
+  if ((completePanel && completePanel->activeSelf()) || (failPanel && failPanel->activeSelf())) return;
   const int level = int(setting->levelNum) + 1;
   if (level == shownLevel_) return;
   shownLevel_ = level;

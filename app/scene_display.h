@@ -30,6 +30,10 @@ class SceneDisplay : public platform::Component {
   const PlayerSetting* setting = nullptr;
   const platform::Transform* stage = nullptr;  // the track root; its z runs down to 0 at the goal
   platform::Text* levelText = nullptr;
+  // While a result panel shows, the number stays at the level just played: the saved level has
+  // already moved on to the next one.
+  const platform::GameObject* completePanel = nullptr;
+  const platform::GameObject* failPanel = nullptr;
   platform::UiRect* progressFill = nullptr;
   float progressWidth = 0;  // the fill's full width, in UI units
   // The sound control: its label and plate say whether sound is on.

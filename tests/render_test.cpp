@@ -561,7 +561,13 @@ TEST_F(GameSceneRenderTest, HudShowsLevelNumberAndProgressGrowsToTheGoal) {
   const Frame f = Render(*world_, "render_hud.png");
   const auto bar = world_->ui().ScreenRectOf(*fill);
   EXPECT_GT(f.CountHue(bar.x + bar.w * 0.5f, bar.y + bar.h * 0.5f, 4, 1.0f, 0.6f, 0.15f, 0.97f), 20) << "no bar fill drawn";
-  while (frames++ < 20000 && scene_->playerSetting->levelNum < 1) world_->Step();
+  // On the result panel the saved level has moved on; the number stays at the level played.
+  while (frames++ < 20000 && !scene_->completePanel->activeSelf()) world_->Step();
+  ASSERT_TRUE(scene_->completePanel->activeSelf());
+  world_->Step();
+  EXPECT_EQ(scene_->playerSetting->levelNum, 1);
+  EXPECT_EQ(levelText->text(), "LEVEL 1") << "the panel's level number ran ahead of the level played";
+  while (frames++ < 20000 && scene_->completePanel->activeSelf()) world_->Step();
   world_->Run(30);
   EXPECT_EQ(levelText->text(), "LEVEL 2");
   EXPECT_LT(scene_->display->progress(), 0.1f) << "the bar did not start over";
