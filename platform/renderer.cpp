@@ -460,6 +460,9 @@ struct Renderer::Impl {
   void DrawParticles(const glm::mat4& viewProj, const glm::mat4& invView);
   void DrawLabels(const glm::mat4& view, const glm::mat4& proj);
   void DrawScreenUi(const Input& input);
+  // One draw of sprite triangles through the bound sprite program.
+  void DrawSprites(const std::vector<SpriteVertex>& vertices, const glm::mat4& view, const glm::mat4& proj,
+                   float depthPull);
 
   void AddPlate(std::vector<SpriteVertex>& out, const Transform* space, Ui::ScreenRect r, glm::vec4 color,
                 UiImage::Style style, float pixel);
@@ -1097,12 +1100,17 @@ void Renderer::Impl::DrawLabels(const glm::mat4& view, const glm::mat4& proj) {
   if (labels.empty()) return;
   // Labels sit on or in their props: pulled towards the camera so the prop does not hide them,
   // while a figure standing in front still does.
+  DrawSprites(labels, view, proj, 0.35f);
+}
+
+void Renderer::Impl::DrawSprites(const std::vector<SpriteVertex>& vertices, const glm::mat4& view,
+                                 const glm::mat4& proj, float depthPull) {
   glUniformMatrix4fv(spriteU.view, 1, GL_FALSE, glm::value_ptr(view));
   glUniformMatrix4fv(spriteU.proj, 1, GL_FALSE, glm::value_ptr(proj));
-  glUniform1f(spriteU.depthPull, 0.35f);
-  Upload(spriteVbo, labels);
-  glDrawArrays(GL_TRIANGLES, 0, GLsizei(labels.size()));
-  DrawCall(static_cast<long long>(labels.size() / 3));
+  glUniform1f(spriteU.depthPull, depthPull);
+  Upload(spriteVbo, vertices);
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size()));
+  DrawCall(static_cast<long long>(vertices.size() / 3));
 }
 
 // The screen UI over everything, with the sprite program DrawLabels bound.
@@ -1112,13 +1120,7 @@ void Renderer::Impl::DrawScreenUi(const Input& input) {
   // UI rects are in the world's screen pixels; they map onto the whole frame.
   const glm::mat4 ortho = glm::ortho(0.0f, float(std::max(input.screenWidth(), 1)), 0.0f,
                                      float(std::max(input.screenHeight(), 1)), -1.0f, 1.0f);
-  const glm::mat4 identity(1.0f);
-  glUniformMatrix4fv(spriteU.view, 1, GL_FALSE, glm::value_ptr(identity));
-  glUniformMatrix4fv(spriteU.proj, 1, GL_FALSE, glm::value_ptr(ortho));
-  glUniform1f(spriteU.depthPull, 0.0f);
-  Upload(spriteVbo, screen);
-  glDrawArrays(GL_TRIANGLES, 0, GLsizei(screen.size()));
-  DrawCall(static_cast<long long>(screen.size() / 3));
+  DrawSprites(screen, glm::mat4(1.0f), ortho, 0.0f);
 }
 
 std::vector<std::uint8_t> Renderer::ReadPixels(int width, int height) {

@@ -118,13 +118,11 @@ void DrawBalanceChart(const std::vector<BalanceRow>& rows, const std::vector<flo
   const float width = std::max(900.0f, 160.0f + 28.0f * float(levels.size()));
   const float panelHeight = 300;
   platform::PlotCanvas canvas(int(width), int(90 + 3 * panelHeight + 40));
-  const Vec3 ink{0.1f, 0.1f, 0.12f};
-  canvas.Text(Vec2(20, 32), "Balance: the autoplay bot on every level", 22, ink, platform::TextAlign::kLeft, true);
-  canvas.Text(Vec2(20, 56), subtitle, 13, ink);
+  DrawReportHeading(canvas, "Balance: the autoplay bot on every level", subtitle);
   canvas.Text(Vec2(20, 76),
               "Shaded red: no win at a human rate (at most " + Rate(kHumanTapsPerSecond) +
                   " taps/s); shaded green: every run won at the lowest rate.",
-              13, ink);
+              13, kChartInk);
   float y = 90;
   for (const ChartPanel* p : {&win, &power, &hp}) {
     DrawChartPanel(canvas, Vec2(10, y), Vec2(width - 20, panelHeight), columns, "level", *p);

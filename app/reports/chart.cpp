@@ -14,7 +14,6 @@ using platform::Vec2;
 using platform::Vec3;
 
 namespace {
-constexpr Vec3 kInk{0.1f, 0.1f, 0.12f};
 constexpr Vec3 kGrid{0.86f, 0.86f, 0.88f};
 constexpr float kAxisLeft = 64, kAxisBottom = 40, kTitle = 26;
 
@@ -35,6 +34,11 @@ std::string TickLabel(float v, bool percent) {
   return buf;
 }
 }  // namespace
+
+void DrawReportHeading(PlotCanvas& canvas, const std::string& title, const std::string& subtitle) {
+  canvas.Text(Vec2(20, 32), title, 22, kChartInk, TextAlign::kLeft, true);
+  canvas.Text(Vec2(20, 56), subtitle, 13, kChartInk);
+}
 
 Vec3 SeriesColour(std::size_t i) {
   static const Vec3 colours[8] = {{0.85f, 0.33f, 0.10f}, {0.00f, 0.45f, 0.74f}, {0.47f, 0.67f, 0.19f},
@@ -59,25 +63,25 @@ void DrawChartPanel(PlotCanvas& c, Vec2 topLeft, Vec2 size, const std::vector<st
   auto yPixel = [&](float v) { return plotTop.y + plotSize.y * (1 - (v - panel.yMin) / (yMax - panel.yMin)); };
   auto xCentre = [&](std::size_t i) { return plotTop.x + (float(i) + 0.5f) * columnWidth; };
 
-  c.Text(topLeft + Vec2(kAxisLeft, 17), panel.title, 15, kInk, TextAlign::kLeft, true);
+  c.Text(topLeft + Vec2(kAxisLeft, 17), panel.title, 15, kChartInk, TextAlign::kLeft, true);
   for (const ChartMark& m : panel.marks)
     if (m.column < n) c.FillRect(Vec2(plotTop.x + float(m.column) * columnWidth, plotTop.y), Vec2(columnWidth, plotSize.y), m.colour, 0.25f);
 
   for (float v = panel.yMin; v <= yMax + step * 1e-3f; v += step) {
     const float y = yPixel(v);
     c.Line(Vec2(plotTop.x, y), Vec2(plotTop.x + plotSize.x, y), kGrid);
-    c.Text(Vec2(plotTop.x - 6, y + 4), TickLabel(v, panel.percent), 11, kInk, TextAlign::kRight);
+    c.Text(Vec2(plotTop.x - 6, y + 4), TickLabel(v, panel.percent), 11, kChartInk, TextAlign::kRight);
   }
-  c.TextUp(Vec2(topLeft.x + 14, plotTop.y + plotSize.y / 2), panel.yLabel, 12, kInk);
+  c.TextUp(Vec2(topLeft.x + 14, plotTop.y + plotSize.y / 2), panel.yLabel, 12, kChartInk);
 
   // Every column's label when they fit, else every fifth.
   const std::size_t every = columnWidth >= 18 ? 1 : 5;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i % every != 0 && i + 1 != columns.size()) continue;
-    c.Line(Vec2(xCentre(i), plotTop.y + plotSize.y), Vec2(xCentre(i), plotTop.y + plotSize.y + 4), kInk);
-    c.Text(Vec2(xCentre(i), plotTop.y + plotSize.y + 16), columns[i], 11, kInk, TextAlign::kCentre);
+    c.Line(Vec2(xCentre(i), plotTop.y + plotSize.y), Vec2(xCentre(i), plotTop.y + plotSize.y + 4), kChartInk);
+    c.Text(Vec2(xCentre(i), plotTop.y + plotSize.y + 16), columns[i], 11, kChartInk, TextAlign::kCentre);
   }
-  c.Text(Vec2(plotTop.x + plotSize.x / 2, plotTop.y + plotSize.y + 33), xLabel, 12, kInk, TextAlign::kCentre);
+  c.Text(Vec2(plotTop.x + plotSize.x / 2, plotTop.y + plotSize.y + 33), xLabel, 12, kChartInk, TextAlign::kCentre);
 
   const std::size_t count = panel.series.size();
   for (std::size_t si = 0; si < count; ++si) {
@@ -111,7 +115,7 @@ void DrawChartPanel(PlotCanvas& c, Vec2 topLeft, Vec2 size, const std::vector<st
       flush();
     }
   }
-  c.StrokeRect(plotTop, plotSize, kInk);
+  c.StrokeRect(plotTop, plotSize, kChartInk);
 
   // Legend along the top right.
   float x = plotTop.x + plotSize.x;
@@ -119,7 +123,7 @@ void DrawChartPanel(PlotCanvas& c, Vec2 topLeft, Vec2 size, const std::vector<st
     const ChartSeries& s = panel.series[si];
     const float w = c.TextWidth(s.name, 12);
     x -= w;
-    c.Text(Vec2(x, topLeft.y + 17), s.name, 12, kInk);
+    c.Text(Vec2(x, topLeft.y + 17), s.name, 12, kChartInk);
     x -= 20;
     c.FillRect(Vec2(x, topLeft.y + 8), Vec2(14, 10), s.colour);
     x -= 16;

@@ -41,6 +41,12 @@ struct ChartPanel {
 void DrawChartPanel(platform::PlotCanvas& canvas, platform::Vec2 topLeft, platform::Vec2 size,
                     const std::vector<std::string>& columns, const std::string& xLabel, const ChartPanel& panel);
 
+// The ink of every report's text and axes.
+inline constexpr platform::Vec3 kChartInk{0.1f, 0.1f, 0.12f};
+
+// A report's heading at the top left of its canvas: the title, and under it the subtitle.
+void DrawReportHeading(platform::PlotCanvas& canvas, const std::string& title, const std::string& subtitle);
+
 // Series colours, distinct for up to 8 series.
 platform::Vec3 SeriesColour(std::size_t i);
 

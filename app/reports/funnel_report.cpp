@@ -177,9 +177,7 @@ void DrawFunnelChart(const Funnel& f, const std::string& file, const std::string
   const float width = std::max(900.0f, 160.0f + 30.0f * float(columns.size()));
   const float panelHeight = 320;
   platform::PlotCanvas canvas(int(width), int(70 + 2 * panelHeight + 30));
-  const Vec3 ink{0.1f, 0.1f, 0.12f};
-  canvas.Text(Vec2(20, 32), "Funnel: where players stop", 22, ink, platform::TextAlign::kLeft, true);
-  canvas.Text(Vec2(20, 56), subtitle, 13, ink);
+  DrawReportHeading(canvas, "Funnel: where players stop", subtitle);
   DrawChartPanel(canvas, Vec2(10, 70), Vec2(width - 20, panelHeight), columns, "level", players);
   DrawChartPanel(canvas, Vec2(10, 70 + panelHeight), Vec2(width - 20, panelHeight), columns, "level", rates);
   canvas.Save(file);
