@@ -20,18 +20,30 @@ const bool gCountAll = (allocation_counter::counting = true);
 
 const char* kPassword = "BenchPassword0000001";
 
+// A store whose sealed file is written and its key derived, as the game's is once it runs.
+struct SealedStore {
+  TempFolder dir;
+  platform::SaveStore store{dir.str()};
+  const platform::SaveSettings pass = platform::SaveSettings::Aes(kPassword);
+  SealedStore() {
+    store.Save("level", std::uint16_t{0}, "pass", pass);
+    store.Commit();  // derives the key once
+  }
+};
+
+// Allocations on this thread per iteration since `before`.
+double AllocationsPer(const benchmark::State& state, long before) {
+  return double(allocation_counter::count - before) / double(state.iterations());
+}
+
 // A coin pickup's save, as the game makes it, with the committer writing the sealed file
 // alongside as often as it does in play.
 void BM_SaveDeferred(benchmark::State& state) {
-  TempFolder dir;
-  platform::SaveStore store(dir.str());
-  const auto pass = platform::SaveSettings::Aes(kPassword);
-  store.Save("coin", std::int32_t{0}, "pass", pass);
-  store.Commit();  // derives the key once
+  SealedStore s;
   std::int32_t coin = 0;
   const long before = allocation_counter::count;
-  for (auto _ : state) store.Save("coin", ++coin, "pass", pass);
-  state.counters["allocs_per_save"] = double(allocation_counter::count - before) / double(state.iterations());
+  for (auto _ : state) s.store.Save("coin", ++coin, "pass", s.pass);
+  state.counters["allocs_per_save"] = AllocationsPer(state, before);
 }
 BENCHMARK(BM_SaveDeferred)->Unit(benchmark::kNanosecond);
 
@@ -44,23 +56,19 @@ void BM_SaveAndCommitPlain(benchmark::State& state) {
     store.Save("coin", ++coin, "non");
     store.Commit();
   }
-  state.counters["allocs_per_commit"] = double(allocation_counter::count - before) / double(state.iterations());
+  state.counters["allocs_per_commit"] = AllocationsPer(state, before);
 }
 BENCHMARK(BM_SaveAndCommitPlain)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveAndCommitSealed(benchmark::State& state) {
-  TempFolder dir;
-  platform::SaveStore store(dir.str());
-  const auto pass = platform::SaveSettings::Aes(kPassword);
-  store.Save("level", std::uint16_t{0}, "pass", pass);
-  store.Commit();  // derives the key once
+  SealedStore s;
   std::int32_t coin = 0;
   const long before = allocation_counter::count;
   for (auto _ : state) {
-    store.Save("coin", ++coin, "pass", pass);
-    store.Commit();
+    s.store.Save("coin", ++coin, "pass", s.pass);
+    s.store.Commit();
   }
-  state.counters["allocs_per_commit"] = double(allocation_counter::count - before) / double(state.iterations());
+  state.counters["allocs_per_commit"] = AllocationsPer(state, before);
 }
 BENCHMARK(BM_SaveAndCommitSealed)->Unit(benchmark::kMicrosecond);
 
