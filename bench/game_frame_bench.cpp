@@ -40,6 +40,7 @@
 #include "player/player_controller.h"
 
 #include "support/allocation_counter.h"
+#include "support/level_json.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -242,34 +243,14 @@ void PrintLoad(const char* name, LoadReport& r) {
 
 // ---- levels ----------------------------------------------------------------------------------
 
-std::string Prop(int type, float x, float z, int value) {
-  return "{\"type\": " + std::to_string(type) + ", \"pos\": [" + std::to_string(x) + ", 0, " + std::to_string(z) +
-         "], \"value\": " + std::to_string(value) + "}";
-}
-
 // Both assistant gates early, a few targets, then the boss at the natural fire rate.
 std::string BossLevel() {
-  std::string props = Prop(36, 0, 8, 0) + "," + Prop(36, 0, 14, 0);
+  using level_json::Prop;
+  std::vector<std::string> props{Prop(36, 0, 8, 0), Prop(36, 0, 14, 0)};
   for (float z = 20; z < 50; z += 6)
-    props += "," + Prop(51, -1.2f, z, 1) + "," + Prop(50, -1.2f, z, 3) + "," + Prop(103, 1.2f, z + 3, 0);
-  return "{\"distance\": 60, \"goal\": 30, \"propList\": [" + props + "]}";
-}
-
-// Rate gates that take the fire rate to its floor at once, the triple gate, both assistants,
-// then a long stretch of stands, fuel and obstacles.
-std::string StressLevel() {
-  std::string props;
-  auto add = [&](int type, float x, float z, int value) { props += (props.empty() ? "" : ",") + Prop(type, x, z, value); };
-  for (int i = 0; i < 4; ++i) add(34, 0, 8.0f + 6.0f * float(i), 127);
-  add(35, 0, 34, 0);
-  add(36, 0, 40, 0);
-  add(36, 0, 46, 0);
-  for (float z = 54; z < 170; z += 4) {
-    add(51, -1.2f, z, 1);
-    add(50, -1.2f, z, 40);
-    add(103, 1.2f, z + 2, 0);
-  }
-  return "{\"distance\": 180, \"goal\": 30, \"propList\": [" + props + "]}";
+    for (const std::string& p : {Prop(51, -1.2f, z, 1), Prop(50, -1.2f, z, 3), Prop(103, 1.2f, z + 3, 0)})
+      props.push_back(p);
+  return level_json::Level(60, 30, props);
 }
 
 // ---- fireballs in flight ---------------------------------------------------------------------
@@ -356,7 +337,7 @@ int main(int argc, char** argv) {
     PrintLoad("boss phase with both assistants", r);
   }
   {
-    Game g(StressLevel());
+    Game g(level_json::StressLevel());
     LoadReport r = Play(g, stressLevels);
     PrintLoad("stress: fastest fire rate, triple volley, both assistants", r);
   }

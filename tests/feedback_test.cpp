@@ -26,6 +26,7 @@
 #include "platform/ui.h"
 #include "player/player_controller.h"
 #include "support/game_fixture.h"
+#include "support/level_json.h"
 
 namespace {
 
@@ -33,16 +34,9 @@ using app::FeedbackDisplay;
 using platform::Vec2;
 using platform::Vec3;
 
-std::string Prop(int type, float x, float z, int value) {
-  return "{\"type\": " + std::to_string(type) + ", \"pos\": [" + std::to_string(x) + ", 0, " + std::to_string(z) +
-         "], \"value\": " + std::to_string(value) + "}";
-}
+using level_json::Prop;
 
-std::string Level(const std::vector<std::string>& props) {
-  std::string list;
-  for (const std::string& p : props) list += (list.empty() ? "" : ",") + p;
-  return "{\"distance\": 60, \"goal\": 30, \"propList\": [" + list + "]}";
-}
+std::string Level(const std::vector<std::string>& props) { return level_json::Level(60, 30, props); }
 
 class FeedbackTest : public GameTest {
  protected:

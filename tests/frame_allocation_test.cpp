@@ -15,6 +15,7 @@
 #include "player/player_controller.h"
 #include "support/allocation_counter.h"
 #include "support/game_fixture.h"
+#include "support/level_json.h"
 
 namespace {
 
@@ -49,10 +50,7 @@ void Classify(std::size_t bytes) {
   std::free(names);
 }
 
-std::string Prop(int type, float x, float z, int value) {
-  return "{\"type\": " + std::to_string(type) + ", \"pos\": [" + std::to_string(x) + ", 0, " + std::to_string(z) +
-         "], \"value\": " + std::to_string(value) + "}";
-}
+using level_json::Prop;
 
 // Every gate, item and obstacle kind, both assistants and the triple gate, then the boss.
 std::string EveryPropLevel() {

@@ -19,6 +19,7 @@
 #include "player/player_controller.h"
 #include "core/pool.h"
 #include "support/flow_fixture.h"
+#include "support/level_json.h"
 #include "support/game_fixture.h"
 #include "support/kept_replay.h"
 #include "support/temp_folder.h"
@@ -224,22 +225,7 @@ TEST_F(GameWithBot, ASkipAfterAFailureLaysOutTheLevelTwoFurtherOn) {
 // The heaviest load: the fastest fire rate, the triple volley and both assistants over a long
 // track full of targets, then the boss at a human tap rate.
 TEST_F(GameWithBot, TheWorstCaseRunNeverRunsAPoolDry) {
-  std::string props;
-  auto prop = [&](int type, float x, float z, int value) {
-    if (!props.empty()) props += ",";
-    props += "{\"type\": " + std::to_string(type) + ", \"pos\": [" + std::to_string(x) + ", 0, " + std::to_string(z) +
-             "], \"value\": " + std::to_string(value) + "}";
-  };
-  for (int i = 0; i < 4; ++i) prop(34, 0, 8.0f + 6.0f * float(i), 127);  // wide rate gates: 0.01 s at once
-  prop(35, 0, 34, 0);
-  prop(36, 0, 40, 0);
-  prop(36, 0, 46, 0);
-  for (float z = 54; z < 170; z += 4) {
-    prop(51, -1.2f, z, 1);
-    prop(50, -1.2f, z, 40);
-    prop(103, 1.2f, z + 2, 0);
-  }
-  Start("{\"distance\": 180, \"goal\": 30, \"propList\": [" + props + "]}");
+  Start(level_json::StressLevel());
   UseBot(8);
   PlayerController& player = *gs().player;
   std::size_t mostInFlight = 0;
