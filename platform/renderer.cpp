@@ -826,6 +826,9 @@ namespace {
 // screen (pixels), where they could no longer be read.
 constexpr float kLabelFadeNear = 24.0f, kLabelFadeFar = 34.0f;
 constexpr float kLabelMinHeight = 9.0f;
+// A label closer to the eye than this has passed the runner, whom the camera follows a few units
+// behind: it fades over the last unit rather than sweeping past the lens, huge.
+constexpr float kLabelPassedNear = 2.5f, kLabelPassedFar = 3.5f;
 // Room kept between two labels' boxes on screen, in pixels.
 constexpr float kLabelGap = 2.0f;
 
@@ -864,7 +867,8 @@ void Renderer::Impl::ResolveLabels(RenderStats& stats) {
     LabelBox& b = p.box;
     const float far = std::clamp((kLabelFadeFar - p.depth) / (kLabelFadeFar - kLabelFadeNear), 0.0f, 1.0f);
     const float tiny = std::clamp((b.h - kLabelMinHeight) / kLabelMinHeight, 0.0f, 1.0f);
-    b.alpha *= std::min(far, tiny);
+    const float passed = std::clamp((p.depth - kLabelPassedNear) / (kLabelPassedFar - kLabelPassedNear), 0.0f, 1.0f);
+    b.alpha *= std::min({far, tiny, passed});
     const bool offFrame = b.x > frameW || b.y > frameH || b.x + b.w < 0 || b.y + b.h < 0;
     auto meets = [&b](const LabelBox& o) {
       return b.x < o.x + o.w + kLabelGap && o.x < b.x + b.w + kLabelGap && b.y < o.y + o.h + kLabelGap &&

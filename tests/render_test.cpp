@@ -188,6 +188,25 @@ TEST_F(RenderTest, SceneShowsShapesLabelsUiShadowsAndParticles) {
 
 // A UI object's Transform scales what is drawn: the screen button's text and the gate's world
 // label grow with their scale, and a scale of 0 draws nothing.
+// A label that has come closer to the eye than the runner has been passed: it fades out rather
+// than sweeping past the lens at many times its size. One down the track still shows.
+TEST_F(RenderTest, ALabelPassingTheCameraFadesOut) {
+  const struct {
+    platform::Vec3 gate;
+    int shown;
+  } cases[] = {{{-1, 1, 4}, 1}, {{-0.5f, 2.3f, -2.2f}, 0}};
+  for (const auto& c : cases) {
+    platform::World world(Options());
+    Built b = BuildScene(world);
+    b.gate->transform().SetPosition(c.gate);
+    world.Load();
+    world.Step();
+    Render(world, "render_passed_label.png");
+    EXPECT_EQ(renderer_->stats().labels, c.shown) << "gate at z " << c.gate.z;
+    UpdateScheduler::Shutdown();
+  }
+}
+
 TEST_F(RenderTest, ScaledTextCoversMorePixelsAndScaleZeroDrawsNothing) {
   platform::World world(Options());
   Built b = BuildScene(world);
