@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_files.h"
 #include "app/headless_run.h"
 #include "app/options.h"
 #include "app/replay_run.h"
@@ -30,12 +31,13 @@ int main(int argc, char** argv) {
   int exitStatus = 0;
   auto options = app::OptionsOfCommandLine(argc, argv, exitStatus);
   if (!options) return exitStatus;
+  if (const int status = app::CheckCommandFiles(*options, std::cerr); status != app::kExitDone) return status;
   if (!options->replay.empty()) {
     platform::StopSignal::Install();
     if (options->mapFirst >= 0) return app::RunReplayLevelMap(*options, std::cout, std::cerr);
     if (options->window && !HasDisplay()) {
       std::fprintf(stderr, "blazerun: no display found for --window\n");
-      return 2;
+      return app::kExitBadUsage;
     }
     return app::RunReplay(*options, std::cout, std::cerr);
   }

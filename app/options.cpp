@@ -52,7 +52,7 @@ bool ParseRates(const std::string& s, std::vector<float>& rates) {
     const std::size_t comma = s.find(',', start);
     float r = 0;
     const std::string item = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (!ParseNumber(item, r) || r < 0 || !std::isfinite(r)) return false;
+    if (!ParseNumber(item, r) || !(r >= 0) || !(r <= kMostTapsPerSecond)) return false;
     rates.push_back(r);
     if (comma == std::string::npos) return true;
     start = comma + 1;
@@ -94,7 +94,12 @@ const char* UsageText() {
          "    --window              play it back in a window\n"
          "    --level-map N FILE    instead, draw the recording's path over level N's map\n"
          "  --digest-every N        with --record: frames between state digests (default 30)\n"
-         "  --help                  this text\n";
+         "  --help                  this text\n"
+         "exit status: 0 done; 1 a file it was given cannot be read, written or used (damaged,\n"
+         "  made by another build, level data with problems), or a balance run gave no result;\n"
+         "  2 bad usage (an unknown option, a value out of its range, options that do not go\n"
+         "  together), or the game cannot start; 3 a headless level did not end within 240 s of\n"
+         "  play; 4 a replay went another way than recorded; 128+N stopped by signal N\n";
 }
 
 namespace {
@@ -106,18 +111,26 @@ struct ArgWalk {
   std::string& error;
   std::size_t at = 0;  // the option being read
   const std::string& option() const { return args[at]; }
-  // The next argument as the option's value; false, with the reason, when there is none.
-  bool Value(std::string& out) {
-    if (i + 1 >= args.size()) {
-      error = "option " + option() + " needs a value";
-      return false;
-    }
-    // Empty reads as "not given" further on, which would silently drop the option.
-    if (args[i + 1].empty()) {
-      error = "option " + option() + " needs a value, not an empty one";
-      return false;
-    }
+  // The next argument as the option's value, described by `noun` ("an output path") in the
+  // refusal when there is none. A value that begins with "--" is the next option, not this one's
+  // value: "--balance --levels 0-1" has lost its output path. Empty reads as "not given" further
+  // on, which would silently drop the option.
+  bool Value(std::string& out, const char* noun) {
+    if (i + 1 >= args.size()) return Fail(option() + " needs " + noun);
+    const std::string& next = args[i + 1];
+    if (next.empty()) return Fail(option() + " needs " + noun + ", not an empty one");
+    if (next.rfind("--", 0) == 0) return Fail(option() + " needs " + noun + ", not the option " + next);
     out = args[++i];
+    return true;
+  }
+  // A whole number within [low, high].
+  template <class T>
+  bool Whole(T& out, T low, T high, const char* noun = "a whole number") {
+    std::string v;
+    if (!Value(v, noun)) return false;
+    if (!ParseNumber(v, out) || out < low || out > high)
+      return Fail(option() + " needs " + noun + " from " + std::to_string(low) + " to " + std::to_string(high) +
+                  ", not '" + v + "'");
     return true;
   }
   bool Fail(std::string why) {
@@ -129,6 +142,12 @@ struct ArgWalk {
 enum class Read { kNotThis, kDone, kFailed };
 Read Done(bool ok) { return ok ? Read::kDone : Read::kFailed; }
 
+std::string Decimal(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3g", double(v));
+  return buf;
+}
+
 // The options of a game run: how it plays, where it saves, what it records.
 Read ReadRunOption(ArgWalk& w, Options& o, bool& levelCountGiven) {
   const std::string& a = w.option();
@@ -138,46 +157,48 @@ Read ReadRunOption(ArgWalk& w, Options& o, bool& levelCountGiven) {
   } else if (a == "--help" || a == "-h") {
     o.help = true;
   } else if (a == "--levels") {
-    if (!w.Value(v)) return Read::kFailed;
+    if (!w.Value(v, "a number of levels or a range A-B")) return Read::kFailed;
     if (v.find('-', 1) != std::string::npos) {
-      if (!ParseRange(v, o.firstLevel, o.lastLevel))
-        return Done(w.Fail("--levels needs a whole number >= 0 or a range A-B, not '" + v + "'"));
+      if (!ParseRange(v, o.firstLevel, o.lastLevel) || o.lastLevel > kHighestLevelNumber)
+        return Done(w.Fail("--levels needs a whole number from 0 to " + std::to_string(kMostLevelsToPlay) +
+                           " or a range A-B of levels from 0 to " + std::to_string(kHighestLevelNumber) + ", not '" + v +
+                           "'"));
       o.levelRangeGiven = true;
-    } else if (!ParseNumber(v, o.levels) || o.levels < 0) {
-      return Done(w.Fail("--levels needs a whole number >= 0, not '" + v + "'"));
+    } else if (!ParseNumber(v, o.levels) || o.levels < 0 || o.levels > kMostLevelsToPlay) {
+      return Done(w.Fail("--levels needs a whole number from 0 to " + std::to_string(kMostLevelsToPlay) + ", not '" + v +
+                         "'"));
     } else {
       levelCountGiven = true;
     }
   } else if (a == "--seed") {
-    if (!w.Value(v)) return Read::kFailed;
-    if (!ParseNumber(v, o.seed)) return Done(w.Fail("--seed needs a whole number, not '" + v + "'"));
+    if (!w.Value(v, "a whole number")) return Read::kFailed;
+    if (!ParseNumber(v, o.seed)) return Done(w.Fail("--seed needs a whole number from 0 to 2^64 - 1, not '" + v + "'"));
     o.seedGiven = true;
   } else if (a == "--save-dir") {
-    return Done(w.Value(o.saveDir));
+    return Done(w.Value(o.saveDir, "a folder"));
   } else if (a == "--frame-time") {
-    if (!w.Value(v)) return Read::kFailed;
-    if (!ParseNumber(v, o.frameTime) || !(o.frameTime > 0) || o.frameTime > 1.0f / 3.0f)
-      return Done(w.Fail("--frame-time needs seconds in (0, 0.333], not '" + v + "'"));
+    if (!w.Value(v, "seconds")) return Read::kFailed;
+    if (!ParseNumber(v, o.frameTime) || !(o.frameTime >= kShortestFrameTime) || !(o.frameTime <= kLongestFrameTime))
+      return Done(w.Fail("--frame-time needs seconds from " + Decimal(kShortestFrameTime) + " to " +
+                         Decimal(kLongestFrameTime) + ", not '" + v + "'"));
   } else if (a == "--taps-per-second") {
-    if (!w.Value(v)) return Read::kFailed;
+    if (!w.Value(v, "a rate or a list of rates")) return Read::kFailed;
     if (!ParseRates(v, o.tapRates))
-      return Done(w.Fail("--taps-per-second needs a number >= 0 or a list such as 4,6,8, not '" + v + "'"));
+      return Done(w.Fail("--taps-per-second needs a number from 0 to " + Decimal(kMostTapsPerSecond) +
+                         " or a list such as 4,6,8, not '" + v + "'"));
     o.tapsPerSecond = o.tapRates.front();
   } else if (a == "--script") {
-    return Done(w.Value(o.script));
+    return Done(w.Value(o.script, "a script file"));
   } else if (a == "--frames") {
-    if (!w.Value(v)) return Read::kFailed;
-    if (!ParseNumber(v, o.frames) || o.frames < 0) return Done(w.Fail("--frames needs a whole number >= 0, not '" + v + "'"));
+    return Done(w.Whole(o.frames, 0, kMostFrames));
   } else if (a == "--record") {
-    return Done(w.Value(o.record));
+    return Done(w.Value(o.record, "an output file"));
   } else if (a == "--replay") {
-    return Done(w.Value(o.replay));
+    return Done(w.Value(o.replay, "a recording"));
   } else if (a == "--window") {
     o.window = true;
   } else if (a == "--digest-every") {
-    if (!w.Value(v)) return Read::kFailed;
-    if (!ParseNumber(v, o.digestEvery) || o.digestEvery < 1)
-      return Done(w.Fail("--digest-every needs a whole number >= 1, not '" + v + "'"));
+    return Done(w.Whole(o.digestEvery, 1, kMostFrames, "a number of frames"));
   } else {
     return Read::kNotThis;
   }
@@ -189,26 +210,25 @@ Read ReadToolOption(ArgWalk& w, Options& o) {
   const std::string& a = w.option();
   std::string v;
   if (a == "--check-levels") {
-    return Done(w.Value(o.checkLevels));
+    return Done(w.Value(o.checkLevels, "a level file"));
   } else if (a == "--screenshot") {
-    return Done(w.Value(o.screenshot));
+    return Done(w.Value(o.screenshot, "an output file"));
   } else if (a == "--level-map") {
-    if (!w.Value(v)) return Read::kFailed;
-    if (!ParseRange(v, o.mapFirst, o.mapLast))
-      return Done(w.Fail("--level-map needs a level number or a range A-B, not '" + v + "'"));
-    return Done(w.Value(o.mapFile));
+    if (!w.Value(v, "a level number or a range A-B, then an output file")) return Read::kFailed;
+    if (!ParseRange(v, o.mapFirst, o.mapLast) || o.mapLast > kHighestLevelNumber)
+      return Done(w.Fail("--level-map needs a level number from 0 to " + std::to_string(kHighestLevelNumber) +
+                         " or a range A-B, not '" + v + "'"));
+    return Done(w.Value(o.mapFile, "an output file after its levels"));
   } else if (a == "--level-file") {
-    return Done(w.Value(o.levelFile));
+    return Done(w.Value(o.levelFile, "a level file"));
   } else if (a == "--maps") {
-    return Done(w.Value(o.mapsFolder));
+    return Done(w.Value(o.mapsFolder, "an output folder"));
   } else if (a == "--balance") {
-    return Done(w.Value(o.balance));
+    return Done(w.Value(o.balance, "an output path"));
   } else if (a == "--seeds") {
-    if (!w.Value(v)) return Read::kFailed;
-    if (!ParseNumber(v, o.seeds) || o.seeds < 1) return Done(w.Fail("--seeds needs a whole number >= 1, not '" + v + "'"));
+    return Done(w.Whole(o.seeds, 1, kMostSeeds));
   } else if (a == "--jobs") {
-    if (!w.Value(v)) return Read::kFailed;
-    if (!ParseNumber(v, o.jobs) || o.jobs < 1) return Done(w.Fail("--jobs needs a whole number >= 1, not '" + v + "'"));
+    return Done(w.Whole(o.jobs, 1, kMostJobs));
   } else if (a == "--funnel") {
     // Every argument up to the next option: the logs, then the output.
     while (w.i + 1 < w.args.size() && w.args[w.i + 1].rfind("--", 0) != 0) {

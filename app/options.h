@@ -8,6 +8,17 @@
 
 namespace app {
 
+// The ranges of the numbers a command line may give: what the game can play. A value outside is
+// refused with the option's name and its range.
+inline constexpr float kShortestFrameTime = 0.001f;      // 1000 frames a second; below, a run barely moves
+inline constexpr float kLongestFrameTime = 1.0f / 3.0f;  // the world takes no longer frame than this
+inline constexpr int kMostLevelsToPlay = 1000000;        // about two years of play at a minute a level
+inline constexpr int kHighestLevelNumber = 65535;        // the saved level is a 16-bit number
+inline constexpr float kMostTapsPerSecond = 100;         // a tap a frame and more at any frame rate a screen has
+inline constexpr int kMostFrames = 4 * 60 * 60 * 60;     // 4 hours at 60 frames a second (a script's length too)
+inline constexpr int kMostSeeds = 1000;
+inline constexpr int kMostJobs = 1024;
+
 struct Options {
   bool headless = false;
   bool help = false;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/options.h"
 #include "combat/boss_manager.h"
 #include "core/pool.h"
 #include "flow/player_setting.h"
@@ -15,6 +16,8 @@
 #include "player/player_controller.h"
 
 namespace app {
+
+static_assert(kLongestFrameTime == platform::World::kMaxFrameTime, "--frame-time's bound is the world's longest frame");
 
 namespace {
 
@@ -110,6 +113,14 @@ struct ReplayReader {
     }
     if (word.empty() || end != word.c_str() + word.size() || errno == ERANGE) Fail("'" + word + "' is not a number here");
   }
+  // A number the game reads from the file must be one it can play: `field` names it.
+  template <class T>
+  void Within(const char* field, T value, T low, T high, const char* unit = "") const {
+    if (value >= low && value <= high) return;  // false for NaN too
+    std::ostringstream s;
+    s << field << " " << value << " is outside " << low << " to " << high << unit;
+    Fail(s.str());
+  }
   void Need(std::size_t n) const {
     if (v.size() != n) Fail("'" + key + "' needs " + std::to_string(n) + " values, not " + std::to_string(v.size()));
   }
@@ -132,6 +143,16 @@ struct ReplayReader {
     Number(v[5], f.y);
     Number(v[6], f.screenWidth);
     Number(v[7], f.screenHeight);
+    // A window's frames are as long as the machine made them (the world clamps a long one), and
+    // a minimised window gives a 0 x 0 screen, which playback leaves as it was.
+    Within("frame time", f.dt, 0.0f, kLongestRecordedFrame, " s");
+    Within("paused time", f.pausedFor, 0.0f, kLongestRecordedFrame, " s");
+    Within("pointer down", down, 0, 1);
+    Within("pointer pressed", pressed, 0, 1);
+    Within("pointer x", f.x, -platform::kMostPointerCoordinate, platform::kMostPointerCoordinate);
+    Within("pointer y", f.y, -platform::kMostPointerCoordinate, platform::kMostPointerCoordinate);
+    Within<int>("screen width", f.screenWidth, 0, platform::kMostScreenSide);
+    Within<int>("screen height", f.screenHeight, 0, platform::kMostScreenSide);
     f.down = down != 0;
     f.pressed = pressed != 0;
     for (std::size_t k = 8; k < v.size(); ++k) Number(v[k], f.keys[f.keyCount++]);
@@ -164,17 +185,28 @@ struct ReplayReader {
     if (n != r.frames.size()) Fail("'end' counts " + v[0] + " frames, the file holds " + std::to_string(r.frames.size()));
     ended = true;
   }
+  // 0: the frames' own times; else a fixed time as --frame-time takes it.
+  void FrameTime(float t) const {
+    if (t == 0.0f) return;
+    Within("frame-time", t, kShortestFrameTime, kLongestFrameTime, " s (or 0, the frames' own)");
+  }
   // A header field; false when the key is none.
   bool HeaderField() {
     ReplayHeader& h = r.header;
     if (key == "game-version") Need(1), h.gameVersion = v[0];
     else if (key == "level-data") Need(1), Number(v[0], h.levelData, 16);
     else if (key == "seed") Need(1), Number(v[0], h.seed);
-    else if (key == "frame-time") Need(1), Number(v[0], h.frameTime);
-    else if (key == "levels") Need(1), Number(v[0], h.levels);
-    else if (key == "screen") Need(2), Number(v[0], h.screenWidth), Number(v[1], h.screenHeight);
-    else if (key == "digest-every") Need(1), Number(v[0], h.digestEvery);
-    else return false;
+    else if (key == "frame-time") Need(1), Number(v[0], h.frameTime), FrameTime(h.frameTime);
+    else if (key == "levels") Need(1), Number(v[0], h.levels), Within("levels", h.levels, 0, kMostLevelsToPlay);
+    else if (key == "screen") {
+      Need(2), Number(v[0], h.screenWidth), Number(v[1], h.screenHeight);
+      Within("screen width", h.screenWidth, 1, platform::kMostScreenSide, " pixels");
+      Within("screen height", h.screenHeight, 1, platform::kMostScreenSide, " pixels");
+    } else if (key == "digest-every") {
+      Need(1), Number(v[0], h.digestEvery), Within("digest-every", h.digestEvery, 1, kMostFrames, " frames");
+    } else {
+      return false;
+    }
     return true;
   }
   void Line() {

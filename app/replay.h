@@ -29,6 +29,8 @@ namespace app {
 inline constexpr const char* kGameVersion = "1.4.0";
 inline constexpr int kReplayFormat = 1;
 inline constexpr int kDefaultDigestEvery = 30;
+// The longest frame or pause a recording may hold: a day (a machine woken from sleep).
+inline constexpr float kLongestRecordedFrame = 24 * 60 * 60;
 
 struct ReplayHeader {
   int format = kReplayFormat;

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "app/command_files.h"
 #include "app/game_scene.h"
 #include "app/level_report.h"
 #include "app/reports/level_map.h"
@@ -64,8 +65,11 @@ struct ReplayGame {
   }
 };
 
-std::unique_ptr<ReplayGame> StartReplay(const Options& options, const Replay& replay, std::ostream& err) {
+// `status` says why when it returns null: the recording or its folder does not fit (a file at
+// fault), or the game cannot start.
+std::unique_ptr<ReplayGame> StartReplay(const Options& options, const Replay& replay, std::ostream& err, int& status) {
   auto game = std::make_unique<ReplayGame>();
+  status = kExitBadFile;
   try {
     // The level data is checked before a save is written anywhere.
     const std::string mismatch = ReplayMismatch(replay.header, LevelDataDigest(platform::Resources()), options.replay);
@@ -74,6 +78,12 @@ std::unique_ptr<ReplayGame> StartReplay(const Options& options, const Replay& re
       return nullptr;
     }
     game->saves = std::make_unique<ReplaySaves>(options.saveDir, replay);
+  } catch (const std::exception& e) {
+    err << "blazerun: " << e.what() << "\n";
+    return nullptr;
+  }
+  status = kExitBadUsage;
+  try {
     platform::WorldOptions wo;
     wo.seed = replay.header.seed;
     wo.saveFolder = game->saves->folder();
@@ -101,8 +111,9 @@ void StepRecorded(platform::World& world, const ReplayPlayer& player) {
 }
 
 int RunReplayHeadless(const Options& options, const Replay& replay, std::ostream& out, std::ostream& err) {
-  const auto game = StartReplay(options, replay, err);
-  if (!game) return 2;
+  int status = kExitDone;
+  const auto game = StartReplay(options, replay, err, status);
+  if (!game) return status;
   platform::World& world = *game->world;
   LevelReport report(world, *game->scene);
   double played = 0;
@@ -120,7 +131,7 @@ int RunReplayHeadless(const Options& options, const Replay& replay, std::ostream
     std::string mismatch;
     if (!game->player->Check(world, *game->scene, mismatch)) {
       err << "blazerun: " << options.replay << ": " << mismatch << "\n";
-      return 4;
+      return kExitReplayWentAnotherWay;
     }
   }
   world.saveStore().Commit();
@@ -135,19 +146,19 @@ int RunReplayHeadless(const Options& options, const Replay& replay, std::ostream
 
 int RunReplay(const Options& options, std::ostream& out, std::ostream& err) {
   Replay replay;
-  if (!LoadReplay(options.replay, replay, err)) return 2;
+  if (!LoadReplay(options.replay, replay, err)) return kExitBadFile;
   if (!options.window) return RunReplayHeadless(options, replay, out, err);
   const std::string mismatch = ReplayMismatch(replay.header, LevelDataDigest(platform::Resources()), options.replay);
   if (!mismatch.empty()) {
     err << "blazerun: replay refused: " << mismatch << "\n";
-    return 2;
+    return kExitBadFile;
   }
   std::unique_ptr<ReplaySaves> saves;
   try {
     saves = std::make_unique<ReplaySaves>(options.saveDir, replay);
   } catch (const std::exception& e) {
     err << "blazerun: " << e.what() << "\n";
-    return 2;
+    return kExitBadFile;
   }
   Options o = options;
   o.saveDir = saves->folder();
@@ -165,7 +176,8 @@ std::optional<MapPath> RecordedPath(const Options& options, const Replay& replay
                                     std::ostream& err) {
   Options o = options;
   o.saveDir.clear();  // a scratch folder: drawing a path writes no saves of anyone's
-  const auto game = StartReplay(o, replay, err);
+  int status = kExitDone;
+  const auto game = StartReplay(o, replay, err, status);
   if (!game) return std::nullopt;
   platform::World& world = *game->world;
   const GameScene& scene = *game->scene;
@@ -184,7 +196,7 @@ std::optional<MapPath> RecordedPath(const Options& options, const Replay& replay
 
 int RunReplayLevelMap(const Options& options, std::ostream& out, std::ostream& err) {
   Replay replay;
-  if (!LoadReplay(options.replay, replay, err)) return 2;
+  if (!LoadReplay(options.replay, replay, err)) return kExitBadFile;
   const LevelDataResult levels = LoadLevelData(platform::Resources());
   if (!levels.ok() || options.mapFirst >= int(levels.data.levelList.size())) {
     err << "blazerun: level " << options.mapFirst << " is not in the game's level data\n";
@@ -192,7 +204,7 @@ int RunReplayLevelMap(const Options& options, std::ostream& out, std::ostream& e
   }
   const Level& level = levels.data.levelList[options.mapFirst];
   const std::optional<MapPath> path = RecordedPath(options, replay, options.mapFirst, MapLayout(level).goalZ(), err);
-  if (!path) return 2;
+  if (!path) return kExitBadFile;
   if (path->points.empty()) {
     err << "blazerun: " << options.replay << " does not play level " << options.mapFirst << "\n";
     return 1;

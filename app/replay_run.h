@@ -31,8 +31,9 @@ class ReplaySaves {
   std::string folder_;
 };
 
-// Returns the exit code: 0 when the replay went as recorded; 2 when it cannot start (a file that
-// cannot be read, another build or other level data); 4 when a state digest differs.
+// Returns the exit code: 0 when the replay went as recorded; 1 when the recording cannot be read,
+// is damaged, was made by another build or with other level data, or its --save-dir holds saves;
+// 2 when the game cannot start; 4 when a state digest differs.
 int RunReplay(const Options& options, std::ostream& out, std::ostream& err);
 // The place on the track (x across, z from the start) of the character in every frame of the
 // replay in which it runs level `level` (0-based), whose goal line is at `goalZ`. Empty when

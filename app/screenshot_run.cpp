@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "app/autoplay_bot.h"
+#include "app/command_files.h"
 #include "app/game_scene.h"
 #include "platform/font.h"
 #include "platform/headless/offscreen_context.h"
@@ -62,7 +63,7 @@ int RunScreenshot(const Options& options, std::ostream& out, std::ostream& err) 
     platform::WritePng(options.screenshot, w, h, platform::Renderer::ReadPixels(w, h));
   } catch (const std::exception& e) {
     err << "blazerun: " << e.what() << "\n";
-    return 2;
+    return kExitBadFile;
   }
   const platform::RenderStats& s = renderer->stats();
   out << "screenshot: " << options.screenshot << " (" << w << " x " << h << ", frame " << world.frameCount() << ", "

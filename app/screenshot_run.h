@@ -12,8 +12,9 @@ namespace app {
 constexpr int kScreenshotWidth = 540;
 constexpr int kScreenshotHeight = 960;
 
-// Returns the process exit code: 0 when the PNG was written; prints the draw-call count of the
-// rendered frame to `out`, errors to `err`.
+// Returns the process exit code: 0 when the PNG was written, 1 when it cannot be, 2 when nothing
+// can be rendered or the game cannot start; prints the draw-call count of the rendered frame to
+// `out`, errors to `err`.
 int RunScreenshot(const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace app

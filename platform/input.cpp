@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -48,6 +49,15 @@ ScriptedInput ScriptedInput::Parse(std::istream& in, const std::string& source) 
       std::string extra;
       if (words >> extra) fail("unexpected '" + extra + "' after '" + cmd + "'");
     };
+    // A position is screen pixels: beyond what a screen and a drag off it reach it is a typo.
+    auto place = [&](const char* name, float v) {
+      if (!(std::fabs(v) <= kMostPointerCoordinate)) {
+        std::ostringstream s;
+        s << v;
+        fail("'" + cmd + "': " + name + " " + s.str() + " is outside -" + std::to_string(int(kMostPointerCoordinate)) +
+             " to " + std::to_string(int(kMostPointerCoordinate)) + " pixels");
+      }
+    };
     auto push = [&](bool down, Vec2 p) {
       s.AppendFrame(down, p, std::move(pendingKeys));
       pendingKeys.clear();
@@ -55,11 +65,17 @@ ScriptedInput ScriptedInput::Parse(std::istream& in, const std::string& source) 
     if (cmd == "hold") {
       float x, y; std::string count;
       need(x, y, count);
+      place("X", x);
+      place("Y", y);
       const std::size_t n = frames(count);
       for (std::size_t i = 0; i < n; ++i) push(true, {x, y});
     } else if (cmd == "drag") {
       float x0, y0, x1, y1; std::string count;
       need(x0, y0, x1, y1, count);
+      place("X0", x0);
+      place("Y0", y0);
+      place("X1", x1);
+      place("Y1", y1);
       const std::size_t n = frames(count);
       for (std::size_t i = 0; i < n; ++i) {
         const float t = n > 1 ? float(i) / float(n - 1) : 1.0f;

@@ -13,6 +13,12 @@
 
 namespace platform {
 
+// The widest screen side, in pixels, that input is read for, and how far beyond the screen a
+// pointer's position may lie (a drag may leave the window): what scripts and recordings give
+// outside these is refused.
+inline constexpr int kMostScreenSide = 16384;
+inline constexpr float kMostPointerCoordinate = 65536.0f;
+
 struct InputFrame {
   bool pointerDown = false;  // the primary pointer is down at this frame
   Vec2 pointer{0, 0};        // its position
@@ -30,7 +36,7 @@ class InputSource {
 };
 
 // A pointer script for headless runs. One command per line, '#' starts a comment:
-//   hold X Y N          pointer down at (X, Y) for N frames
+//   hold X Y N          pointer down at (X, Y) for N frames (X, Y within +-kMostPointerCoordinate)
 //   drag X0 Y0 X1 Y1 N  pointer down, moving linearly from (X0, Y0) to (X1, Y1) over N frames
 //   up N                pointer up for N frames
 //   key K               key K goes down in the next frame (no time passes)

@@ -1,5 +1,8 @@
 #include "platform/output_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +26,30 @@ void MakeFolder(const std::string& path) {
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
   if (ec) throw std::runtime_error(path + ": cannot make the folder (" + ec.message() + ")");
+}
+
+void PrepareOutputFile(const std::string& path) {
+  namespace fs = std::filesystem;
+  if (path.empty()) throw std::runtime_error("an output file needs a name");
+  const std::string folder = FolderOf(path);
+  std::error_code ec;
+  if (!folder.empty() && !fs::is_directory(folder, ec)) {
+    fs::create_directories(folder, ec);
+    if (ec) throw std::runtime_error(path + ": cannot make its folder " + folder + " (" + ec.message() + ")");
+  }
+  if (fs::is_directory(path, ec)) throw std::runtime_error(path + ": cannot write the file (it is a folder)");
+  // A file there already is opened without truncating it; a new one is made and taken away again.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  const bool existed = fd >= 0;
+  if (!existed && errno == ENOENT) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error(path + ": cannot write the file (" + std::strerror(errno) + ")");
+  ::close(fd);
+  if (!existed) ::unlink(path.c_str());
+}
+
+void PrepareOutputFolder(const std::string& path) {
+  MakeFolder(path);
+  PrepareOutputFile((std::filesystem::path(path) / ".blazerun-write-check").string());
 }
 
 std::string FolderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }

@@ -72,6 +72,9 @@ TEST(ScriptedInputTest, RefusesBadCommandsNamingTheFileAndLine) {
       {"up 1 2", "run.txt:1: unexpected '2' after 'up'"},
       {"key ab", "run.txt:1: key must be one character"},
       {"jump 3", "run.txt:1: unknown command 'jump'"},
+      // Positions are pixels on a screen, or just off it during a drag.
+      {"hold 1e30 2 5", "run.txt:1: 'hold': X 1e+30 is outside -65536 to 65536 pixels"},
+      {"up 2\ndrag 0 0 1 -70000 5", "run.txt:2: 'drag': Y1 -70000 is outside -65536 to 65536 pixels"},
   };
   for (const Case& c : cases) {
     try {
@@ -83,6 +86,7 @@ TEST(ScriptedInputTest, RefusesBadCommandsNamingTheFileAndLine) {
   }
   // The bound itself is a script the game plays.
   EXPECT_EQ(ParseText("hold 1 2 " + max).length(), ScriptedInput::kMaxScriptFrames);
+  EXPECT_EQ(ParseText("drag -65536 0 65536 -65536 2").length(), 2u);
 }
 
 }  // namespace

@@ -160,9 +160,14 @@ TEST(LevelMap, DrawsARangeFromALevelFileAndRefusesLevelsItLacks) {
   std::ostringstream out2, err2;
   EXPECT_EQ(app::RunLevelMap(30, 30, (dir.path() / "x.png").string(), levels.string(), out2, err2), 1);
   EXPECT_THAT(err2.str(), HasSubstr("levels 0 to 29"));
+  // A missing folder is made; a file where a folder should be cannot hold one, and is named.
   std::ostringstream out3, err3;
-  EXPECT_EQ(app::RunLevelMap(0, 0, (dir.path() / "no-such-folder" / "x.png").string(), levels.string(), out3, err3), 1);
-  EXPECT_THAT(err3.str(), HasSubstr("no-such-folder/x.png"));
+  EXPECT_EQ(app::RunLevelMap(0, 0, (dir.path() / "new-folder" / "x.png").string(), levels.string(), out3, err3), 0)
+      << err3.str();
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "new-folder" / "x.png"));
+  std::ostringstream out4, err4;
+  EXPECT_EQ(app::RunLevelMap(0, 0, (dir.path() / "levels.json" / "x.png").string(), levels.string(), out4, err4), 1);
+  EXPECT_THAT(err4.str(), HasSubstr("levels.json/x.png"));
 }
 
 TEST(LevelMap, CheckLevelsWritesEveryMapOnlyWhenTheFileIsSound) {

@@ -35,6 +35,86 @@ TEST(Options, RefusesBadValuesNamingTheOption) {
   }
 }
 
+// Every number is bound to what the game can play, and a refusal names the option and its range.
+TEST(Options, BoundsEveryNumberToWhatTheGamePlays) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{"--frame-time", "1e-30"}, "--frame-time needs seconds from 0.001 to 0.333, not '1e-30'"},
+      {{"--frame-time", "nan"}, "--frame-time needs seconds from 0.001"},
+      {{"--frame-time", "0.0009"}, "--frame-time"},
+      {{"--frame-time", "0.001"}, ""},
+      {{"--frame-time", "0.3333"}, ""},
+      {{"--frame-time", "0.34"}, "--frame-time"},
+      {{"--levels", "1000001"}, "--levels needs a whole number from 0 to 1000000, not '1000001'"},
+      {{"--levels", "1000000"}, ""},
+      {{"--taps-per-second", "1e30"}, "--taps-per-second needs a number from 0 to 100"},
+      {{"--taps-per-second", "inf"}, "--taps-per-second"},
+      {{"--taps-per-second", "100"}, ""},
+      {{"--balance", "b", "--taps-per-second", "4,nan"}, "--taps-per-second"},
+      {{"--frames", "864001"}, "--frames needs a whole number from 0 to 864000, not '864001'"},
+      {{"--frames", "864000"}, ""},
+      {{"--frames", "99999999999"}, "--frames"},
+      {{"--digest-every", "864001"}, "--digest-every needs a number of frames from 1 to 864000"},
+      {{"--balance", "b", "--seeds", "1001"}, "--seeds needs a whole number from 1 to 1000"},
+      {{"--balance", "b", "--jobs", "1025"}, "--jobs needs a whole number from 1 to 1024"},
+      {{"--balance", "b", "--levels", "0-65536"}, "--levels"},
+      {{"--balance", "b", "--levels", "0-65535"}, ""},
+      {{"--level-map", "70000", "m.png"}, "--level-map needs a level number from 0 to 65535"},
+      {{"--seed", "18446744073709551616"}, "--seed needs a whole number from 0 to 2^64 - 1"},
+      {{"--seed", "18446744073709551615"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const bool ok = app::ParseOptions(c.args, error).has_value();
+    if (*c.says == 0) {
+      EXPECT_TRUE(ok) << c.args[c.args.size() - 1] << ": " << error;
+    } else {
+      EXPECT_FALSE(ok) << c.args[c.args.size() - 1];
+      EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+  }
+}
+
+// A value that begins with "--" is the next option: "--balance --levels 0-1 ..." would take
+// "--levels" as its output path. Every option that takes a value says what it needs.
+TEST(Options, RefusesAnOptionInPlaceOfAValue) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--balance", "--levels", "0-1"}, "--balance needs an output path, not the option --levels"},
+      {{"--balance"}, "--balance needs an output path"},
+      {{"--record", "--headless"}, "--record needs an output file"},
+      {{"--screenshot", "--frames", "3"}, "--screenshot needs an output file"},
+      {{"--save-dir", "--headless"}, "--save-dir needs a folder"},
+      {{"--script", "--headless"}, "--script needs a script file"},
+      {{"--check-levels", "--maps", "m"}, "--check-levels needs a level file"},
+      {{"--check-levels", "l.json", "--maps", "--headless"}, "--maps needs an output folder"},
+      {{"--level-map", "--level-file", "x"}, "--level-map needs a level number or a range A-B"},
+      {{"--level-map", "3", "--level-file", "x"}, "--level-map needs an output file after its levels"},
+      {{"--level-map", "3", "m.png", "--level-file", "--headless"}, "--level-file needs a level file"},
+      {{"--replay", "--window"}, "--replay needs a recording"},
+      {{"--levels", "--headless"}, "--levels needs a number of levels"},
+      {{"--seed", "--headless"}, "--seed needs a whole number"},
+      {{"--frame-time", "--headless"}, "--frame-time needs seconds"},
+      {{"--taps-per-second", "--headless"}, "--taps-per-second needs a rate"},
+      {{"--frames", "--headless"}, "--frames needs a whole number"},
+      {{"--digest-every", "--headless"}, "--digest-every needs a number of frames"},
+      {{"--balance", "b", "--seeds", "--jobs", "2"}, "--seeds needs a whole number"},
+      {{"--balance", "b", "--jobs", "--seeds", "2"}, "--jobs needs a whole number"},
+  };
+  for (const auto& [args, says] : cases) {
+    std::string error;
+    EXPECT_FALSE(app::ParseOptions(args, error)) << says;
+    EXPECT_NE(error.find(says), std::string::npos) << error;
+  }
+  // A value of its own that merely holds dashes, or a negative number's one dash, is a value.
+  std::string error;
+  EXPECT_EQ(app::ParseOptions({"--save-dir", "my--saves"}, error)->saveDir, "my--saves");
+  EXPECT_FALSE(app::ParseOptions({"--levels", "-1"}, error));
+  EXPECT_NE(error.find("--levels needs a whole number from 0"), std::string::npos) << error;
+}
+
 // An empty value reads as "not given": "--check-levels ''" would start the game instead, and
 // "--save-dir ''" would write to the player's own save folder.
 TEST(Options, RefusesAnEmptyFileOrFolder) {

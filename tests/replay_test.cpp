@@ -190,12 +190,63 @@ TEST_F(ReplayTest, ARecordingThatDoesNotFitIsRefusedWithTheReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Result r = Replay(c.make(), c.saveDir);
-    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.code, 1);  // the file is at fault, not the command line
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
   TempFolder::Write(levelFile, levelsBefore);
   EXPECT_EQ(Events(saves.path()).size(), 3u);  // the folder with saves was left as it was
+}
+
+// Every number a recording gives is one the game can play; a refusal names the line and the field.
+TEST_F(ReplayTest, NumbersOutsideWhatTheGamePlaysAreRefusedNamingTheField) {
+  TempFolder saves;
+  ASSERT_EQ(Record(RunOptions(saves, 1)).code, 0);
+  // The first frame's line with its value at `index` (after "f") replaced.
+  auto frameValue = [&](int index, const std::string& value) {
+    return Edited([&](std::string& t) {
+      const auto at = t.find("\nf ") + 1;
+      const auto end = t.find('\n', at);
+      std::istringstream words(t.substr(at, end - at));
+      std::vector<std::string> w;
+      for (std::string word; words >> word;) w.push_back(word);
+      w[std::size_t(index) + 1] = value;
+      std::string line;
+      for (const std::string& word : w) line += (line.empty() ? "" : " ") + word;
+      t.replace(at, end - at, line);
+    });
+  };
+  auto header = [&](const std::string& key, const std::string& line) {
+    return Edited([&](std::string& t) { ReplaceLine(t, key, line); });
+  };
+  const std::pair<std::function<fs::path()>, const char*> cases[] = {
+      {[&] { return header("frame-time", "frame-time -1"); }, "edited.rec:5: frame-time -1 is outside 0.001 to 0.333"},
+      {[&] { return header("frame-time", "frame-time 1e300"); }, "edited.rec:5: frame-time inf is outside"},
+      {[&] { return header("frame-time", "frame-time 1e-30"); }, "edited.rec:5: frame-time 1e-30 is outside"},
+      {[&] { return header("screen", "screen 0 0"); }, "edited.rec:7: screen width 0 is outside 1 to 16384 pixels"},
+      {[&] { return header("screen", "screen 540 99999"); }, "screen height 99999 is outside 1 to 16384"},
+      {[&] { return header("levels", "levels -1"); }, "'-1' is not a number here"},
+      {[&] { return header("levels", "levels 1000001"); }, "levels 1000001 is outside 0 to 1000000"},
+      {[&] { return header("digest-every", "digest-every 0"); }, "digest-every 0 is outside 1 to 864000"},
+      {[&] { return frameValue(0, "nan"); }, "frame time nan is outside 0 to 86400 s"},
+      {[&] { return frameValue(0, "-0x1p-6"); }, "frame time -0.015625 is outside"},
+      {[&] { return frameValue(1, "inf"); }, "paused time inf is outside"},
+      {[&] { return frameValue(2, "7"); }, "pointer down 7 is outside 0 to 1"},
+      {[&] { return frameValue(4, "nan"); }, "pointer x nan is outside -65536 to 65536"},
+      {[&] { return frameValue(5, "1e30"); }, "pointer y 1e+30 is outside"},
+      {[&] { return frameValue(6, "20000"); }, "screen width 20000 is outside 0 to 16384"},
+  };
+  for (const auto& [make, says] : cases) {
+    SCOPED_TRACE(says);
+    const Result r = Replay(make(), "");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  // A minimised window's frames (0 x 0) and a frame time of 0 (the frames' own) still replay.
+  const Result r = Replay(Edited([&](std::string& t) { ReplaceLine(t, "frame-time", "frame-time 0"); }), "");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Replay(frameValue(6, "0"), "").code, 0);
 }
 
 TEST_F(ReplayTest, ARecordingThatCannotBeWrittenFailsTheRunNamingTheFile) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_files.h"
 #include "app/headless_run.h"
 #include "app/options.h"
 #include "app/replay_run.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   int exitStatus = 0;
   auto options = app::OptionsOfCommandLine(argc, argv, exitStatus);
   if (!options) return exitStatus;
+  if (const int status = app::CheckCommandFiles(*options, std::cerr); status != app::kExitDone) return status;
   if (!options->screenshot.empty() || !options->checkLevels.empty()) {
     std::fprintf(stderr, "blazerun: the node build only plays headless (no --screenshot or --check-levels)\n");
     return 2;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "app/command_files.h"
 #include "app/reports/chart.h"
 #include "build_config.h"
 #include "level/level_data.h"
@@ -338,6 +339,8 @@ int RunBalance(const Options& options, const std::string& game, std::ostream& ou
   rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
   const int jobs = options.jobs > 0 ? options.jobs : platform::ProcessorCount();
   const ReportFiles files = ReportFilesOf(options.balance);
+  // Before a single run: a report that could not be written would lose them all.
+  if (!PrepareOutputs({files.base + ".csv", files.base + "-runs.csv", files.picture}, err)) return kExitBadFile;
 
   std::string scratch;
   try {
@@ -371,7 +374,7 @@ int RunBalance(const Options& options, const std::string& game, std::ostream& ou
     DrawBalanceChart(rows, rates, files.picture, subtitle.str());
   } catch (const std::exception& e) {
     err << "blazerun: " << e.what() << "\n";
-    return 2;
+    return kExitBadFile;
   }
   PrintBalanceRows(rows, out);
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

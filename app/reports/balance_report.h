@@ -60,7 +60,8 @@ std::string BalanceRunsCsv(const std::vector<BalanceRun>& runs);
 // `blazerun --balance OUT`: plays the levels with `game` (the path of blazerun itself) and
 // writes OUT.csv, OUT-runs.csv and OUT.png (OUT.svg when OUT ends in ".svg"). Prints a line per
 // level and the time taken. Returns 0 when every run gave a result, 1 when some did not (the
-// files are written all the same), 2 when nothing could be run, 128 + signal when stopped.
+// files are written all the same) or an output cannot be written (told before any run), 2 when
+// nothing could be run, 128 + signal when stopped.
 int RunBalance(const Options& options, const std::string& game, std::ostream& out, std::ostream& err);
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <set>
 
+#include "app/command_files.h"
 #include "app/reports/chart.h"
 #include "platform/data_tree.h"
 #include "platform/output_files.h"
@@ -211,6 +212,7 @@ int RunFunnel(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   const std::vector<std::string> logs(args.begin(), args.end() - 1);
   const ReportFiles files = ReportFilesOf(args.back());
+  if (!PrepareOutputs({files.base + ".csv", files.picture}, err)) return kExitBadFile;
   FunnelBuilder builder;
   for (const std::string& log : logs) {
     const platform::TextResource text = platform::ReadTextFile(log);

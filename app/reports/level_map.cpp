@@ -7,6 +7,7 @@
 #include <exception>
 #include <ostream>
 
+#include "app/command_files.h"
 #include "platform/output_files.h"
 #include "platform/plot_canvas.h"
 #include "platform/resources.h"
@@ -440,6 +441,9 @@ int RunLevelMap(int first, int last, const std::string& file, const std::string&
         << " is not among them\n";
     return 1;
   }
+  std::vector<std::string> names;
+  for (int n = first; n <= last; ++n) names.push_back(first == last ? file : RangeFileName(file, n));
+  if (!PrepareOutputs(names, err)) return kExitBadFile;
   for (int n = first; n <= last; ++n) {
     const std::string name = first == last ? file : RangeFileName(file, n);
     try {
@@ -467,7 +471,7 @@ int RunCheckLevelsWithMaps(const std::string& file, const std::string& folder, s
     return 1;
   }
   try {
-    platform::MakeFolder(folder);
+    platform::PrepareOutputFolder(folder);
     const std::size_t count = loaded.data.levelList.size();
     const int digits = count > 100 ? 3 : 2;
     for (std::size_t n = 0; n < count; ++n) {
