@@ -68,6 +68,10 @@ constexpr std::uint16_t kRunBallPool = 1000;
 constexpr std::uint16_t kSideBallPool = 1000;
 constexpr std::uint16_t kRushBallPool = 200;
 constexpr std::uint16_t kPropPool = 40;
+// The drawn track: from kLongestTrack (and a little more, behind the camera) before the goal to
+// 45 beyond it, under the boss arena.
+constexpr float kTrackBack = -kLongestTrack - 15, kTrackFront = 45;
+constexpr float kTrackLength = kTrackFront - kTrackBack, kTrackMiddle = (kTrackFront + kTrackBack) / 2;
 constexpr float kProgressWidth = 360;  // the HUD's progress bar, in UI units
 // Points of the screen the HUD and the settings keep their distance from.
 const Vec2 kTop{0.5f, 1.0f};
@@ -227,16 +231,17 @@ struct SceneBuilder {
     gs.gateContainer = &Obj("Gates", &stage->transform());
     gs.obstacleContainer = &Obj("Obstacles", &stage->transform());
     gs.itemContainer = &Obj("Items", &stage->transform());
-    // Props lie between local z -180 and 0 (the goal); the boss arena beyond it.
-    GameObject& track = Obj("Track", &stage->transform(), Vec3(0, -0.05f, -75));
-    track.AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.42f, 0.45f, 0.52f), Vec3(4.4f, 0.1f, 240));
+    // Props lie between local z -kLongestTrack and 0 (the goal); the boss arena beyond it.
+    GameObject& track = Obj("Track", &stage->transform(), Vec3(0, -0.05f, kTrackMiddle));
+    track.AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.42f, 0.45f, 0.52f),
+                                               Vec3(2 * kTrackHalfWidth, 0.1f, kTrackLength));
     GameObject& goal = Obj("Goal", &stage->transform());
     goal.SetTag(tag::kGoal);
     auto& goalBox = goal.AddComponent<platform::BoxCollider>();
     goalBox.isTrigger = true;
     goalBox.size = Vec3(5, 3, 0.4f);
     GameObject& goalLine = Obj("Goal Line", &goal.transform(), Vec3(0, 0.01f, 0));
-    goalLine.AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(1, 1, 1), Vec3(4.4f, 0.02f, 0.4f), 0.6f);
+    goalLine.AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(1, 1, 1), Vec3(2 * kTrackHalfWidth, 0.02f, 0.4f), 0.6f);
     bossStage = &Obj("Boss Stage", &stage->transform(), Vec3(0, 0, 30));
     GameObject& arena = Obj("Arena", &bossStage->transform(), Vec3(0, -0.05f, -12));
     arena.AddComponent<platform::MeshRenderer>(Shape::Cylinder, Vec3(0.35f, 0.3f, 0.4f), Vec3(14, 0.08f, 30));
@@ -315,8 +320,8 @@ struct SceneBuilder {
     auto& playerCollider = playerObject->AddComponent<platform::CapsuleCollider>();
     playerCollider.isTrigger = true;
     playerCollider.radius = 0.3f;
-    playerCollider.height = 1.6f;
-    playerCollider.center = Vec3(0, 0.8f, 0);
+    playerCollider.height = kCharacterHeight;
+    playerCollider.center = Vec3(0, kCharacterHeight / 2, 0);
     auto& body = playerObject->AddComponent<platform::Rigidbody>();
     body.SetKinematic(true);
     body.SetUseGravity(false);
@@ -437,14 +442,15 @@ struct SceneBuilder {
     GameObject& water = Obj("Water", nullptr, Vec3(0, -0.6f, 120));
     water.AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.2f, 0.55f, 0.78f), Vec3(160, 0.1f, 420), 0.05f);
     GameObject& scenery = Obj("Scenery", &stage->transform());
-    const float from = -200, to = 60;
+    const float from = -kLongestTrack - 20, to = 60;
     for (float side : {-1.0f, 1.0f}) {
       Obj("Bank", &scenery.transform(), Vec3(side * 5.6f, -0.3f, (from + to) * 0.5f))
           .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.45f, 0.72f, 0.38f), Vec3(6.8f, 0.5f, to - from));
-      Obj("Kerb", &scenery.transform(), Vec3(side * 2.28f, 0.05f, -75))
-          .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.95f, 0.95f, 0.98f), Vec3(0.16f, 0.2f, 240), 0.1f);
-      Obj("Kerb Stripe", &scenery.transform(), Vec3(side * 2.28f, 0.16f, -75))
-          .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.95f, 0.35f, 0.2f), Vec3(0.17f, 0.03f, 240), 0.1f);
+      const float kerbX = side * (kTrackHalfWidth + 0.08f);
+      Obj("Kerb", &scenery.transform(), Vec3(kerbX, 0.05f, kTrackMiddle))
+          .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.95f, 0.95f, 0.98f), Vec3(0.16f, 0.2f, kTrackLength), 0.1f);
+      Obj("Kerb Stripe", &scenery.transform(), Vec3(kerbX, 0.16f, kTrackMiddle))
+          .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.95f, 0.35f, 0.2f), Vec3(0.17f, 0.03f, kTrackLength), 0.1f);
       // Trees and rocks at steps that vary a little, never in the same pattern on both sides.
       int i = side < 0 ? 0 : 3;
       for (float z = from; z < to; z += 6.5f, ++i) {

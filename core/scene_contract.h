@@ -219,6 +219,14 @@ enum ObstacleMove : std::uint8_t {
 // ---- tuning read on both sides -----------------------------------------------------------------
 // The character's x stays within +-kSideLimit; the levels' clear lanes are laid out within it.
 inline constexpr float kSideLimit = 1.7f;
+// The track the scene lays out and the levels place their props on: kTrackHalfWidth either side
+// of the middle, and drawn kLongestTrack behind the goal line (the longest run to the goal a
+// level may have: 100 s at the run's 3 units a second, well within what a headless run waits
+// for a level to end).
+inline constexpr float kTrackHalfWidth = 2.2f;
+inline constexpr float kLongestTrack = 300.0f;
+// The character's height: a prop placed higher is out of its reach.
+inline constexpr float kCharacterHeight = 1.6f;
 // Where a sliding obstacle heads (it yoyos between its own x and this, on the far side of 0);
 // the levels' clear lanes allow for it.
 inline constexpr float kSpikeSlideX = 2.0f;

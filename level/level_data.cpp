@@ -121,13 +121,22 @@ bool ReadFloat(const DataNode& j, const std::string& what, Problems& problems, f
   return true;
 }
 
-void ReadProp(const DataNode& j, Problems& problems, Prop& prop) {
+// Fields that could not be read keep a default, which the later checks must not judge: a type
+// of 999 is refused as such, not then also warned about as the 0 it was left at.
+struct Unread {
+  std::vector<char> distance;          // per level
+  std::vector<std::vector<char>> pos;  // per level and prop: the type or the place
+  std::vector<std::vector<char>> type;
+};
+
+void ReadProp(const DataNode& j, Problems& problems, Prop& prop, char& typeUnread, char& posUnread) {
+  typeUnread = posUnread = 1;
   if (j.kind() != DataKind::kObject) {
     problems.Add(std::string("a prop must be an object, not ") + KindOf(j));
     return;
   }
   CheckKnownFields(j, {"type", "pos", "value"}, problems);
-  ReadWhole(j, "type", problems, prop.type);
+  typeUnread = !ReadWhole(j, "type", problems, prop.type);
   ReadWhole(j, "value", problems, prop.value);
   if (const DataNode* pos = Field(j, "pos", problems)) {
     const bool list = pos->kind() == DataKind::kList;
@@ -136,22 +145,25 @@ void ReadProp(const DataNode& j, Problems& problems, Prop& prop) {
                    (list ? "a list of " + std::to_string(pos->size()) : KindOf(*pos)));
     } else {
       static constexpr const char* kAxes[3] = {"x", "y", "z"};
+      bool read = true;
       for (int i = 0; i < 3; ++i) {
-        ReadFloat((*pos)[i], std::string("pos ") + kAxes[i], problems, prop.pos[i]);
+        read = ReadFloat((*pos)[i], std::string("pos ") + kAxes[i], problems, prop.pos[i]) && read;
       }
+      posUnread = !read;
     }
   }
 }
 
-void ReadLevel(const DataNode& j, int index, Problems& problems, Level& level) {
+void ReadLevel(const DataNode& j, int index, Problems& problems, Level& level, Unread& unread) {
   problems.At(index, -1);
+  unread.distance[std::size_t(index)] = 1;
   if (j.kind() != DataKind::kObject) {
     problems.Add(std::string("a level must be an object, not ") + KindOf(j));
     return;
   }
   CheckKnownFields(j, {"note", "distance", "goal", "propList"}, problems);
   if (const DataNode* d = Field(j, "distance", problems)) {
-    ReadFloat(*d, "field \"distance\"", problems, level.distance);
+    unread.distance[std::size_t(index)] = !ReadFloat(*d, "field \"distance\"", problems, level.distance);
   }
   ReadWhole(j, "goal", problems, level.goal);
   const DataNode* props = Field(j, "propList", problems);
@@ -160,11 +172,19 @@ void ReadLevel(const DataNode& j, int index, Problems& problems, Level& level) {
     problems.Add(std::string("field \"propList\" must be a list, not ") + KindOf(*props));
     return;
   }
+  if (props->size() > kMostProps) {
+    problems.Add(std::to_string(props->size()) + " props, more than the " + std::to_string(kMostProps) +
+                 " a level may hold (the scene's pools hold fewer than that together)");
+    return;
+  }
   // Every record keeps its place, even a broken one, so later prop indexes stay true.
   level.propList.resize(props->size());
+  unread.type[std::size_t(index)].assign(props->size(), 0);
+  unread.pos[std::size_t(index)].assign(props->size(), 0);
   for (std::size_t i = 0; i < props->size(); ++i) {
     problems.At(index, static_cast<int>(i));
-    ReadProp((*props)[i], problems, level.propList[i]);
+    ReadProp((*props)[i], problems, level.propList[i], unread.type[std::size_t(index)][i],
+             unread.pos[std::size_t(index)][i]);
   }
 }
 
@@ -233,12 +253,39 @@ std::string UnknownCode(std::uint8_t type, const ScenePools& pools) {
          ValidCodes(pools);
 }
 
-}  // namespace
+// A number for a message: as short as it reads ("-10", "4.4", "1e+09").
+std::string Num(double v) {
+  std::ostringstream s;
+  s << v;
+  return std::move(s).str();
+}
 
-std::vector<std::string> ValidateLevelData(const LevelData& data, std::string_view source,
-                                           const ScenePools& pools, std::vector<std::string>* warnings) {
+// Where a prop stands: on the track, between the start and the goal, within the character's
+// reach. `goalKnown` is false when the level's distance could not be read or is out of range.
+void CheckPlace(const Prop& p, const Level& level, bool goalKnown, Problems& problems) {
+  if (!(std::fabs(p.pos.x) <= kTrackHalfWidth)) {
+    problems.Add("x " + Num(p.pos.x) + " is off the track, which is " + Num(2 * kTrackHalfWidth) + " wide (x from " +
+                 Num(-kTrackHalfWidth) + " to " + Num(kTrackHalfWidth) + ")");
+  }
+  if (!(p.pos.y >= 0 && p.pos.y <= kCharacterHeight)) {
+    problems.Add("y " + Num(p.pos.y) + " is out of the character's reach (y from 0 to " + Num(kCharacterHeight) + ")");
+  }
+  if (!(p.pos.z >= 0)) {
+    problems.Add("z " + Num(p.pos.z) + " is behind the start of the level (z from 0 to its distance)");
+  } else if (goalKnown && p.pos.z > level.distance) {
+    problems.Add("z " + Num(p.pos.z) + " is past the goal, at the level's distance " + Num(level.distance));
+  }
+}
+
+std::vector<std::string> Validate(const LevelData& data, std::string_view source, const ScenePools& pools,
+                                  std::vector<std::string>* warnings, const Unread* unread) {
   std::vector<std::string> out;
   Problems problems(source, out, warnings);
+  auto unreadAt = [&](const std::vector<std::vector<char>> Unread::*field, std::size_t li, std::size_t pi) {
+    if (unread == nullptr) return false;
+    const std::vector<std::vector<char>>& v = unread->*field;
+    return li < v.size() && pi < v[li].size() && v[li][pi] != 0;
+  };
   if (data.levelList.size() < kMinLevelCount) {
     problems.Add(std::to_string(data.levelList.size()) + " levels, but the game needs at least " +
                  std::to_string(kMinLevelCount) + " (it plays levels 0 to " +
@@ -247,7 +294,23 @@ std::vector<std::string> ValidateLevelData(const LevelData& data, std::string_vi
   for (std::size_t li = 0; li < data.levelList.size(); ++li) {
     const Level& level = data.levelList[li];
     problems.At(static_cast<int>(li), -1);
-    if (!std::isfinite(level.distance)) problems.Add("distance is not a finite number");
+    const bool distanceUnread = unread != nullptr && li < unread->distance.size() && unread->distance[li] != 0;
+    bool goalKnown = !distanceUnread;
+    if (distanceUnread) {
+      // Told where it was read.
+    } else if (!std::isfinite(level.distance)) {
+      problems.Add("distance is not a finite number");
+      goalKnown = false;
+    } else if (!(level.distance > 0 && level.distance <= kLongestTrack)) {
+      problems.Add("distance " + Num(level.distance) + " is not one the game can play: a level runs more than 0 and at "
+                   "most " + Num(kLongestTrack) + " to its goal (the track drawn; " +
+                   Num(kLongestTrack / 3) + " s at the run's 3 units a second)");
+      goalKnown = false;
+    }
+    if (level.propList.size() > kMostProps) {
+      problems.Add(std::to_string(level.propList.size()) + " props, more than the " + std::to_string(kMostProps) +
+                   " a level may hold");
+    }
     int lastItem = -1;                    // the item the next stand would hold
     std::vector<int> heldBy(level.propList.size(), -1);  // item prop -> the stand holding it
     for (std::size_t pi = 0; pi < level.propList.size(); ++pi) {
@@ -256,7 +319,10 @@ std::vector<std::string> ValidateLevelData(const LevelData& data, std::string_vi
       problems.At(static_cast<int>(li), static_cast<int>(pi));
       if (!std::isfinite(p.pos.x) || !std::isfinite(p.pos.y) || !std::isfinite(p.pos.z)) {
         problems.Add("pos is not finite");
+      } else if (!unreadAt(&Unread::pos, li, pi)) {
+        CheckPlace(p, level, goalKnown, problems);
       }
+      if (unreadAt(&Unread::type, li, pi)) continue;
       const PropSource s = DecodeProp(p.type);
       switch (s.kind) {
         case PropKind::kSkipped:
@@ -297,10 +363,23 @@ std::vector<std::string> ValidateLevelData(const LevelData& data, std::string_vi
   return out;
 }
 
+}  // namespace
+
+std::vector<std::string> ValidateLevelData(const LevelData& data, std::string_view source,
+                                           const ScenePools& pools, std::vector<std::string>* warnings) {
+  return Validate(data, source, pools, warnings, nullptr);
+}
+
 LevelDataResult ParseLevelData(std::string_view text, std::string_view source,
                                const ScenePools& pools) {
   LevelDataResult result;
   Problems problems(source, result.problems);
+  // Before the parse, whose tree takes many times the text's size.
+  if (text.size() > kMostLevelFileBytes) {
+    problems.Add(std::to_string(text.size()) + " bytes, more than the " + std::to_string(kMostLevelFileBytes) +
+                 " a level file may have");
+    return result;
+  }
   const platform::DataDocument doc = platform::ParseData(text);
   if (!doc.ok()) {
     if (const auto offset = doc.errorOffset()) {
@@ -336,11 +415,20 @@ LevelDataResult ParseLevelData(std::string_view text, std::string_view source,
     problems.Add(std::string("field \"levelList\" must be a list, not ") + KindOf(*list));
     return result;
   }
-  result.data.levelList.resize(list->size());
-  for (std::size_t i = 0; i < list->size(); ++i) {
-    ReadLevel((*list)[i], static_cast<int>(i), problems, result.data.levelList[i]);
+  if (list->size() > kMostLevels) {
+    problems.Add(std::to_string(list->size()) + " levels, more than the " + std::to_string(kMostLevels) +
+                 " a level file may hold");
+    return result;
   }
-  for (std::string& p : ValidateLevelData(result.data, source, pools, &result.warnings)) {
+  result.data.levelList.resize(list->size());
+  Unread unread;
+  unread.distance.assign(list->size(), 0);
+  unread.type.resize(list->size());
+  unread.pos.resize(list->size());
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    ReadLevel((*list)[i], static_cast<int>(i), problems, result.data.levelList[i], unread);
+  }
+  for (std::string& p : Validate(result.data, source, pools, &result.warnings, &unread)) {
     result.problems.push_back(std::move(p));
   }
   return result;

@@ -67,6 +67,17 @@ inline constexpr float kWideGateHalfWidth = 1.8f;   // kWideGatePool spans the t
 inline constexpr float kHeldItemHeight = 0.6f;
 
 inline constexpr std::size_t kMinLevelCount = 30;   // the level order visits levels 0 to 29
+
+// What the game can play, and sizes that keep a damaged or runaway file from taking the memory:
+// a level runs more than 0 and at most kLongestTrack to its goal; a prop stands on the track
+// (x within kTrackHalfWidth), between the start and the goal (0 <= z <= distance), within the
+// character's reach (0 <= y <= kCharacterHeight). A level holds at most kMostProps (more than
+// every prop pool of the scene holds together, 17 pools of 40 copies), a file at most
+// kMostLevels and kMostLevelFileBytes (25 times the shipped file; its parse takes about 40 times
+// a file's size in memory: about 85 MB at the bound).
+inline constexpr std::size_t kMostLevels = 1000;
+inline constexpr std::size_t kMostProps = 1000;
+inline constexpr std::size_t kMostLevelFileBytes = 2 * 1024 * 1024;
 inline constexpr const char* kLevelDataResource = "LevelData/LevelDataA";
 
 struct LevelDataResult {
@@ -80,8 +91,9 @@ struct LevelDataResult {
 LevelDataResult ParseLevelData(std::string_view text, std::string_view source,
                                const ScenePools& pools = kScenePools);
 
-// The checks that need no JSON: level count, prop codes, stands and their items. Props whose
-// codes place nothing (0 to 29) are no problem; they go to warnings when it is given.
+// The checks that need no JSON: level count, distances, prop codes and places, stands and their
+// items. Props whose codes place nothing (0 to 29) are no problem; they go to warnings when it
+// is given.
 std::vector<std::string> ValidateLevelData(const LevelData& data, std::string_view source,
                                            const ScenePools& pools = kScenePools,
                                            std::vector<std::string>* warnings = nullptr);

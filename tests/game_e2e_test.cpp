@@ -16,6 +16,7 @@
 #include "platform/audio.h"
 #include "platform/save_store.h"
 #include "platform/ui.h"
+#include "level/level_data.h"
 #include "player/player_controller.h"
 #include "core/pool.h"
 #include "support/flow_fixture.h"
@@ -220,6 +221,17 @@ TEST_F(GameWithBot, ASkipAfterAFailureLaysOutTheLevelTwoFurtherOn) {
   world().saveStore().Commit();  // the fail's save is on disk off the frame, its report the frame after
   world().Step();
   EXPECT_EQ(flow_test::ReadProgression(world()), (std::vector<Event>{{"start", "0"}, {"fail", "0"}, {"start", "2"}}));
+}
+
+// The longest track the level check takes is one the bot finishes well within the time a
+// headless run gives a level (240 s of play).
+TEST_F(GameWithBot, TheLongestTrackALevelMayHaveIsPlayedToItsEnd) {
+  Start(level_json::Level(int(kLongestTrack), 30, {level_json::Prop(51, 0, 9, 20), level_json::Prop(51, 0, kLongestTrack, 5)}));
+  ASSERT_TRUE(LoadLevelData(world().resources()).ok());
+  UseBot(8);
+  const double start = world().time();
+  ASSERT_TRUE(RunUntil([&] { return gs().completePanel->activeSelf() || gs().failPanel->activeSelf(); }, 60 * 240));
+  EXPECT_LT(world().time() - start, 130.0);  // 100 s to the goal, then the boss
 }
 
 // The heaviest load: the fastest fire rate, the triple volley and both assistants over a long

@@ -135,12 +135,78 @@ TEST(LevelDataParse, RefusesBrokenDataWithOneMessageNamingThePlace) {
       {"second stand on one item", Doc(item + "{\"type\": 50, \"pos\": [0, 0, 10], \"value\": 3}," + gate +
                                        ",{\"type\": 50, \"pos\": [0, 0, 14], \"value\": 3}"),
        "level 0, prop 3: this stand would take the item of prop 0 away from the stand of prop 1"},
+      // What the game cannot play: a track of no length or longer than the one drawn (a run of
+      // 1e9 would never end), and props off the track, behind the start, past the goal or above
+      // the character's reach.
+      {"negative distance", ReplaceFirst(Doc(gate), "\"distance\": 60", "\"distance\": -10"),
+       "test.json: level 0: distance -10 is not one the game can play: a level runs more than 0 and at most 300"},
+      {"no distance", ReplaceFirst(Doc(""), "\"distance\": 60", "\"distance\": 0"), "level 0: distance 0 is not one"},
+      {"endless distance", ReplaceFirst(Doc(gate), "\"distance\": 60", "\"distance\": 1e9"),
+       "level 0: distance 1e+09 is not one the game can play"},
+      {"off the track", Doc("{\"type\": 30, \"pos\": [50, 0, 12], \"value\": 5}"),
+       "test.json: level 0, prop 0: x 50 is off the track, which is 4.4 wide (x from -2.2 to 2.2)"},
+      {"just off the track", Doc(gate + ",{\"type\": 100, \"pos\": [-2.21, 0, 12], \"value\": 1}"),
+       "level 0, prop 1: x -2.21 is off the track"},
+      {"behind the start", Doc("{\"type\": 30, \"pos\": [0, 0, -5], \"value\": 5}"),
+       "level 0, prop 0: z -5 is behind the start of the level"},
+      {"past the goal", Doc(gate + ",{\"type\": 51, \"pos\": [0, 0, 60.5], \"value\": 5}"),
+       "level 0, prop 1: z 60.5 is past the goal, at the level's distance 60"},
+      {"out of reach", Doc("{\"type\": 51, \"pos\": [0, 50, 12], \"value\": 5}"),
+       "level 0, prop 0: y 50 is out of the character's reach (y from 0 to 1.6)"},
+      {"under the track", Doc("{\"type\": 51, \"pos\": [0, -1, 12], \"value\": 5}"), "y -1 is out of the character's reach"},
+      // A type that cannot be read is refused once; it is not then warned about as the 0 it was left at.
+      {"type 999", Doc("{\"type\": 999, \"pos\": [0, 0, 12], \"value\": 1}"), "field \"type\" is 999, outside 0 to 255"},
+      {"a place that cannot be read", Doc("{\"type\": 30, \"pos\": [0, \"up\", -5], \"value\": 1}"),
+       "pos y must be a number, not a string"},
+      {"a distance that cannot be read", ReplaceFirst(Doc(gate), "\"distance\": 60", "\"distance\": \"far\""),
+       "field \"distance\" must be a number, not a string"},
   };
   for (const Refusal& c : cases) {
     const LevelDataResult r = ParseLevelData(c.text, "test.json", c.pools);
     ASSERT_EQ(r.problems.size(), 1u) << c.name << "\n" << Joined(r.problems);
     EXPECT_THAT(r.problems[0], HasSubstr(c.expected)) << c.name;
+    EXPECT_THAT(r.warnings, ::testing::IsEmpty()) << c.name;
   }
+}
+
+// The edges of the track and of the run are places and lengths the game plays.
+TEST(LevelDataParse, TakesEveryPlaceAndLengthAtTheEdgeOfWhatTheGamePlays) {
+  std::string text = Doc("{\"type\": 30, \"pos\": [-2.2, 0, 0], \"value\": 5},"
+                         "{\"type\": 51, \"pos\": [2.2, 1.6, 300], \"value\": 5}");
+  text = ReplaceFirst(text, "\"distance\": 60", "\"distance\": 300");
+  const LevelDataResult r = ParseLevelData(text, "test.json");
+  EXPECT_TRUE(r.ok()) << Joined(r.problems);
+  EXPECT_EQ(r.data.levelList[0].distance, kLongestTrack);
+}
+
+// A damaged or runaway file is refused by its size, before it is read into memory: the bytes of
+// the file, the levels of the list, the props of a level.
+TEST(LevelDataParse, RefusesSizesBeyondItsBoundsBeforeReadingThem) {
+  const std::string prop = "{\"type\": 51, \"pos\": [0, 0, 9], \"value\": 3}";
+  std::string manyProps;
+  for (std::size_t i = 0; i <= kMostProps; ++i) manyProps += (i ? "," : "") + prop;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a file too large", Doc(prop) + std::string(kMostLevelFileBytes, ' '),
+       std::to_string(Doc(prop).size() + kMostLevelFileBytes) + " bytes, more than the 2097152 a level file may have"},
+      {"too many levels", Doc(prop, int(kMostLevels) + 1), "test.json: 1001 levels, more than the 1000 a level file may hold"},
+      {"too many props", Doc(manyProps), "test.json: level 0: 1001 props, more than the 1000 a level may hold"},
+  };
+  for (const Case& c : cases) {
+    const LevelDataResult r = ParseLevelData(c.text, "test.json");
+    ASSERT_EQ(r.problems.size(), 1u) << c.name << "\n" << Joined(r.problems);
+    EXPECT_THAT(r.problems[0], HasSubstr(c.expected)) << c.name;
+    EXPECT_TRUE(r.data.levelList.empty() || r.data.levelList[0].propList.empty()) << c.name;
+  }
+  // At the bounds themselves a file is read.
+  std::string most;
+  for (std::size_t i = 1; i < kMostProps; ++i) most += "," + prop;
+  EXPECT_TRUE(ParseLevelData(Doc(prop + most), "test.json").ok());
+  EXPECT_TRUE(ParseLevelData(Doc(prop, int(kMostLevels)), "test.json").ok());
 }
 
 TEST(LevelDataParse, StandsHoldItemsOfTheirOwnLevelOnly) {
