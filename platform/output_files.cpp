@@ -39,7 +39,8 @@ void PrepareOutputFile(const std::string& path) {
   }
   if (fs::is_directory(path, ec)) throw std::runtime_error(path + ": cannot write the file (it is a folder)");
   // A file there already is opened without truncating it; a new one is made and taken away again.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  // Non-blocking: a pipe with no reader yet is told, not waited on.
+  int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   const bool existed = fd >= 0;
   if (!existed && errno == ENOENT) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error(path + ": cannot write the file (" + std::strerror(errno) + ")");
