@@ -99,7 +99,8 @@ const char* UsageText() {
          "  made by another build, level data with problems), or a balance run gave no result;\n"
          "  2 bad usage (an unknown option, a value out of its range, options that do not go\n"
          "  together), or the game cannot start; 3 a headless level did not end within 240 s of\n"
-         "  play; 4 a replay went another way than recorded; 128+N stopped by signal N\n";
+         "  play; 4 a replay went another way than recorded; 128+N a headless run stopped by\n"
+         "  signal N (a window closes with 0)\n";
 }
 
 namespace {
