@@ -58,6 +58,18 @@ void WriteNow(SaveStore& store, const char* key, T value, const char* file, cons
   store.CommitSoon();
 }
 
+// What this game writes at each key it reads or writes, so that the store takes a copy holding
+// anything else (another type, a level past the last, a coin total below zero) as damaged and
+// falls back to the last good copy. "language" keeps to its type alone: SaveLanguage takes any
+// value.
+void ExpectKeys(SaveStore& store) {
+  using platform::SaveKeyRule;
+  store.ExpectKeys(kSealedFile, {SaveKeyRule::U16("level", 0, kLevelCount - 1), SaveKeyRule::I32("coin", 0)});
+  store.ExpectKeys(kPlainFile, {SaveKeyRule::Bool("random"), SaveKeyRule::Bool("accept"), SaveKeyRule::U8("language"),
+                                SaveKeyRule::U8("appAds", 0, 2), SaveKeyRule::U8("lv", 1, kMaxPlayerLv),
+                                SaveKeyRule::Bool("Mute")});
+}
+
 // The build's former passwords of "pass", tried when the current one does not open it.
 std::vector<std::string> FormerPasswords() {
   const auto& former = platform::build_config::kFormerSavePasswords;
@@ -68,6 +80,7 @@ std::vector<std::string> FormerPasswords() {
 
 void PlayerSetting::OnCreated() {
   SaveStore& store = world().saveStore();
+  ExpectKeys(store);
   // The folder is checked once here; saves failing during these steps are covered by its message.
   store.BeginStartUp();
   // 1. The sealed file's settings, with the build's password (and the former ones, so that files
