@@ -269,12 +269,21 @@ void Analytics::Append(std::string_view full) {
     } else if (cutOff) {
       line = full;
     }
-    ssize_t n;
-    do n = ::write(fd, line.data(), line.size());
-    while (n < 0 && errno == EINTR);
-    int err = errno;
+    // A short write (the disk or the file-size limit reached) is followed by one for the rest,
+    // which tells why; the part written is a cut-off line, which the next event steps over.
+    std::size_t done = 0;
+    int err = 0;
+    while (done < line.size()) {
+      const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        err = n < 0 ? errno : EIO;
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
     ::close(fd);
-    if (n != static_cast<ssize_t>(line.size())) throw std::system_error(n < 0 ? err : EIO, std::generic_category());
+    if (done != line.size()) throw std::system_error(err, std::generic_category());
     ++delivered_;
   } catch (const std::exception& e) {
     // Reported once per run, then only counted, so a dead disk does not flood the console.
