@@ -20,9 +20,10 @@ constexpr int kLevelCount = 30;                  // levels 0 to 29
 constexpr std::int32_t kCoinBound = 2140000000;  // additions stop once the total is above this
 constexpr std::int32_t kMaxPlayerLv = 36;
 
-// Reads `key` into `value` when `file` holds it and says whether it does. A file that cannot be
-// read at all, or a value of another type, counts as present: `value` keeps what it had and
-// nothing is written over the saved data. The store has named a damaged file in its messages.
+// Reads `key` into `value` when `file` holds it and says whether it does. A copy holding another
+// type or a value out of range never gets here: the store sets it aside and uses the last good
+// copy (ExpectKeys below). A file that cannot be read at all counts as present: `value` keeps what
+// it had and nothing is written over the saved data. The store has named it in its messages.
 template <class T>
 bool LoadInto(SaveStore& store, const char* key, const char* file, const SaveSettings& settings, T& value) {
   try {
