@@ -28,6 +28,7 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::StopSignal::IgnoreFileSizeSignal();
   int exitStatus = 0;
   auto options = app::OptionsOfCommandLine(argc, argv, exitStatus);
   if (!options) return exitStatus;

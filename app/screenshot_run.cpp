@@ -14,6 +14,7 @@
 #include "platform/headless/offscreen_context.h"
 #include "platform/png.h"
 #include "platform/renderer.h"
+#include "platform/replay_files.h"
 #include "platform/save_store.h"
 #include "platform/world.h"
 
@@ -35,9 +36,21 @@ int RunScreenshot(const Options& options, std::ostream& out, std::ostream& err) 
     return 2;
   }
 
+  // A tool's run: without --save-dir it plays from a fresh folder of its own, so the player's
+  // saves and analytics log are neither read nor written.
+  std::unique_ptr<platform::ScratchFolder> scratch;
   platform::WorldOptions wo;
   wo.seed = options.seed;
   wo.saveFolder = options.saveDir;
+  if (wo.saveFolder.empty()) {
+    try {
+      scratch = std::make_unique<platform::ScratchFolder>();
+    } catch (const std::exception& e) {
+      err << "blazerun: " << e.what() << "\n";
+      return 2;
+    }
+    wo.saveFolder = scratch->path();
+  }
   wo.silentAudio = true;
   // The camera fit and the UI layout read the screen's shape at start: the frame's own.
   wo.screenWidth = w;

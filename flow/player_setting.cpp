@@ -20,9 +20,10 @@ constexpr int kLevelCount = 30;                  // levels 0 to 29
 constexpr std::int32_t kCoinBound = 2140000000;  // additions stop once the total is above this
 constexpr std::int32_t kMaxPlayerLv = 36;
 
-// Reads `key` into `value` when `file` holds it and says whether it does. A file that cannot be
-// read at all, or a value of another type, counts as present: `value` keeps what it had and
-// nothing is written over the saved data. The store has named a damaged file in its messages.
+// Reads `key` into `value` when `file` holds it and says whether it does. A copy holding another
+// type or a value out of range never gets here: the store sets it aside and uses the last good
+// copy (ExpectKeys below). A file that cannot be read at all counts as present: `value` keeps what
+// it had and nothing is written over the saved data. The store has named it in its messages.
 template <class T>
 bool LoadInto(SaveStore& store, const char* key, const char* file, const SaveSettings& settings, T& value) {
   try {
@@ -58,6 +59,18 @@ void WriteNow(SaveStore& store, const char* key, T value, const char* file, cons
   store.CommitSoon();
 }
 
+// What this game writes at each key it reads or writes, so that the store takes a copy holding
+// anything else (another type, a level past the last, a coin total below zero) as damaged and
+// falls back to the last good copy. "language" keeps to its type alone: SaveLanguage takes any
+// value.
+void ExpectKeys(SaveStore& store) {
+  using platform::SaveKeyRule;
+  store.ExpectKeys(kSealedFile, {SaveKeyRule::U16("level", 0, kLevelCount - 1), SaveKeyRule::I32("coin", 0)});
+  store.ExpectKeys(kPlainFile, {SaveKeyRule::Bool("random"), SaveKeyRule::Bool("accept"), SaveKeyRule::U8("language"),
+                                SaveKeyRule::U8("appAds", 0, 2), SaveKeyRule::U8("lv", 1, kMaxPlayerLv),
+                                SaveKeyRule::Bool("Mute")});
+}
+
 // The build's former passwords of "pass", tried when the current one does not open it.
 std::vector<std::string> FormerPasswords() {
   const auto& former = platform::build_config::kFormerSavePasswords;
@@ -68,6 +81,7 @@ std::vector<std::string> FormerPasswords() {
 
 void PlayerSetting::OnCreated() {
   SaveStore& store = world().saveStore();
+  ExpectKeys(store);
   // The folder is checked once here; saves failing during these steps are covered by its message.
   store.BeginStartUp();
   // 1. The sealed file's settings, with the build's password (and the former ones, so that files

@@ -6,7 +6,8 @@
 //   bits 1-2  0: the rest is the main file; 1: the rest is the backup only; 2 or 3: the first
 //             half of the rest is the main file, the second half its backup.
 // A store refuses a damaged file by setting it aside and reporting it; the one exception it may
-// throw from a read is SaveStoreError. Anything else that escapes is a fault.
+// throw from a read is SaveStoreError. Anything else that escapes is a fault, and so is a value
+// read that breaks its key's rule (the game's rules for four keys are given to every file).
 //
 // One store reads kInputsPerStore inputs in turn, each under a file name of its own, so that its
 // cache of derived keys spares most sealed inputs the key derivation (a tenth of a second each).
@@ -88,13 +89,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const platform::SaveSettings settings = sealed ? platform::SaveSettings::Aes(kPassword) : platform::SaveSettings{};
+  // Rules of the game's kind for four of the keys: whatever the input, no value read breaks one.
+  using platform::SaveKeyRule;
+  store->ExpectKeys(file, {SaveKeyRule::U16("level", 0, 29), SaveKeyRule::I32("coin", 0), SaveKeyRule::Bool("accept"),
+                           SaveKeyRule::U8("lv", 1, 36)});
+  auto breach = [](const char* what) {
+    std::fprintf(stderr, "a value that breaks its key's rule was read: %s\n", what);
+    std::abort();
+  };
   try {
     for (const char* key : {"level", "coin", "accept", "lv"}) {
+      const std::string k = key;
       store->KeyExists(key, file, settings);
-      store->TryLoad<bool>(key, file, settings);
-      store->TryLoad<std::uint8_t>(key, file, settings);
-      store->TryLoad<std::uint16_t>(key, file, settings);
-      store->TryLoad<std::int32_t>(key, file, settings);
+      if (store->TryLoad<bool>(key, file, settings) && k != "accept") breach(key);
+      if (auto v = store->TryLoad<std::uint8_t>(key, file, settings); v && (k != "lv" || *v < 1 || *v > 36)) breach(key);
+      if (auto v = store->TryLoad<std::uint16_t>(key, file, settings); v && (k != "level" || *v > 29)) breach(key);
+      if (auto v = store->TryLoad<std::int32_t>(key, file, settings); v && (k != "coin" || *v < 0)) breach(key);
     }
   } catch (const platform::SaveStoreError&) {
     // A file of the other kind (plain opened as sealed, or the reverse) is refused and left alone.

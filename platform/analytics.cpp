@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 
@@ -102,6 +103,24 @@ void AppendJsonString(std::string& out, std::string_view s) {
     }
   }
   out += '"';
+}
+
+// Opens the log for appending, as the save store opens its files: never through a link. A link
+// planted at the name is removed (what it points to is left alone) and a log of the game's own
+// begins in its place; the no-follow, exclusive create never writes through one that appears
+// meanwhile. Non-blocking, so that a FIFO at the name cannot hold the writer (the caller refuses
+// anything but a regular file).
+int OpenLog(const char* file) {
+  constexpr int kFlags = O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(file, kFlags | O_CREAT, 0600);
+  if (fd >= 0 || errno != ELOOP) return fd;
+  struct stat st {};
+  if (::lstat(file, &st) != 0 || !S_ISLNK(st.st_mode)) {
+    errno = ELOOP;
+    return -1;
+  }
+  if (::unlink(file) != 0) return -1;
+  return ::open(file, kFlags | O_CREAT | O_EXCL, 0600);
 }
 
 }  // namespace
@@ -219,11 +238,11 @@ void Analytics::Append(std::string_view full) {
     // One write of a whole line to an append-only descriptor: lines from one run never interleave.
     // No fsync: a lost event is not worth a stall.
     const char* file = path_.c_str();
-    int fd = ::open(file, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    int fd = OpenLog(file);
     if (fd < 0 && errno == ENOENT) {
       std::error_code ec;
       std::filesystem::create_directories(folder_, ec);
-      fd = ::open(file, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+      fd = OpenLog(file);
     }
     if (fd < 0) throw std::system_error(errno, std::generic_category());
     struct stat st {};
@@ -232,6 +251,10 @@ void Analytics::Append(std::string_view full) {
       ::close(fd);
       throw std::system_error(err, std::generic_category());
     }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      throw std::runtime_error("it is not a regular file");
+    }
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     // A last line without its newline was cut off; the event must not run on from it.
     char last = '\n';
@@ -239,18 +262,28 @@ void Analytics::Append(std::string_view full) {
     if (size > 0 && size + (cutOff ? 1 : 0) + line.size() > maxLogBytes_) {
       // Full: the log becomes the rotated file in one rename, and this event starts a new one.
       ::close(fd);
+      // A rename replaces whatever is at the rotated name, a link too, and never follows one.
       if (::rename(file, rotatedPath_.c_str()) != 0) throw std::system_error(errno, std::generic_category());
-      fd = ::open(file, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+      fd = OpenLog(file);
       if (fd < 0) throw std::system_error(errno, std::generic_category());
     } else if (cutOff) {
       line = full;
     }
-    ssize_t n;
-    do n = ::write(fd, line.data(), line.size());
-    while (n < 0 && errno == EINTR);
-    int err = errno;
+    // A short write (the disk or the file-size limit reached) is followed by one for the rest,
+    // which tells why; the part written is a cut-off line, which the next event steps over.
+    std::size_t done = 0;
+    int err = 0;
+    while (done < line.size()) {
+      const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        err = n < 0 ? errno : EIO;
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
     ::close(fd);
-    if (n != static_cast<ssize_t>(line.size())) throw std::system_error(n < 0 ? err : EIO, std::generic_category());
+    if (done != line.size()) throw std::system_error(err, std::generic_category());
     ++delivered_;
   } catch (const std::exception& e) {
     // Reported once per run, then only counted, so a dead disk does not flood the console.

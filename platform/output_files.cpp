@@ -17,7 +17,11 @@ void WriteTextFile(const std::string& path, const std::string& text) {
   if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (out) out.close();
   if (!out) {
-    throw std::runtime_error(path + ": cannot write the file (" + std::strerror(errno) +
+    const int err = errno;
+    // A cut-off file (a full disk, the file-size limit) would pass for a whole one.
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    throw std::runtime_error(path + ": cannot write the file (" + std::strerror(err) +
                              "; check that its folder exists and is writable)");
   }
 }

@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "platform/crypto.h"
+#include "platform/invariant.h"
 #include "platform/save_folder.h"
 #include "platform/stop_signal.h"
 
@@ -320,6 +321,7 @@ struct SaveStore::File {
                                // empty until the next commit picks a new one
   std::uint32_t iterations = kKdfIterations;
   fs::path main, backup, temp;
+  std::vector<SaveKeyRule> rules;  // the caller's rules for its keys, as at the file's opening
 
   ~File() {
     Wipe(settings.password);
@@ -409,6 +411,37 @@ Bytes Seal(const std::string& text, const std::array<unsigned char, kKeySize>& k
                                      reinterpret_cast<const unsigned char*>(text.data()), text.size(), ct, tag);
   if (!ok) throw SaveStoreError("sealing " + Quote(file) + " failed");
   return out;
+}
+
+const char* TypeName(SaveType type) {
+  static const char* names[] = {"bool", "u8", "u16", "i32"};
+  return names[static_cast<int>(type)];
+}
+
+// The first value of `values` that breaks its key's rule, told in `reason`; false when all keep
+// to them. A value of another type than the caller writes, or beyond the range it keeps to, is
+// damage like a failed check: using it would start the game from something it never saved.
+bool BreaksRules(const std::map<std::string, Value>& values, const std::vector<SaveKeyRule>& rules, std::string& reason) {
+  for (const SaveKeyRule& rule : rules) {
+    auto it = values.find(rule.key);
+    if (it == values.end()) continue;
+    const Value& v = it->second;
+    // "an i32", "a u16".
+    auto named = [](const char* type) { return std::string(type[0] == 'i' ? "an " : "a ") + type; };
+    std::string kept = named(TypeName(rule.type));
+    if (rule.type != SaveType::Bool) kept += " from " + std::to_string(rule.min) + " to " + std::to_string(rule.max);
+    if (static_cast<int>(v.index()) != static_cast<int>(rule.type)) {
+      reason = "holds " + named(TypeName(v)) + " at key " + Quote(rule.key) + ", where this game keeps " + kept;
+      return true;
+    }
+    if (rule.type == SaveType::Bool) continue;
+    const std::int64_t n = std::visit([](auto x) { return static_cast<std::int64_t>(x); }, v);
+    if (n < rule.min || n > rule.max) {
+      reason = "holds " + std::to_string(n) + " at key " + Quote(rule.key) + ", where this game keeps " + kept;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -532,7 +565,8 @@ SaveStore::Decode SaveStore::DecodeSealed(const Bytes& bytes, const SaveSettings
   return Decode::Damaged;
 }
 
-SaveStore::Decode SaveStore::DecodeCopy(const Bytes& bytes, const SaveSettings& settings, Copy& out, std::string& reason) {
+SaveStore::Decode SaveStore::DecodeCopy(const File& f, const Bytes& bytes, Copy& out, std::string& reason) {
+  const SaveSettings& settings = f.settings;
   if (settings.encrypted && !LooksSealed(bytes)) {
     std::map<std::string, Value> probe;
     std::string ignored;
@@ -541,8 +575,10 @@ SaveStore::Decode SaveStore::DecodeCopy(const Bytes& bytes, const SaveSettings& 
     return Decode::Damaged;
   }
   if (!settings.encrypted && LooksSealed(bytes)) return Decode::OtherKind;
-  if (!settings.encrypted) return FromJson(bytes, out.values, reason) ? Decode::Ok : Decode::Damaged;
-  return DecodeSealed(bytes, settings, out, reason);
+  const Decode d = !settings.encrypted ? (FromJson(bytes, out.values, reason) ? Decode::Ok : Decode::Damaged)
+                                       : DecodeSealed(bytes, settings, out, reason);
+  if (d == Decode::Ok && BreaksRules(out.values, f.rules, reason)) return Decode::Damaged;
+  return d;
 }
 
 // With the file itself good, its backup is checked now rather than on the day it is needed.
@@ -554,7 +590,7 @@ void SaveStore::CheckBackup(File& f, const Bytes& mainBytes) {
   if (rs == ReadStatus::Ok) {
     if (bytes == mainBytes) return;  // the usual case: a copy of the last save
     Copy copy;
-    const Decode d = DecodeCopy(bytes, f.settings, copy, reason);
+    const Decode d = DecodeCopy(f, bytes, copy, reason);
     if (d == Decode::Ok) return;  // an older good copy (the last backup write failed)
     if (d == Decode::OtherKind) reason = std::string("is ") + (f.settings.encrypted ? "plain" : "sealed") + ", unlike its file";
   }
@@ -594,6 +630,7 @@ void SaveStore::CheckSameSettings(const std::string& file, const File& open, con
 SaveStore::File& SaveStore::OpenNew(const std::string& file, const SaveSettings& settings) {
   auto f = std::make_unique<File>();
   f->settings = settings;
+  if (auto rules = rules_.find(file); rules != rules_.end()) f->rules = rules->second;
   f->main = fs::path(folder_) / (file + ".save");
   f->backup = f->main.string() + ".bak";
   f->temp = f->main.string() + ".tmp";
@@ -619,7 +656,7 @@ bool SaveStore::UseCopy(File& f, const std::string& file, const fs::path& copy, 
   const ReadStatus rs = ReadAll(copy, bytes, reason);
   if (rs == ReadStatus::Missing) return false;
   Copy decoded;
-  const Decode d = rs == ReadStatus::Ok ? DecodeCopy(bytes, f.settings, decoded, reason) : Decode::Damaged;
+  const Decode d = rs == ReadStatus::Ok ? DecodeCopy(f, bytes, decoded, reason) : Decode::Damaged;
   if (d == Decode::OtherKind)
     throw SaveStoreError("save file " + Quote(copy.string()) + " is " + (f.settings.encrypted ? "plain" : "sealed") +
                          " but was opened as " + (f.settings.encrypted ? "sealed" : "plain") + "; it was left untouched");
@@ -814,6 +851,11 @@ void SaveStore::RunCommitter() {
       lock.lock();
     }
   }
+}
+
+void SaveStore::ExpectKeys(const std::string& file, std::vector<SaveKeyRule> rules) {
+  BLAZE_ASSERT(files_.count(file) == 0, "are the rules of a save file's keys given before its first use?");
+  rules_[file] = std::move(rules);
 }
 
 bool SaveStore::KeyExists(const std::string& key, const std::string& file, const SaveSettings& settings) {

@@ -16,6 +16,9 @@
 //    sealed with a password this build does not know is refused whole, moved aside to
 //    "<file>.save.damaged-<time>[-n]" (never overwritten), and the last good copy is used; each
 //    such event leaves a message naming the file; a backup is checked when its file is opened;
+//  - rules for the keys a caller knows (their type, and a number's range): a copy holding a known
+//    key of another type or out of its range is damaged too, set aside and replaced by the last
+//    good copy, as one that fails its check; keys without a rule are kept as they are;
 //  - a start-up check of the folder, and failed commits reported once, not at every write.
 // The folder is created by the start-up check or the first commit; nothing touches the disk
 // before the first call, and no thread runs before the first save.
@@ -26,6 +29,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -62,6 +66,27 @@ class SaveStoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The kinds of value a save file holds.
+enum class SaveType { Bool, U8, U16, I32 };
+
+// What a caller writes at one key of a file: the type, and for numbers the range it keeps to.
+struct SaveKeyRule {
+  std::string key;
+  SaveType type = SaveType::Bool;
+  std::int64_t min = 0, max = 0;  // numbers only, both included
+
+  static SaveKeyRule Bool(std::string key) { return {std::move(key), SaveType::Bool, 0, 1}; }
+  static SaveKeyRule U8(std::string key, std::int64_t min = 0, std::int64_t max = 0xff) {
+    return {std::move(key), SaveType::U8, min, max};
+  }
+  static SaveKeyRule U16(std::string key, std::int64_t min = 0, std::int64_t max = 0xffff) {
+    return {std::move(key), SaveType::U16, min, max};
+  }
+  static SaveKeyRule I32(std::string key, std::int64_t min = INT32_MIN, std::int64_t max = INT32_MAX) {
+    return {std::move(key), SaveType::I32, min, max};
+  }
+};
+
 template <class T>
 concept SaveValue = std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t> ||
                     std::is_same_v<T, std::uint16_t> || std::is_same_v<T, std::int32_t>;
@@ -81,6 +106,10 @@ class SaveStore {
   SaveStore& operator=(const SaveStore&) = delete;
 
   const std::string& folder() const { return folder_; }
+
+  // The rules of `file`'s known keys, checked on every copy of it read from disk (the file and its
+  // backup). Given before the file's first use in the run; later rules replace earlier ones.
+  void ExpectKeys(const std::string& file, std::vector<SaveKeyRule> rules);
 
   // True when `file` holds `key` (of any type). A missing file holds no keys.
   bool KeyExists(const std::string& key, const std::string& file, const SaveSettings& settings = {});
@@ -155,7 +184,7 @@ class SaveStore {
   void CheckSameSettings(const std::string& file, const File& open, const SaveSettings& settings) const;
   bool UseCopy(File& f, const std::string& file, const std::filesystem::path& copy, bool& damagedSeen);
   void SetAsideDamaged(File& f, const std::filesystem::path& copy, const std::string& reason);
-  Decode DecodeCopy(const std::vector<unsigned char>& bytes, const SaveSettings& settings, Copy& out, std::string& reason);
+  Decode DecodeCopy(const File& f, const std::vector<unsigned char>& bytes, Copy& out, std::string& reason);
   Decode DecodeSealed(const std::vector<unsigned char>& bytes, const SaveSettings& settings, Copy& out, std::string& reason);
   void CheckBackup(File& f, const std::vector<unsigned char>& mainBytes);
   void MarkChanged(File& f, const std::string* key);
@@ -172,6 +201,7 @@ class SaveStore {
   std::chrono::milliseconds commitDelay_;
   std::map<std::string, std::unique_ptr<File>> files_;  // read once per run, then kept in memory
   std::unique_ptr<KeyCache> keys_;                      // derived keys by password and salt
+  std::map<std::string, std::vector<SaveKeyRule>> rules_;  // by file name; the caller's thread only
 
   // Guards the files' values and what is waiting to be written. Held briefly by both threads:
   // never across a disk write.

@@ -26,6 +26,13 @@ void StopSignal::Install() {
   for (int s : kStopSignals) sigaction(s, &action, nullptr);
 }
 
+void StopSignal::IgnoreFileSizeSignal() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
+
 int StopSignal::Received() { return received; }
 
 const char* StopSignal::Name(int signal) {

@@ -19,6 +19,10 @@ class StopSignal {
   // start, so there is no moment at which it could): they reach the game thread, where they cut
   // a blocking wait short and the loop sees them at once.
   static std::thread StartThread(std::function<void()> body);
+  // A write past the file-size limit (RLIMIT_FSIZE, `ulimit -f`) fails with EFBIG, as one on a
+  // full disk does, instead of ending the process by SIGXFSZ: every writer reports a failed write
+  // and the game plays on. Set once, at the start of the process, for every kind of run.
+  static void IgnoreFileSizeSignal();
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/analytics.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -170,6 +171,51 @@ TEST(AnalyticsTest, AFullLogBecomesTheOneRotatedFileAndANewOneBegins) {
     EXPECT_EQ(events[i].value("name", ""), std::to_string(first + static_cast<int>(i)));
   }
   EXPECT_GT(std::filesystem::file_size(analytics.rotatedPath()) + events[rotated].dump().size() + 1, kCap);
+}
+
+// Links planted at the log's names, dangling or pointing at a file outside the save folder, are
+// never written through: the file outside stays as it was (or is never made), and the log and
+// its rotated copy become files of their own. Anything else at the name (a FIFO) is refused.
+TEST(AnalyticsTest, LinksAtTheLogsNamesAreNeverFollowed) {
+  TempFolder outside;
+  const std::string kept = "not the game's\n";
+  struct Case {
+    const char* what;
+    const char* linkName;
+    bool dangling;
+  };
+  for (const Case c : {Case{"log to a file", "analytics.jsonl", false}, Case{"log, dangling", "analytics.jsonl", true},
+                       Case{"rotated to a file", "analytics.1.jsonl", false},
+                       Case{"rotated, dangling", "analytics.1.jsonl", true}}) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    const auto target = outside.path() / (std::string(c.what) + ".txt");
+    if (!c.dangling) TempFolder::Write(target, kept);
+    std::filesystem::create_symlink(target, dir.path() / c.linkName);
+    constexpr std::uint64_t kCap = 1000;  // about 9 events: 30 rotate it
+    Analytics analytics(dir.str(), kCap);
+    for (int i = 0; i < 30; ++i) analytics.Progression(Analytics::Status::Start, std::to_string(i));
+    analytics.Flush();
+    EXPECT_EQ(analytics.failures(), 0);
+    EXPECT_EQ(analytics.delivered(), 30);
+    if (c.dangling) {
+      EXPECT_FALSE(std::filesystem::exists(target)) << "a file was made through the link";
+    } else {
+      const auto bytes = TempFolder::Read(target);
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), kept);
+    }
+    for (const std::string& path : {analytics.path(), analytics.rotatedPath()}) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path))) << path;
+      EXPECT_FALSE(ReadEvents(path).empty()) << path;
+    }
+  }
+  TempFolder dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "analytics.jsonl").c_str(), 0600), 0);
+  Analytics analytics(dir.str());
+  analytics.Progression(Analytics::Status::Start, "0");
+  analytics.Flush();
+  EXPECT_EQ(analytics.failures(), 1) << "a FIFO is not a log";
+  EXPECT_EQ(analytics.delivered(), 0);
 }
 
 TEST(AnalyticsTest, UnwritableFolderNeverThrowsAndCountsFailures) {

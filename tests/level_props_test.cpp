@@ -364,12 +364,11 @@ TEST_F(LevelPropsTest, AKnockBackAndTheBossDefeatVibrateUnlessTheSoundIsOff) {
 }
 
 TEST_F(LevelPropsTest, ASavedLevelBeyondTheListWrapsToALevelInIt) {
-  // Level 5 of 30 alone holds a gate; a save of level 35 (from a build with more levels) lays it out.
+  // Level 5 of 30 alone holds a gate; level 35 lays it out. (A scene's value here: a saved level
+  // past the last is refused as damage before it reaches the builder.)
   std::vector<std::string> levels(30, Level(""));
   levels[5] = Level(P(30, 0.9f, 0, 14, 5));
-  platform::SaveStore(saves_.str())
-      .Save<std::uint16_t>("level", 35, "pass", platform::SaveSettings::Aes(platform::build_config::kSavePassword));
-  Start(levels);
+  Start(levels, 7, [this] { gs().playerSetting->levelNum = 35; });
   EXPECT_EQ(gs().playerSetting->levelNum, 35);
   EXPECT_EQ(Active(GatePool(0)).size(), 1u);
 }

@@ -406,6 +406,138 @@ TEST(PlayerSettingDamage, AWellFormedFileOfTheWrongShapeIsSetAsideAtStart) {
   EXPECT_EQ(FilesStartingWith(folder, "non.save.damaged").size(), 1u);
 }
 
+// Saved progress: what the first launch below leaves in the files.
+struct Progress {
+  std::uint16_t level = 0;
+  std::int32_t coin = 0;
+};
+
+// A file written by another store (no rules) holding `values` plus one doctored key: a well-formed
+// copy of the kind the game keeps, only that key holds what `put` writes.
+using Put = void (*)(platform::SaveStore&, const std::string& file, const platform::SaveSettings&);
+std::vector<unsigned char> DoctoredFile(const std::string& file, const Progress& p, Put put) {
+  TempSaveFolder scratch;
+  {
+    platform::SaveStore store(scratch.path());
+    const auto pass = platform::SaveSettings::Aes(platform::build_config::kSavePassword);
+    if (file == "pass") {
+      store.Save<std::uint16_t>("level", p.level, "pass", pass);
+      store.Save<std::int32_t>("coin", p.coin, "pass", pass);
+      put(store, "pass", pass);
+    } else {
+      store.Save<bool>("random", true, "non");
+      store.Save<bool>("accept", true, "non");
+      store.Save<std::uint8_t>("language", 0, "non");
+      store.Save<std::uint8_t>("appAds", 1, "non");
+      store.Save<std::uint8_t>("lv", 5, "non");
+      store.Save<bool>("Mute", true, "non");
+      put(store, "non", {});
+    }
+    EXPECT_TRUE(store.Commit());
+  }
+  return TempFolder::Read(std::filesystem::path(scratch.path()) / (file + ".save"));
+}
+
+// A known key holding another type than the game writes, or a number out of what it writes, is
+// damage: the file is set aside and named, its last good copy is used, and the next save writes
+// the good values over both copies, never the scene's defaults. Values at the edges of what the
+// game writes load as they are.
+TEST(PlayerSettingDamage, AKnownKeyOfTheWrongTypeOrRangeFallsBackToTheLastGoodCopy) {
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* key;
+    Put put;
+    bool damaged;
+  };
+#define PUT(T, K, V) [](platform::SaveStore& s, const std::string& f, const platform::SaveSettings& o) { s.Save<T>(K, V, f, o); }
+  const Case cases[] = {
+      {"level as a bool", "pass", "level", PUT(bool, "level", true), true},
+      {"level as an i32", "pass", "level", PUT(std::int32_t, "level", 3), true},
+      {"level 30 of 30 levels", "pass", "level", PUT(std::uint16_t, "level", 30), true},
+      {"level 65535", "pass", "level", PUT(std::uint16_t, "level", 65535), true},
+      {"coin as a bool", "pass", "coin", PUT(bool, "coin", false), true},
+      {"coin as a u16", "pass", "coin", PUT(std::uint16_t, "coin", 7), true},
+      {"coin below zero", "pass", "coin", PUT(std::int32_t, "coin", -1), true},
+      {"random as a u8", "non", "random", PUT(std::uint8_t, "random", 0), true},
+      {"accept as an i32", "non", "accept", PUT(std::int32_t, "accept", 0), true},
+      {"language as a bool", "non", "language", PUT(bool, "language", true), true},
+      {"appAds 3", "non", "appAds", PUT(std::uint8_t, "appAds", 3), true},
+      {"lv 0", "non", "lv", PUT(std::uint8_t, "lv", 0), true},
+      {"lv 37", "non", "lv", PUT(std::uint8_t, "lv", 37), true},
+      {"lv as a u16", "non", "lv", PUT(std::uint16_t, "lv", 5), true},
+      {"Mute as a u8", "non", "Mute", PUT(std::uint8_t, "Mute", 1), true},
+      {"level 29", "pass", "level", PUT(std::uint16_t, "level", 29), false},
+      {"coin at the 32-bit limit", "pass", "coin", PUT(std::int32_t, "coin", 2147483647), false},
+      {"lv 36, appAds 2, language 255", "non", "lv",
+       [](platform::SaveStore& s, const std::string& f, const platform::SaveSettings&) {
+         s.Save<std::uint8_t>("lv", 36, f);
+         s.Save<std::uint8_t>("appAds", 2, f);
+         s.Save<std::uint8_t>("language", 255, f);
+       },
+       false},
+      {"a key this game does not know", "non", "extra", PUT(std::int32_t, "extra", -9), false},
+  };
+#undef PUT
+  const auto pass = platform::SaveSettings::Aes(platform::build_config::kSavePassword);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempSaveFolder folder;
+    Progress saved;
+    {
+      // Progress worth keeping: past level 29 (random order), coins, accepted terms, settings.
+      Launch first(folder, {.levelNum = 29});
+      first.setting->SaveLevel();
+      first.setting->SaveCoin(30);
+      first.setting->CloseTerms();
+      first.setting->SavePlayerLv(4);
+      first.setting->NextAppAds();
+      first.setting->SaveSE();
+      saved = {first.setting->levelNum, first.setting->coin};
+    }
+    const auto main = std::filesystem::path(folder.path()) / (std::string(c.file) + ".save");
+    TempFolder::Write(main, DoctoredFile(c.file, saved, c.put));
+
+    Launch second(folder);
+    const auto damaged = FilesStartingWith(folder, std::string(c.file) + ".save.damaged");
+    const auto& messages = second.world->saveStore().messages();
+    if (!c.damaged) {
+      EXPECT_TRUE(messages.empty()) << messages.front();
+      EXPECT_TRUE(damaged.empty());
+      continue;
+    }
+    EXPECT_EQ(damaged.size(), 1u) << "the doctored file is set aside";
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+      return m.find(main.string()) != std::string::npos && m.find(std::string("\"") + c.key + "\"") != std::string::npos;
+    })) << "a message names the file and the key";
+    // The last good copy is what the game starts from.
+    EXPECT_EQ(second.setting->levelNum, saved.level);
+    EXPECT_EQ(second.setting->coin, saved.coin);
+    EXPECT_TRUE(second.setting->isRandom);
+    EXPECT_TRUE(second.setting->isAccept);
+
+    // Saves go on from it: both copies hold the progress, not the scene's values.
+    second.setting->SaveCoin(5);
+    second.setting->NextAppAds();
+    ASSERT_TRUE(second.world->saveStore().Commit());
+    for (const char* copy : {".save", ".save.bak"}) {
+      TempSaveFolder alone;
+      for (const char* file : {"pass", "non"})
+        std::filesystem::copy_file(std::filesystem::path(folder.path()) / (std::string(file) + copy),
+                                   std::filesystem::path(alone.path()) / (std::string(file) + ".save"));
+      SavedFiles files(alone);
+      EXPECT_EQ(files.Sealed<std::uint16_t>("level"), std::optional<std::uint16_t>(saved.level)) << copy;
+      EXPECT_EQ(files.Sealed<std::int32_t>("coin"), std::optional<std::int32_t>(saved.coin + 5)) << copy;
+      EXPECT_EQ(files.Plain<bool>("random"), std::optional<bool>(true)) << copy;
+      EXPECT_EQ(files.Plain<bool>("accept"), std::optional<bool>(true)) << copy;
+      EXPECT_EQ(files.Plain<std::uint8_t>("lv"), std::optional<std::uint8_t>(5)) << copy;
+      // Not read back at start: the scene's 0, then one step.
+      EXPECT_EQ(files.Plain<std::uint8_t>("appAds"), std::optional<std::uint8_t>(1)) << copy;
+      EXPECT_TRUE(files.store.messages().empty()) << files.store.messages().front();
+    }
+  }
+}
+
 // What a saving child tells the test through a pipe: one record per write (a pipe never splits
 // one), so that everything it said before the kill is known.
 struct Said {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -165,6 +166,9 @@ void PlotCanvas::Save(const std::string& path) const {
   }
   cairo_surface_destroy(out);
   if (status != CAIRO_STATUS_SUCCESS) {
+    // A cut-off picture (a full disk, the file-size limit) would pass for a whole one.
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
     throw std::runtime_error(path + ": cannot write the " + (svg ? "SVG" : "PNG") + " file (" +
                              cairo_status_to_string(status) + "; check that its folder exists and is writable)");
   }
