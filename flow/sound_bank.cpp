@@ -46,14 +46,14 @@ AudioClip LowThud() {
 
 // A coin: two quick bright pings, the second a fourth higher.
 AudioClip CoinPing() {
-  return Concat({Tone(988.0f, 0.07f, Struck(0.5f, 0.02f), Wave::Square),
-                 Tone(1319.0f, 0.25f, Struck(0.45f, 0.18f), Wave::Square)});
+  return Concat({Tone(988.0f, 0.07f, Struck(0.6f, 0.02f), Wave::Triangle),
+                 Tone(1319.0f, 0.25f, Struck(0.55f, 0.18f), Wave::Triangle)});
 }
 
 // Fireball throw: a short puff of low-passed noise swelling in and out over a falling tone,
 // soft enough to repeat several times a second.
 AudioClip Whoosh(std::uint32_t seed, float cutoff) {
-  return Mix({Noise(0.2f, Swell(0.06f, 0.4f), cutoff, seed), Sweep(520.0f, 190.0f, 0.18f, Swell(0.04f, 0.16f), Wave::Triangle)});
+  return Mix({Noise(0.18f, Swell(0.05f, 0.3f), cutoff, seed), Sweep(650.0f, 220.0f, 0.16f, Swell(0.03f, 0.22f))});
 }
 
 // Explosion: a deep falling thump under a burst of darkened noise and a short crackle.
@@ -592,7 +592,7 @@ void FillSoundBanks(AudioManager& audio) {
           .Clips();
   audio.acSE02 =
       Bank<Se02Cue>(kSe02Slots, "se02")
-          .Put(Se02Cue::kPlusGate, Sweep(600.0f, 1250.0f, 0.13f, Struck(0.4f, 0.05f), Wave::Square), "plusGate")
+          .Put(Se02Cue::kPlusGate, Sweep(600.0f, 1250.0f, 0.13f, Struck(0.5f, 0.05f), Wave::Triangle), "plusGate")
           .Put(Se02Cue::kAssistVanish,
                Mix({Sweep(900.0f, 180.0f, 0.3f, Struck(0.45f, 0.12f), Wave::Triangle),
                     Noise(0.2f, Struck(0.3f, 0.1f), 2500.0f, 7)}),
@@ -608,7 +608,7 @@ void FillSoundBanks(AudioManager& audio) {
           .Put(Se02Cue::kFormDownGate, Sweep(600.0f, 140.0f, 0.38f, Struck(0.4f, 0.15f), Wave::Square), "formDownGate")
           .Clips();
   audio.acAttack = Share({{Punch(11, 320.0f), "attack.0"}, {Punch(12, 280.0f), "attack.1"}, {Punch(13, 360.0f), "attack.2"}});
-  audio.acThrow = Share({{Whoosh(21, 1300.0f), "throw.0"}, {Whoosh(22, 1600.0f), "throw.1"}});
+  audio.acThrow = Share({{Whoosh(21, 700.0f), "throw.0"}, {Whoosh(22, 850.0f), "throw.1"}});
   audio.acExplosion = Share({{Burst(31, 120.0f), "explosion.0"}, {Burst(32, 100.0f), "explosion.1"}});
   audio.acMusic = {platform::synth::Share(TitleMusic(), "music.title"), platform::synth::Share(RunMusic(), "music.run"),
                    platform::synth::Share(BossMusic(), "music.boss")};

@@ -49,6 +49,8 @@ void Audio::OpenDevice() {
 
 void Audio::Render(float* out, int frames) { mixer_.Render(out, frames); }
 
+void Audio::Skip(int frames) { mixer_.Skip(frames); }
+
 void Audio::SetListenerVolume(float v) {
   v = std::clamp(v, 0.0f, 1.0f);
   if (v == listenerVolume_) return;
@@ -80,7 +82,7 @@ void Audio::Advance(float dt) {
   Move(frames);
   framesMixed_ += frames;
   if (device_) {
-    device_->Pump();
+    device_->Pump(int(std::min<std::int64_t>(frames, kSampleRate)));
   } else if (capture_ && !captureMix_.empty()) {
     float* buses[kAudioBusCount];
     for (int b = 0; b < kAudioBusCount; ++b) buses[b] = captureBuses_[std::size_t(b)].data();

@@ -113,7 +113,8 @@ class Audio : private AudioRenderer {
   void OpenDevice();
   void SendGains();                  // volume changes and vanished sources to the mixer
   void Move(std::int64_t frames);    // the game-time positions, ended voices dropped
-  void Render(float* out, int frames) override;  // the device's call, on its own thread
+  void Render(float* out, int frames) override;  // the device's calls, on its own thread
+  void Skip(int frames) override;
 
   World* world_;
   AudioMixer mixer_{kSampleRate};

@@ -14,6 +14,9 @@ class AudioRenderer {
  public:
   // Writes `frames` mono float samples at the device's rate into `out`.
   virtual void Render(float* out, int frames) = 0;
+  // Moves the sound on by `frames` unheard: a device that cannot play (the browser before its
+  // first touch) keeps the mixer in time this way.
+  virtual void Skip(int frames) = 0;
 
  protected:
   ~AudioRenderer() = default;
@@ -22,8 +25,9 @@ class AudioRenderer {
 class AudioDevice {
  public:
   virtual ~AudioDevice() = default;
-  // Once a frame on the game's thread: a device without a thread of its own tops up its lead.
-  virtual void Pump() {}
+  // Once a frame of `frames` samples, on the game's thread: a device without a thread of its own
+  // tops up its lead.
+  virtual void Pump(int frames) { (void)frames; }
   // Samples rendered since the device opened.
   virtual std::int64_t FramesRendered() const = 0;
   // Samples rendered and not yet played: what carries the sound through a late frame.

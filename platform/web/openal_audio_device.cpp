@@ -38,8 +38,16 @@ class OpenAlAudioDevice : public AudioDevice {
     alcCloseDevice(device_);
   }
 
-  void Pump() override {
+  void Pump(int frames) override {
     Reclaim();
+    stalled_ = playedSince_ || queued_ < kLeadFrames ? 0 : stalled_ + frames;
+    playedSince_ = false;
+    if (stalled_ > rate_ / 4) {
+      // Nothing has played for a while (audio held until a touch): the sound moves on unheard,
+      // as a silent mixer's would, and nothing piles up for later.
+      renderer_->Skip(frames);
+      return;
+    }
     bool queuedAny = false;
     while (queued_ < kLeadFrames && freeCount_ > 0) {
       renderer_->Render(block_.data(), kBufferFrames);
@@ -73,6 +81,7 @@ class OpenAlAudioDevice : public AudioDevice {
       alSourceUnqueueBuffers(source_, 1, &b);
       queued_ -= kBufferFrames;
       free_[freeCount_++] = b;
+      playedSince_ = true;
     }
   }
 
@@ -87,6 +96,8 @@ class OpenAlAudioDevice : public AudioDevice {
   int freeCount_ = 0;
   std::int64_t queued_ = 0;
   std::int64_t rendered_ = 0;
+  bool playedSince_ = false;  // a buffer finished playing since the last Pump
+  std::int64_t stalled_ = 0;  // frames' worth of samples pumped with nothing played
   std::string name_ = "openal-webaudio";
 };
 
