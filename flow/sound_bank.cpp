@@ -339,8 +339,8 @@ void Tom(Score& s, double t, float pitch, float velocity) {
   }
 }
 
-// A feedback echo over part of the score (the lead), `taps` repeats `delay` seconds apart, each
-// `feedback` times the last; wrapped like the notes for a loop.
+// A feedback echo over part of the score (the lead): four repeats `delay` seconds apart, each
+// `feedback` times the last, mixed in at `wet`; wrapped like the notes for a loop.
 void Echo(std::vector<float>& lead, double delay, float feedback, float wet, bool loop) {
   const std::size_t d = Samples(delay), n = lead.size();
   if (d == 0 || d >= n) return;

@@ -360,7 +360,7 @@ TEST(AudioDeviceTest, ALateFrameLeavesTheSoundPlaying) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_GT(w.audio().deviceFramesRendered() - before, Audio::kSampleRate / 10) << "the device waited for the frame";
     w.Step();
-    WaitForRendered(w.audio(), w.audio().deviceFramesRendered() + Audio::kSampleRate / 10);
+    WaitForRendered(w.audio(), w.audio().deviceFramesRendered() + Audio::kSampleRate / 4);
   });
   const auto first = std::find(samples.begin(), samples.end(), 0.25f);
   ASSERT_NE(first, samples.end());
