@@ -429,22 +429,22 @@ AudioClip RunMusic() {
     const double t0 = bar * 4 * beat;
     const Chord& c = chords[bar];
     for (int b = 0; b < 4; ++b) {
-      Kick(backing, t0 + b * beat, 0.55f);
-      Hat(backing, t0 + (b + 0.5) * beat, 0.11f, std::uint32_t(bar * 16 + b), 0.045);
+      Kick(backing, t0 + b * beat, 0.4f);
+      Hat(backing, t0 + (b + 0.5) * beat, 0.16f, std::uint32_t(bar * 16 + b), 0.045);
       Hat(backing, t0 + (b + 0.25) * beat, 0.035f, std::uint32_t(500 + bar * 16 + b));
       Hat(backing, t0 + (b + 0.75) * beat, 0.035f, std::uint32_t(700 + bar * 16 + b));
       if (b % 2 == 1) Clap(backing, t0 + b * beat, 0.26f, std::uint32_t(300 + bar * 4 + b));
       // Piano chord on the off-beat.
-      for (std::size_t k = 1; k < 4; ++k) Piano(backing, t0 + (b + 0.5) * beat, 0.3 * beat, c.tones[k], 0.05f);
+      for (std::size_t k = 1; k < 4; ++k) Piano(backing, t0 + (b + 0.5) * beat, 0.3 * beat, c.tones[k], 0.075f);
     }
     // Bass: root, octave up, root, root... in eighths, pushing into the next bar.
     const int bounce[8] = {0, 12, 0, 0, 12, 0, 7, 12};
-    for (int e = 0; e < 8; ++e) Bass(backing, t0 + e * 0.5 * beat, 0.42 * beat, c.root + bounce[e], e % 2 ? 0.2f : 0.3f);
+    for (int e = 0; e < 8; ++e) Bass(backing, t0 + e * 0.5 * beat, 0.42 * beat, c.root + bounce[e], e % 2 ? 0.15f : 0.22f);
     for (int tone : c.tones) Pad(backing, t0, 4 * beat - 0.05, tone - 12, 0.02f);
     // Sixteenth arpeggio in the first half, up and down the chord.
     const int up[8] = {0, 1, 2, 3, 2, 1, 2, 3};
     for (int k = 0; k < 16; ++k)
-      Pluck(lead, t0 + k * 0.25 * beat, 0.2 * beat, c.tones[std::size_t(up[k % 8])] + 12, k % 4 == 0 ? 0.09f : 0.06f);
+      Pluck(lead, t0 + k * 0.25 * beat, 0.2 * beat, c.tones[std::size_t(up[k % 8])] + 12, k % 4 == 0 ? 0.13f : 0.09f);
   }
   Tile(s, backing);
   // The hook, in eighths of bars 5 to 8 (0: rest, a note held over its rests).
@@ -458,7 +458,7 @@ AudioClip RunMusic() {
       if (!hook[bar][e]) continue;
       int len = 1;
       while (e + len < 8 && !hook[bar][e + len]) ++len;
-      Pluck(lead, t0 + e * 0.5 * beat, len * 0.5 * beat * 0.85, hook[bar][e], 0.2f);
+      Pluck(lead, t0 + e * 0.5 * beat, len * 0.5 * beat * 0.85, hook[bar][e], 0.26f);
     }
   }
   Echo(lead.samples(), 0.75 * beat, 0.3f, 0.45f, true);
@@ -480,12 +480,12 @@ AudioClip BossMusic() {
     const Chord& c = chords[bar];
     for (int k = 0; k < 16; ++k) {
       const int octave = (k % 4 == 2) ? 12 : 0;
-      Growl(backing, t0 + k * 0.25 * beat, 0.2 * beat, c.root + 12 + octave, k % 4 == 0 ? 0.34f : 0.24f);
+      Growl(backing, t0 + k * 0.25 * beat, 0.2 * beat, c.root + 12 + octave, k % 4 == 0 ? 0.24f : 0.17f);
       Hat(backing, t0 + k * 0.25 * beat, k % 2 ? 0.03f : 0.06f, std::uint32_t(1200 + bar * 16 + k), 0.02);
     }
-    Kick(backing, t0, 0.6f);
-    Kick(backing, t0 + 1.5 * beat, 0.45f);
-    Kick(backing, t0 + 2 * beat, 0.6f);
+    Kick(backing, t0, 0.45f);
+    Kick(backing, t0 + 1.5 * beat, 0.35f);
+    Kick(backing, t0 + 2 * beat, 0.45f);
     Snare(backing, t0 + beat, 0.3f, std::uint32_t(1500 + bar * 2));
     if (bar == 3) {
       // A fill of toms into the next phrase.
@@ -498,8 +498,12 @@ AudioClip BossMusic() {
     }
     // Stabs on the one and the push before three.
     for (double at : {0.0, 1.5})
-      for (std::size_t k = 1; k < 4; ++k) Stab(backing, t0 + at * beat, 0.35 * beat, c.tones[k], 0.07f);
+      for (std::size_t k = 1; k < 4; ++k) Stab(backing, t0 + at * beat, 0.35 * beat, c.tones[k], 0.12f);
     for (std::size_t k = 0; k < 3; ++k) Pad(backing, t0, 4 * beat - 0.05, c.tones[k] - 12, 0.015f);
+    // Over the first half, a restless sixteenth figure high on the chord.
+    const std::size_t figure[8] = {3, 2, 1, 2, 3, 2, 1, 0};
+    for (int k = 0; k < 16; ++k)
+      Pluck(lead, t0 + k * 0.25 * beat, 0.18 * beat, c.tones[figure[k % 8]] + 12, k % 4 == 0 ? 0.11f : 0.07f);
   }
   Tile(s, backing);
   const struct { double at; int note; double len; } line[] = {

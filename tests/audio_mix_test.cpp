@@ -2,7 +2,7 @@
 // every sample under full scale with nothing flat at the top, the music follows the phase, and
 // in the boss fight the effects sit under the music.
 //
-// With BLAZE_MIX_WAV set to a file name the test also writes the whole mix there as a 32-bit float
+// With BLAZE_MIX_WAV set to a file name the five-level test also writes the whole mix there as a 32-bit float
 // WAV (48 kHz, mono) to listen to or to analyse (sox FILE -n stats); BLAZE_MIX_LEVELS sets how
 // many levels it plays (5 unless given).
 #include <gtest/gtest.h>
@@ -67,14 +67,15 @@ void WriteWav(const std::string& path, const std::vector<float>& samples) {
 class GameMixTest : public GameTest {
  protected:
   // Plays `levels` levels with the bot while capturing the mix.
-  void PlayAndCapture(int levels, float tapsPerSecond = app::BotOptions{}.tapsPerSecond) {
+  // `wav`: the environment's BLAZE_MIX_WAV names a file for the whole mix.
+  void PlayAndCapture(int levels, float tapsPerSecond = app::BotOptions{}.tapsPerSecond, bool wav = false) {
     Start();
     app::BotOptions o;
     o.tapsPerSecond = tapsPerSecond;
     bot_ = std::make_unique<app::AutoplayBot>(world(), gs(), o);
     world().input().SetSource(bot_.get());
     AudioManager& am = *gs().audioManager;
-    const char* wavPath = std::getenv("BLAZE_MIX_WAV");
+    const char* wavPath = wav ? std::getenv("BLAZE_MIX_WAV") : nullptr;
     if (wavPath) all_.reserve(std::size_t(levels) * 80 * platform::Audio::kSampleRate);
     world().audio().SetCapture([&](const float* mix, const float* const* buses, int frames) {
       const auto p = std::size_t(phase_);
@@ -137,7 +138,7 @@ int LevelsToPlay() {
 
 TEST_F(GameMixTest, FiveLevelsMixUnderFullScaleWithTheMusicByPhaseAndTheFightsEffectsUnderIt) {
   const int levels = LevelsToPlay();
-  PlayAndCapture(levels);
+  PlayAndCapture(levels, app::BotOptions{}.tapsPerSecond, true);
   ASSERT_EQ(played_, levels);
   const char* names[kPhases] = {"title", "run", "boss", "win", "fail"};
   for (int p = 0; p < kPhases; ++p) {
@@ -176,6 +177,9 @@ TEST_F(GameMixTest, FiveLevelsMixUnderFullScaleWithTheMusicByPhaseAndTheFightsEf
 TEST_F(GameMixTest, ALostFightEndsTheBossMusicWithTheFailSting) {
   PlayAndCapture(1, 0.0f);  // never a tap in the fight: the boss's jump lands
   ASSERT_EQ(played_, 1);
+  std::printf("fail  %7.1f s  mix %6.1f dB  music %6.1f dB  effects %6.1f dB RMS\n",
+              double(mix_.frames[std::size_t(MusicPhase::kFail)]) / platform::Audio::kSampleRate,
+              Db(mix_.Rms(MusicPhase::kFail)), Db(music_.Rms(MusicPhase::kFail)), Db(effects_.Rms(MusicPhase::kFail)));
   const auto& boss = playedIn_[std::size_t(MusicPhase::kBoss)];
   ASSERT_FALSE(boss.empty());
   EXPECT_EQ(boss.back(), "music.boss");
