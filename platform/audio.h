@@ -8,9 +8,9 @@
 //     of game time (a fractional sample accumulator keeps long runs exact), so is-playing follows
 //     game time whatever the output does, and hands starts, stops and gain changes to the mixer
 //     (audio_mixer.h).
-//   - Output: with a device, the mixer renders when the device asks (the desktop's audio
-//     thread) or ahead of it by a fixed lead (the browser), never from the frame: a late frame
-//     leaves the sound playing. Without one the silent mixer only keeps time; an offline capture
+//   - Output: with a device, the mixer renders when the device asks, on the desktop's audio
+//     thread, so a late frame leaves the sound playing; the browser has no such thread, and its
+//     frames render a lead of about 100 ms ahead of playback instead. Without one the silent mixer only keeps time; an offline capture
 //     renders each frame's sound in game time and hands it over (tests, the WAV writer).
 // Voices are mixed in the order they were started, so an offline render is repeatable.
 #pragma once
