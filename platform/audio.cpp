@@ -8,7 +8,7 @@
 namespace platform {
 
 namespace {
-constexpr int kChunkFrames = 4096;  // Advance mixes in chunks of at most this many frames
+constexpr int kChunkFrames = 4096;  // a capture renders in chunks of at most this many frames
 }  // namespace
 
 // ---- AudioSource ------------------------------------------------------------------------
@@ -37,117 +37,125 @@ void AudioSource::OnDisabled() { Stop(); }
 
 Audio::Audio(World& world) : world_(&world) {
   voices_.reserve(kMaxVoices);
-  scratch_.resize(kChunkFrames);
   if (!world.options().silentAudio) OpenDevice();
 }
 
-Audio::~Audio() = default;
+Audio::~Audio() { device_.reset(); }  // the device's thread stops before the mixer goes
 
 void Audio::OpenDevice() {
-  device_ = OpenAudioDevice(kSampleRate, kDeviceBufferFrames);
+  device_ = OpenAudioDevice(kSampleRate, kDeviceBufferFrames, *this);
   if (device_) driver_ = device_->driverName();
 }
 
-std::int64_t Audio::deviceQueuedFrames() const { return device_ ? device_->QueuedFrames() : 0; }
+void Audio::Render(float* out, int frames) { mixer_.Render(out, frames); }
 
-void Audio::SetListenerVolume(float v) { listenerVolume_ = std::clamp(v, 0.0f, 1.0f); }
+void Audio::Skip(int frames) { mixer_.Skip(frames); }
+
+void Audio::SetListenerVolume(float v) {
+  v = std::clamp(v, 0.0f, 1.0f);
+  if (v == listenerVolume_) return;
+  listenerVolume_ = v;
+  mixer_.SetListenerVolume(v);
+}
+
+void Audio::SetBusGain(AudioBus bus, float gain) {
+  gain = std::clamp(gain, 0.0f, 2.0f);
+  float& current = busGains_[std::size_t(bus)];
+  if (gain == current) return;
+  current = gain;
+  mixer_.SetBusGain(bus, gain);
+}
+
+void Audio::SetCapture(CaptureSink sink) {
+  capture_ = std::move(sink);
+  if (!capture_) return;
+  captureMix_.resize(kChunkFrames);
+  captureBuses_.assign(kAudioBusCount, std::vector<float>(kChunkFrames));
+}
 
 void Audio::Advance(float dt) {
   if (!(dt > 0)) return;
   pendingFrames_ += double(dt) * kSampleRate;
   auto frames = static_cast<std::int64_t>(std::floor(pendingFrames_));
   pendingFrames_ -= double(frames);
-  // Production and playback run at one rate, so whatever is queued now is delay for good: the
-  // queue beyond the target and a long frame's excess come off the oldest end of this sound.
-  std::int64_t skip = 0;
+  SendGains();
+  Move(frames);
+  framesMixed_ += frames;
   if (device_) {
-    const std::int64_t backlog = std::max<std::int64_t>(0, deviceQueuedFrames() - kQueueTargetFrames);
-    const std::int64_t overlong = std::max<std::int64_t>(0, frames - kLongestFrameFrames);
-    skip = std::min(frames, backlog + overlong);
-  }
-  if (!device_) {
-    // Nobody hears it: the voices move on in time without their samples being summed.
-    Skip(frames);
-    return;
-  }
-  while (frames > 0) {
-    const int n = int(std::min<std::int64_t>(frames, kChunkFrames));
-    Mix(scratch_.data(), n);
-    if (device_ && skip < n) {
-      const int from = int(skip);
-      device_->Queue(scratch_.data() + from, n - from);
+    device_->Pump(int(std::min<std::int64_t>(frames, kSampleRate)));
+  } else if (capture_ && !captureMix_.empty()) {
+    float* buses[kAudioBusCount];
+    for (int b = 0; b < kAudioBusCount; ++b) buses[b] = captureBuses_[std::size_t(b)].data();
+    while (frames > 0) {
+      const int n = int(std::min<std::int64_t>(frames, kChunkFrames));
+      mixer_.Render(captureMix_.data(), n, buses);
+      capture_(captureMix_.data(), buses, n);
+      frames -= n;
     }
-    skip = std::max<std::int64_t>(0, skip - n);
-    frames -= n;
+  } else {
+    mixer_.Skip(frames);  // nobody hears it: the mixer's voices only keep time
   }
 }
 
-void Audio::Skip(std::int64_t frames) {
+void Audio::Mix(float* out, int frames) {
   if (frames <= 0) return;
+  SendGains();
+  if (device_) {
+    std::fill(out, out + frames, 0.0f);  // the device's thread owns the rendering
+  } else {
+    mixer_.Render(out, frames);
+  }
+  Move(frames);
+  framesMixed_ += frames;
+}
+
+void Audio::SendGains() {
+  for (Voice& v : voices_) {
+    const AudioSource* src = v.source.get();
+    if (!src) {
+      if (v.position < double(v.clip->samples.size())) mixer_.StopVoice(v.id);
+      v.position = double(v.clip->samples.size());  // the source is gone: the voice ends
+      continue;
+    }
+    const float gain = src->volume * v.gain;
+    if (gain != v.sent) {
+      v.sent = gain;
+      mixer_.SetVoiceGain(v.id, gain);
+    }
+  }
+}
+
+void Audio::Move(std::int64_t frames) {
   for (Voice& v : voices_) {
     const double n = double(v.clip->samples.size());
     if (!v.source.get()) {
+      if (v.position < n) mixer_.StopVoice(v.id);
       v.position = n;  // the source is gone: the voice ends
       continue;
     }
+    if (frames <= 0) continue;
     const double step = double(v.clip->sampleRate) / kSampleRate;
     v.position = v.loop ? std::fmod(v.position + double(frames) * step, n)
                         : std::min(n, v.position + double(frames) * step);
   }
   std::erase_if(voices_, [](const Voice& v) { return v.position >= double(v.clip->samples.size()); });
-  framesMixed_ += frames;
-}
-
-void Audio::Mix(float* out, int frames) {
-  std::fill(out, out + frames, 0.0f);
-  if (frames <= 0) return;
-  for (Voice& v : voices_) {
-    const AudioSource* src = v.source.get();
-    const std::vector<float>& s = v.clip->samples;
-    const double n = double(s.size());
-    if (!src) {
-      v.position = n;  // the source is gone: the voice ends
-      continue;
-    }
-    const float gain = src->volume * v.gain * listenerVolume_;
-    const double step = double(v.clip->sampleRate) / kSampleRate;
-    double pos = v.position;
-    for (int i = 0; i < frames && pos < n; ++i, pos += step) {
-      out[i] += s[std::size_t(pos)] * gain;
-      if (v.loop && pos + step >= n) pos -= n;
-    }
-    v.position = pos;
-  }
-  // Silence needs no limiting once the limiter has let go.
-  if (!voices_.empty() || limiterReduction_ > 0.0f) Limit(out, frames);
-  std::erase_if(voices_, [](const Voice& v) { return v.position >= double(v.clip->samples.size()); });
-  framesMixed_ += frames;
-}
-
-void Audio::Limit(float* out, int frames) {
-  // A peak limiter: the gain drops at once to whatever keeps a sample at the ceiling, so no
-  // sample passes it, and comes back to 1 smoothly; sound under the ceiling passes untouched.
-  // It keeps the gain's distance below 1, which decays to exactly nothing in float.
-  const float keep = std::exp(-1.0f / (kLimiterReleaseSeconds * float(kSampleRate)));
-  for (int i = 0; i < frames; ++i) {
-    const float peak = std::fabs(out[i]);
-    const float needed = peak > kLimiterCeiling ? 1.0f - kLimiterCeiling / peak : 0.0f;
-    limiterReduction_ = needed > limiterReduction_ ? needed : limiterReduction_ * keep;
-    // Below what a float sample can show, the reduction is over; left to decay it would turn
-    // denormal, which costs many times a normal multiply on common processors.
-    if (limiterReduction_ < 1e-8f) limiterReduction_ = 0.0f;
-    out[i] = std::clamp(out[i] * (1.0f - limiterReduction_), -kLimiterCeiling, kLimiterCeiling);
-  }
 }
 
 void Audio::Start(AudioSource& source, std::shared_ptr<const AudioClip> clip, float gain, bool loop) {
   if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return;
   if (voices_.size() >= std::size_t(kMaxVoices)) return;
-  voices_.push_back(Voice{Handle<AudioSource>(&source), std::move(clip), 0.0, gain, loop});
+  const std::uint32_t id = nextId_++;
+  const float sent = source.volume * gain;
+  mixer_.StartVoice(id, clip, sent, source.bus, loop);
+  voices_.push_back(Voice{id, Handle<AudioSource>(&source), std::move(clip), 0.0, gain, sent, loop});
 }
 
 void Audio::StopAll(const AudioSource& source) {
-  std::erase_if(voices_, [&](const Voice& v) { return v.source.get() == &source; });
+  std::erase_if(voices_, [&](const Voice& v) {
+    if (v.source.get() != &source) return false;
+    mixer_.StopVoice(v.id);
+    return true;
+  });
 }
 
 bool Audio::AnyVoice(const AudioSource& source) const {

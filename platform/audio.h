@@ -1,43 +1,40 @@
-// Sound: clips, sources, the listener volume and the mixer.
+// Sound: clips, sources, the listener volume, the buses and the mixer's two sides.
 //
 // Implements:
-//   - AudioClip: mono PCM (float samples in [-1, 1]) with a sample rate; length in seconds
 //   - AudioSource component: Play (from the start), PlayOneShot (over whatever plays), Stop,
-//     IsPlaying, volume; no play-on-create unless playOnAwake is set
-//   - Audio service: the listener volume (0..1) multiplying every source, and one mixer that
-//     both outputs use: Advance(dt) mixes exactly dt seconds of sound (a fractional sample
-//     accumulator keeps long runs exact) and either queues them to the target's device or drops them
-//     (the silent mixer of headless runs). Either way, is-playing follows game time.
-//   - Device latency held near a small target: sound the device could only play late (a backlog
-//     left by faster frames, or the bulk of one long frame such as a stall) is mixed but not queued
-// Voices are mixed in the order they were started, so a run's output is repeatable.
+//     IsPlaying, volume and the bus it plays on; no play-on-create unless playOnAwake is set
+//   - Audio service: the listener volume (0..1) multiplying every source, a gain for each bus,
+//     and the game's side of the mixer: Advance(dt) moves every voice on by exactly dt seconds
+//     of game time (a fractional sample accumulator keeps long runs exact), so is-playing follows
+//     game time whatever the output does, and hands starts, stops and gain changes to the mixer
+//     (audio_mixer.h).
+//   - Output: with a device, the mixer renders when the device asks, on the desktop's audio
+//     thread, so a late frame leaves the sound playing; the browser has no such thread, and its
+//     frames render a lead of about 100 ms ahead of playback instead. Without one the silent mixer only keeps time; an offline capture
+//     renders each frame's sound in game time and hands it over (tests, the WAV writer).
+// Voices are mixed in the order they were started, so an offline render is repeatable.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/audio_device.h"
+#include "platform/audio_mixer.h"
 #include "platform/scene.h"
 
 namespace platform {
 class World;
 
-struct AudioClip {
-  std::string name;
-  int sampleRate = 48000;
-  std::vector<float> samples;  // mono
-  // Seconds.
-  float length() const { return sampleRate > 0 ? float(samples.size()) / float(sampleRate) : 0.0f; }
-};
-
 class AudioSource : public Component {
  public:
   std::shared_ptr<const AudioClip> clip;
-  float volume = 1.0f;        // 0..1, read while mixing (a change applies to sounds already playing)
+  float volume = 1.0f;        // 0..1, read every frame (a change applies to sounds already playing)
   bool playOnAwake = false;   // plays `clip` when enabled
   bool loop = false;          // `clip` (not a one-shot) starts over at its end until stopped
+  AudioBus bus = AudioBus::kEffects;  // read when a sound starts
 
   // Starts `clip` from the beginning; sounds this source already plays end.
   void Play();
@@ -53,22 +50,14 @@ class AudioSource : public Component {
   void OnDisabled() override;  // a disabled source falls silent
 };
 
-class Audio {
+class Audio : private AudioRenderer {
  public:
   static constexpr int kSampleRate = 48000;  // output rate, mono
   static constexpr int kMaxVoices = 64;      // further sounds are dropped until one ends
   static constexpr int kDeviceBufferFrames = 1024;  // what the device takes at a time
-  // With a device, a frame's sound is added only while no more than this is still queued; the
-  // excess comes off the start of the new sound. Two buffers keep the device fed between frames.
-  static constexpr int kQueueTargetFrames = 2 * kDeviceBufferFrames;
-  // A frame's sound beyond this much (a 20 fps frame) would only play late: a long frame queues
-  // just its last part, so a stall leaves no lasting delay.
-  static constexpr int kLongestFrameFrames = kSampleRate / 20;
-  // The output limiter: no sample goes beyond the ceiling (just under full scale, leaving room
-  // for the device's own conversion); after a loud moment the gain recovers with this time
-  // constant.
-  static constexpr float kLimiterCeiling = 0.98f;
-  static constexpr float kLimiterReleaseSeconds = 0.08f;
+
+  // A capture's receiver: the mixed output and each bus's part of it (kAudioBusCount arrays).
+  using CaptureSink = std::function<void(const float* mix, const float* const* buses, int frames)>;
 
   // Opens the target's device unless the world's options ask for silent audio. With no device
   // the silent mixer carries on alone.
@@ -77,55 +66,68 @@ class Audio {
   Audio& operator=(const Audio&) = delete;
   ~Audio();
 
-  // Frame step 6: mixes dt seconds (frames = dt × 48000, the fraction carried to the next call)
-  // and sends them to the device when one is open, less what the latency bounds above skip.
-  // Skipped sound is mixed all the same, so voices keep game time exactly as without a device;
-  // without a device the voices move on by as much, unmixed.
+  // Frame step 6: moves the voices on by dt seconds (frames = dt × 48000, the fraction carried
+  // to the next call), sends the sources' volumes on and lets a device without a thread of its
+  // own mix ahead. A capture receives exactly these frames, mixed.
   void Advance(float dt);
 
   // The global listener volume, clamped to 0..1 (0 mutes every source).
   void SetListenerVolume(float v);
   float listenerVolume() const { return listenerVolume_; }
+  // A bus's gain (0..2); the mixer glides to it over about 60 ms.
+  void SetBusGain(AudioBus bus, float gain);
+  float busGain(AudioBus bus) const { return busGains_[std::size_t(bus)]; }
 
-  // Mixes `frames` mono samples into `out` (overwriting it), through the limiter, and moves every
-  // voice on by as much.
-  // Advance uses it for both outputs; tests call it to inspect the samples.
+  // Silent worlds only: mixes `frames` samples into `out` (overwriting it) and moves every voice
+  // on by as much. Tests call it to inspect the samples.
   void Mix(float* out, int frames);
+  // Silent worlds only: from now on every Advance renders its frames and hands them to `sink`
+  // (empty: stop). The offline render of tests and of the WAV writer.
+  void SetCapture(CaptureSink sink);
 
   bool deviceOpen() const { return device_ != nullptr; }
   // The audio driver in use ("" when silent).
   const std::string& driverName() const { return driver_; }
-  // Voices sounding now (every source together).
+  // Voices sounding now in game time (every source together).
   int activeVoices() const { return int(voices_.size()); }
-  // Output samples produced since start (queued or not).
+  // Game time in output samples since start.
   std::int64_t framesMixed() const { return framesMixed_; }
-  // Samples handed to the device and not yet played (0 when silent).
-  std::int64_t deviceQueuedFrames() const;
+  // Samples the device has had rendered (0 when silent), and how many of them it holds unplayed.
+  std::int64_t deviceFramesRendered() const { return device_ ? device_->FramesRendered() : 0; }
+  std::int64_t deviceFramesAhead() const { return device_ ? device_->FramesAhead() : 0; }
 
  private:
   friend class AudioSource;
   struct Voice {
+    std::uint32_t id = 0;
     Handle<AudioSource> source;
     std::shared_ptr<const AudioClip> clip;
-    double position = 0;  // in clip samples
+    double position = 0;  // in clip samples, in game time
     float gain = 1;       // per-voice factor (a one-shot's volume scale)
+    float sent = 1;       // the gain the mixer has
     bool loop = false;    // starts over at the clip's end
   };
   void Start(AudioSource& source, std::shared_ptr<const AudioClip> clip, float gain, bool loop = false);
   void StopAll(const AudioSource& source);
   bool AnyVoice(const AudioSource& source) const;
   void OpenDevice();
-  void Limit(float* out, int frames);
-  void Skip(std::int64_t frames);  // moves every voice on without mixing (no device to hear it)
+  void SendGains();                  // volume changes and vanished sources to the mixer
+  void Move(std::int64_t frames);    // the game-time positions, ended voices dropped
+  void Render(float* out, int frames) override;  // the device's calls, on its own thread
+  void Skip(int frames) override;
 
   World* world_;
-  float limiterReduction_ = 0.0f;  // 1 - the limiter's gain
+  AudioMixer mixer_{kSampleRate};
   std::vector<Voice> voices_;   // start order; capacity kMaxVoices, reserved once
-  std::vector<float> scratch_;  // one Advance chunk, reserved once
-  double pendingFrames_ = 0;    // the fraction of a sample not yet mixed
+  std::uint32_t nextId_ = 1;
+  double pendingFrames_ = 0;    // the fraction of a sample not yet moved on
   float listenerVolume_ = 1.0f;
+  std::array<float, kAudioBusCount> busGains_{1.0f, 1.0f, 1.0f};
   std::int64_t framesMixed_ = 0;
-  std::unique_ptr<AudioDevice> device_;  // null when silent
+  CaptureSink capture_;
+  std::vector<float> captureMix_;                   // one capture chunk, reserved once
+  std::vector<std::vector<float>> captureBuses_;    // and each bus's part of it
+  std::unique_ptr<AudioDevice> device_;  // null when silent; closed before the mixer goes
   std::string driver_;
 };
 

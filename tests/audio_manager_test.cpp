@@ -22,7 +22,10 @@ class AudioManagerTest : public WorldTest {
     am->SE01 = se01;
     am->SE02 = se02;
     FillSoundBanks(*am);
-    if (!withMusic) am->acMusic = nullptr;
+    if (!withMusic) {
+      am->acMusic.clear();
+      am->acWin = am->acFail = nullptr;
+    }
     world.Load();
   }
 
@@ -164,21 +167,27 @@ class AudioManagerMusicTest : public AudioManagerTest {
   AudioManagerMusicTest() : AudioManagerTest(true) {}
 };
 
-TEST_F(AudioManagerMusicTest, TheMusicLoopsQuietlyFromSceneStartAndTheSoundSettingMutesIt) {
-  ASSERT_TRUE(am->acMusic);
-  EXPECT_EQ(world.audio().activeVoices(), 1);
-  const float loopSeconds = am->acMusic->length();
-  EXPECT_GT(loopSeconds, 2.0f);
-  // Past its end it starts over, and it stays well under the effects' loudness.
-  world.Run(int(loopSeconds * 60.0f) + 30);
+TEST_F(AudioManagerMusicTest, TheTitleLoopPlaysFromSceneStartOnTheMusicBusAndTheSoundSettingMutesIt) {
+  ASSERT_EQ(am->acMusic.size(), 3u);
+  ASSERT_TRUE(am->acWin && am->acFail);
+  EXPECT_EQ(am->musicPhase(), MusicPhase::kTitle) << "no game flow: the title";
+  ASSERT_NE(am->musicPlaying(), nullptr);
+  EXPECT_EQ(am->musicPlaying()->name, "music.title");
+  // The pieces differ and loop for a while before they repeat.
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_GT(am->acMusic[i]->length(), 8.0f) << am->acMusic[i]->name;
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(am->acMusic[i]->samples, am->acMusic[j]->samples);
+  }
+  // Past its end it starts over, and it stays well under full scale.
+  world.Run(int(am->acMusic[0]->length() * 60.0f) + 30);
   EXPECT_EQ(world.audio().activeVoices(), 1) << "the music ended instead of starting over";
   const float peak = Peak(world, 48000);
-  EXPECT_GT(peak, 0.01f);
-  EXPECT_LT(peak, 0.3f);
+  EXPECT_GT(peak, 0.05f);
+  EXPECT_LT(peak, 0.5f);
   am->MuteSE(true);
   EXPECT_EQ(Peak(world, 4800), 0.0f);
   am->MuteSE(false);
-  EXPECT_GT(Peak(world, 48000), 0.01f);
+  EXPECT_GT(Peak(world, 48000), 0.05f);
 }
 
 }  // namespace

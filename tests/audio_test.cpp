@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 #include <thread>
 
 #include <unistd.h>
@@ -27,9 +30,11 @@ std::shared_ptr<const AudioClip> Flat(float value, float seconds, int rate = Aud
 
 class AudioTest : public WorldTest {
  protected:
+  // On the controls' bus, which has no leveller: the mixed samples show the gains exactly.
   AudioSource& NewSource(std::shared_ptr<const AudioClip> clip = nullptr) {
     auto& s = scene().CreateObject("source").AddComponent<AudioSource>();
     s.clip = std::move(clip);
+    s.bus = AudioBus::kControls;
     return s;
   }
   Audio& audio() { return world.audio(); }
@@ -81,7 +86,11 @@ TEST_F(AudioTest, PlayRestartsFromTheBeginningAndStopEndsEverything) {
   src.PlayOneShot(Flat(0.2f, 2.0f));
   src.Stop();
   EXPECT_FALSE(src.IsPlaying());
-  EXPECT_EQ(MixOne(), 0.0f);
+  // A stopped sound fades out over a few milliseconds (no click), then nothing sounds.
+  std::vector<float> tail(480);
+  audio().Mix(tail.data(), int(tail.size()));
+  EXPECT_EQ(tail.back(), 0.0f);
+  EXPECT_EQ(audio().activeVoices(), 0);
 }
 
 TEST_F(AudioTest, PlayOneShotSoundsOverAPlayingClip) {
@@ -98,46 +107,96 @@ TEST_F(AudioTest, PlayOneShotSoundsOverAPlayingClip) {
 }
 
 TEST_F(AudioTest, ListenerAndSourceVolumesScaleTheMixedSamples) {
-  auto& a = NewSource(Flat(0.5f, 1.0f));
-  auto& b = NewSource(Flat(0.5f, 1.0f));
+  auto& a = NewSource(Flat(0.2f, 1.0f));
+  auto& b = NewSource(Flat(0.2f, 1.0f));
   a.volume = 0.5f;
   world.Load();
   a.Play();
   b.Play();
-  EXPECT_FLOAT_EQ(MixOne(), 0.75f);
+  EXPECT_FLOAT_EQ(MixOne(), 0.3f);
   audio().SetListenerVolume(0.0f);
   float buf[256];
   audio().Mix(buf, 256);
   for (float s : buf) ASSERT_EQ(s, 0.0f) << "listener volume 0 silences every source";
   EXPECT_TRUE(a.IsPlaying()) << "muted sounds keep their time";
   audio().SetListenerVolume(1.0f);
-  b.volume = 2.0f;  // 1.0 + 0.25 is limited to just under full scale
-  EXPECT_FLOAT_EQ(MixOne(), Audio::kLimiterCeiling);
+  b.volume = 5.0f;  // 0.1 + 1.0 is limited under full scale; the change glides in
+  std::vector<float> loud(2400);
+  audio().Mix(loud.data(), int(loud.size()));
+  EXPECT_LT(loud.back(), AudioMixer::kCeiling);
+  EXPECT_GT(loud.back(), 0.6f);
   audio().SetListenerVolume(7.0f);
   EXPECT_EQ(audio().listenerVolume(), 1.0f);
 }
 
-TEST_F(AudioTest, TheLimiterKeepsEverySampleWithinFullScaleAndLetsQuietSoundThrough) {
-  // Twelve loud voices at once, as a burst of explosions gives, then one quiet voice alone.
+TEST_F(AudioTest, BusGainsScaleTheirOwnSourcesOnly) {
+  auto& fx = NewSource(Flat(0.05f, 1.0f));
+  fx.bus = AudioBus::kEffects;
+  auto& music = NewSource(Flat(0.1f, 1.0f));
+  music.bus = AudioBus::kMusic;
+  world.Load();
+  fx.Play();
+  music.Play();
+  audio().SetBusGain(AudioBus::kEffects, 0.5f);
+  std::vector<float> out(Audio::kSampleRate / 2);
+  audio().Mix(out.data(), int(out.size()));
+  // After the glide: effects at half, music untouched (both under the leveller and the knee).
+  EXPECT_NEAR(out.back(), 0.05f * 0.5f + 0.1f, 1e-4f);
+}
+
+TEST_F(AudioTest, TheLimiterKeepsEverySampleUnderFullScaleWithNoFlatTopAndLetsQuietSoundThrough) {
+  // Twelve loud voices at once, as a burst of explosions gives (at no common period, so that
+  // the sum does not repeat its own peak), then one quiet voice alone.
   std::vector<AudioSource*> loud;
-  for (int i = 0; i < 12; ++i) loud.push_back(&NewSource(synth::Share(synth::Tone(220.0f + 40.0f * float(i), 0.5f), "tone")));
+  for (int i = 0; i < 12; ++i)
+    loud.push_back(&NewSource(synth::Share(synth::Tone(220.0f * std::pow(1.0373f, float(i)) + 0.37f * float(i), 0.5f), "tone")));
   auto& quiet = NewSource(Flat(0.25f, 2.0f));
   world.Load();
   for (AudioSource* s : loud) s->Play();
   std::vector<float> burst(Audio::kSampleRate / 2);
   audio().Mix(burst.data(), int(burst.size()));
   float peak = 0;
+  int atPeak = 0, flat = 0;
   for (float x : burst) peak = std::max(peak, std::fabs(x));
-  EXPECT_LE(peak, Audio::kLimiterCeiling);
-  EXPECT_GT(peak, 0.9f) << "limited, not silenced";
+  for (std::size_t i = 0; i < burst.size(); ++i) {
+    atPeak += std::fabs(burst[i]) >= peak - 1e-5f;
+    flat += i > 0 && std::fabs(burst[i]) > 0.5f && burst[i] == burst[i - 1];
+  }
+  EXPECT_LT(peak, AudioMixer::kCeiling);
+  EXPECT_GT(peak, 0.6f) << "limited, not silenced";
+  EXPECT_LE(atPeak, 2) << "samples pile up at one level: a ceiling";
+  EXPECT_EQ(flat, 0) << "equal neighbours high up: a flat top";
   for (AudioSource* s : loud) s->Stop();
   quiet.Play();
   std::vector<float> after(Audio::kSampleRate);
   audio().Mix(after.data(), int(after.size()));
-  // The gain has come back within a second (to a ten-thousandth); sound under the ceiling with
+  // The gain has come back within a second (to a ten-thousandth); sound under the knee with
   // no loud moment before it passes exactly as mixed (see the volume test).
   EXPECT_NEAR(after.back(), 0.25f, 0.25f * 1e-4f);
-  EXPECT_LT(after.front(), 0.25f * 0.5f) << "the gain rose at once after the burst";
+  EXPECT_LT(after[240], 0.25f * 0.5f) << "the gain rose at once after the burst";
+}
+
+TEST_F(AudioTest, TheEffectsLevellerHoldsADenseBurstNearItsThreshold) {
+  // Eight effects at once come out far less than eight times as loud as one.
+  std::vector<AudioSource*> fx;
+  for (int i = 0; i < 8; ++i) {
+    fx.push_back(&NewSource(synth::Share(synth::Noise(0.5f, {}, 2000.0f, std::uint32_t(i + 1)), "n")));
+    fx.back()->bus = AudioBus::kEffects;
+  }
+  world.Load();
+  auto rms = [&](int voices) {
+    for (int i = 0; i < voices; ++i) fx[std::size_t(i)]->Play();
+    std::vector<float> out(Audio::kSampleRate / 4);
+    audio().Mix(out.data(), int(out.size()));
+    for (AudioSource* s : fx) s->Stop();
+    world.Run(30);
+    double sum = 0;
+    for (std::size_t i = out.size() / 2; i < out.size(); ++i) sum += double(out[i]) * out[i];
+    return std::sqrt(sum / double(out.size() / 2));
+  };
+  const double one = rms(1), eight = rms(8);
+  EXPECT_GT(eight, one);
+  EXPECT_LT(20.0 * std::log10(eight / one), 6.0) << "eight rose nearly as much as without the leveller (9 dB)";
 }
 
 TEST_F(AudioTest, DisabledOrDestroyedSourcesFallSilent) {
@@ -151,7 +210,9 @@ TEST_F(AudioTest, DisabledOrDestroyedSourcesFallSilent) {
   scene().Destroy(b.gameObject());
   world.Step();
   EXPECT_EQ(audio().activeVoices(), 0);
-  EXPECT_EQ(MixOne(), 0.0f);
+  std::vector<float> tail(480);  // past the stopped sounds' fade
+  audio().Mix(tail.data(), int(tail.size()));
+  EXPECT_EQ(tail.back(), 0.0f);
 }
 
 TEST_F(AudioTest, MissingOrEmptyClipPlaysNothing) {
@@ -225,10 +286,10 @@ class ScopedEnv {
   bool had_ = false;
 };
 
-// Waits (up to a generous deadline) until the device holds no more than `frames`.
-void WaitForQueueAtMost(const Audio& audio, std::int64_t frames) {
+// Waits (up to a generous deadline) until the device has rendered at least `frames`.
+void WaitForRendered(const Audio& audio, std::int64_t frames) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (audio.deviceQueuedFrames() > frames && std::chrono::steady_clock::now() < deadline)
+  while (audio.deviceFramesRendered() < frames && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
@@ -246,65 +307,68 @@ TEST(AudioDeviceTest, WithoutASoundCardTheDeviceFallsBackRatherThanFailing) {
   EXPECT_FALSE(src.IsPlaying()) << "is-playing follows game time with a device as without";
 }
 
-TEST(AudioDeviceTest, MixedSamplesReachTheDevice) {
+// The samples the disk driver wrote while `play` ran, read back.
+std::vector<float> OnDisk(const std::function<void(World&)>& play) {
   const auto file = std::filesystem::temp_directory_path() / ("blaze_audio_" + std::to_string(::getpid()) + ".raw");
   {
     ScopedEnv drv("SDL_AUDIODRIVER", "disk");
     ScopedEnv out("SDL_DISKAUDIOFILE", file.c_str());
     World w(DeviceOptions());
-    ASSERT_TRUE(w.audio().deviceOpen());
+    EXPECT_TRUE(w.audio().deviceOpen());
     EXPECT_EQ(w.audio().driverName(), "disk");
+    if (w.audio().deviceOpen()) play(w);
+  }
+  std::vector<float> samples;
+  std::ifstream in(file, std::ios::binary);
+  for (float s; in.read(reinterpret_cast<char*>(&s), sizeof s);) samples.push_back(s);
+  in.close();
+  std::filesystem::remove(file);
+  return samples;
+}
+
+TEST(AudioDeviceTest, MixedSamplesReachTheDevice) {
+  const std::vector<float> samples = OnDisk([](World& w) {
     auto& src = w.scene().CreateObject("s").AddComponent<AudioSource>();
     src.clip = Flat(0.5f, 0.1f);
     src.volume = 0.5f;
+    src.bus = AudioBus::kControls;  // no leveller: the samples arrive as mixed
     w.Load();
     src.Play();
-    for (int i = 0; i < 6; ++i) {  // 0.1 s: the whole clip is queued, paced as the device plays
-      WaitForQueueAtMost(w.audio(), Audio::kQueueTargetFrames);
-      w.Step();
-    }
-    WaitForQueueAtMost(w.audio(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the last buffer is written
-  }
-  std::ifstream in(file, std::ios::binary);
-  ASSERT_TRUE(in) << file;
+    w.Step();
+    WaitForRendered(w.audio(), Audio::kSampleRate / 4);  // the device's thread has played it all
+  });
   int loud = 0, other = 0;
-  for (float s; in.read(reinterpret_cast<char*>(&s), sizeof s);) {
+  for (float s : samples) {
     if (s == 0.25f) ++loud;
     else if (s != 0.0f) ++other;
   }
-  in.close();
-  std::filesystem::remove(file);
   EXPECT_EQ(loud, 4800) << "every sample of the clip, at source volume";
   EXPECT_EQ(other, 0);
 }
 
-TEST(AudioDeviceTest, QueuedSoundStaysNearTheTargetThroughAStall) {
-  // Only upper bounds are checked: the device playing meanwhile can only lower the queue.
-  ScopedEnv drv("SDL_AUDIODRIVER", "dummy");
-  World w(DeviceOptions());
-  ASSERT_TRUE(w.audio().deviceOpen());
-  auto& src = w.scene().CreateObject("s").AddComponent<AudioSource>();
-  src.clip = Flat(0.1f, 2.49f);  // ends inside the 18th frame after the stall
-  w.Load();
-  src.Play();
-  const Audio& audio = w.audio();
-  const std::int64_t frameWorth = Audio::kSampleRate / 60 + 1;  // rounded up
-  // These frames come far faster than the device plays: the backlog must not pile up.
-  for (int i = 0; i < 120; ++i) {
+TEST(AudioDeviceTest, ALateFrameLeavesTheSoundPlaying) {
+  // The game stalls for 0.3 s between two frames; the device's thread mixes on meanwhile.
+  const std::vector<float> samples = OnDisk([](World& w) {
+    auto& src = w.scene().CreateObject("s").AddComponent<AudioSource>();
+    src.clip = Flat(0.25f, 0.05f);
+    src.loop = true;
+    src.bus = AudioBus::kControls;
+    w.Load();
+    src.Play();
     w.Step();
-    ASSERT_LE(audio.deviceQueuedFrames(), Audio::kQueueTargetFrames + frameWorth) << "frame " << i;
-  }
-  WaitForQueueAtMost(audio, 0);  // while the game stalls, the device plays out what it holds
-  w.Step(0.2f);  // the stalled frame: queued whole, its sound would all play up to 0.2 s late
-  EXPECT_LE(audio.deviceQueuedFrames(), Audio::kLongestFrameFrames) << "only its last part is queued";
-  for (int i = 0; i < 17; ++i) {
+    const std::int64_t before = w.audio().deviceFramesRendered();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GT(w.audio().deviceFramesRendered() - before, Audio::kSampleRate / 10) << "the device waited for the frame";
     w.Step();
-    ASSERT_LE(audio.deviceQueuedFrames(), Audio::kQueueTargetFrames + frameWorth) << "frame " << i;
-  }
-  EXPECT_TRUE(src.IsPlaying());
-  w.Step();
-  EXPECT_FALSE(src.IsPlaying()) << "skipped sound still moves the voice on in game time";
+    WaitForRendered(w.audio(), w.audio().deviceFramesRendered() + Audio::kSampleRate / 4);
+  });
+  const auto first = std::find(samples.begin(), samples.end(), 0.25f);
+  ASSERT_NE(first, samples.end());
+  const auto from = std::size_t(first - samples.begin());
+  ASSERT_GT(samples.size(), from + Audio::kSampleRate * 4 / 10);
+  int gaps = 0;
+  for (std::size_t i = from; i < from + Audio::kSampleRate * 4 / 10; ++i) gaps += samples[i] != 0.25f;
+  EXPECT_EQ(gaps, 0) << "the loop fell silent or changed while the frame was late";
 }
 
 }  // namespace

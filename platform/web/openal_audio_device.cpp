@@ -1,5 +1,8 @@
 // The browser's sound device: emscripten's OpenAL over Web Audio, one streaming source fed from
-// a fixed ring of buffers. The page resumes the audio context on the first touch or click.
+// a fixed ring of buffers. The page has no audio thread for the game, so the mixer renders on
+// the game's thread ahead of playback: every frame tops the queue up to a lead of about 100 ms,
+// and a frame that comes late by less than that finds the sound still playing. The page resumes
+// the audio context on the first touch or click.
 #include <AL/al.h>
 #include <AL/alc.h>
 
@@ -14,12 +17,14 @@ namespace {
 
 // Mono 32-bit float samples (the AL_EXT_float32 format, which emscripten's OpenAL takes).
 constexpr ALenum kMonoFloat32 = 0x10010;
-constexpr int kBuffers = 16;  // a sound beyond these, still queued, is dropped: it would play late
+constexpr int kBufferFrames = 512;
+constexpr int kBuffers = 16;           // 170 ms at most in the ring
+constexpr int kLeadFrames = 4800;      // kept queued ahead of playback: 100 ms
 
 class OpenAlAudioDevice : public AudioDevice {
  public:
-  OpenAlAudioDevice(ALCdevice* device, ALCcontext* context, int sampleRate)
-      : device_(device), context_(context), rate_(sampleRate) {
+  OpenAlAudioDevice(ALCdevice* device, ALCcontext* context, int sampleRate, AudioRenderer& renderer)
+      : device_(device), context_(context), rate_(sampleRate), renderer_(&renderer) {
     alGenSources(1, &source_);
     alGenBuffers(kBuffers, buffers_.data());
     for (ALuint b : buffers_) free_[freeCount_++] = b;
@@ -33,31 +38,40 @@ class OpenAlAudioDevice : public AudioDevice {
     alcCloseDevice(device_);
   }
 
-  void Queue(const float* samples, int frames) override {
+  void Pump(int frames) override {
     Reclaim();
-    if (frames <= 0 || freeCount_ == 0) return;
-    const ALuint b = free_[--freeCount_];
-    alBufferData(b, kMonoFloat32, samples, ALsizei(frames * sizeof(float)), rate_);
-    alSourceQueueBuffers(source_, 1, &b);
-    framesOf_[Index(b)] = frames;
-    queued_ += frames;
+    stalled_ = playedSince_ || queued_ < kLeadFrames ? 0 : stalled_ + frames;
+    playedSince_ = false;
+    if (stalled_ > rate_ / 4) {
+      // Nothing has played for a while (audio held until a touch): the sound moves on unheard,
+      // as a silent mixer's would, and nothing piles up for later.
+      renderer_->Skip(frames);
+      return;
+    }
+    bool queuedAny = false;
+    while (queued_ < kLeadFrames && freeCount_ > 0) {
+      renderer_->Render(block_.data(), kBufferFrames);
+      const ALuint b = free_[--freeCount_];
+      alBufferData(b, kMonoFloat32, block_.data(), ALsizei(kBufferFrames * sizeof(float)), rate_);
+      alSourceQueueBuffers(source_, 1, &b);
+      queued_ += kBufferFrames;
+      rendered_ += kBufferFrames;
+      queuedAny = true;
+    }
+    if (!queuedAny) return;
     ALint state = 0;
     alGetSourcei(source_, AL_SOURCE_STATE, &state);
-    if (state != AL_PLAYING) alSourcePlay(source_);
+    if (state != AL_PLAYING) alSourcePlay(source_);  // starting, or after the page held audio
   }
 
-  std::int64_t QueuedFrames() const override {
+  std::int64_t FramesRendered() const override { return rendered_; }
+  std::int64_t FramesAhead() const override {
     const_cast<OpenAlAudioDevice*>(this)->Reclaim();
     return queued_;
   }
   const std::string& driverName() const override { return name_; }
 
  private:
-  int Index(ALuint b) const {
-    for (int i = 0; i < kBuffers; ++i)
-      if (buffers_[i] == b) return i;
-    return 0;
-  }
   // Takes played buffers back into the free ring.
   void Reclaim() {
     ALint done = 0;
@@ -65,26 +79,31 @@ class OpenAlAudioDevice : public AudioDevice {
     while (done-- > 0) {
       ALuint b = 0;
       alSourceUnqueueBuffers(source_, 1, &b);
-      queued_ -= framesOf_[Index(b)];
+      queued_ -= kBufferFrames;
       free_[freeCount_++] = b;
+      playedSince_ = true;
     }
   }
 
   ALCdevice* device_;
   ALCcontext* context_;
   int rate_;
+  AudioRenderer* renderer_;
   ALuint source_ = 0;
   std::array<ALuint, kBuffers> buffers_{};
   std::array<ALuint, kBuffers> free_{};
-  std::array<int, kBuffers> framesOf_{};
+  std::array<float, kBufferFrames> block_{};
   int freeCount_ = 0;
   std::int64_t queued_ = 0;
+  std::int64_t rendered_ = 0;
+  bool playedSince_ = false;  // a buffer finished playing since the last Pump
+  std::int64_t stalled_ = 0;  // frames' worth of samples pumped with nothing played
   std::string name_ = "openal-webaudio";
 };
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> OpenAudioDevice(int sampleRate, int) {
+std::unique_ptr<AudioDevice> OpenAudioDevice(int sampleRate, int, AudioRenderer& renderer) {
   ALCdevice* device = alcOpenDevice(nullptr);
   if (!device) return nullptr;
   ALCcontext* context = alcCreateContext(device, nullptr);
@@ -93,7 +112,7 @@ std::unique_ptr<AudioDevice> OpenAudioDevice(int sampleRate, int) {
     alcCloseDevice(device);
     return nullptr;
   }
-  return std::make_unique<OpenAlAudioDevice>(device, context, sampleRate);
+  return std::make_unique<OpenAlAudioDevice>(device, context, sampleRate, renderer);
 }
 
 }  // namespace platform
