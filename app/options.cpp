@@ -1,5 +1,8 @@
 #include "app/options.h"
 
+#include "build_config.h"
+#include "platform/http_post.h"
+
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -67,6 +70,8 @@ const char* UsageText() {
          "  --seed S                seed of the random generator (default 1 headless; a fresh\n"
          "                          one in a window)\n"
          "  --save-dir DIR          folder of the save files and analytics log\n"
+         "  --analytics-url URL     send analytics events to URL (https, or http to a loopback\n"
+         "                          address); empty: keep them in the local log only\n"
          "  --frame-time SECONDS    seconds per headless frame (default 1/60)\n"
          "  --taps-per-second N     boss-phase taps of the bot (default 8; 0: never tap)\n"
          "  --script FILE           a pointer script instead of the bot\n"
@@ -154,6 +159,12 @@ Read ReadRunOption(ArgWalk& w, Options& o, bool& levelCountGiven) {
     o.seedGiven = true;
   } else if (a == "--save-dir") {
     return Done(w.Value(o.saveDir));
+  } else if (a == "--analytics-url") {
+    if (!w.Value(o.analyticsUrl)) return Read::kFailed;
+    o.analyticsUrlGiven = true;
+    if (!o.analyticsUrl.empty())
+      if (const std::string why = platform::CheckEndpoint(o.analyticsUrl); !why.empty())
+        return Done(w.Fail("--analytics-url: " + why));
   } else if (a == "--frame-time") {
     if (!w.Value(v)) return Read::kFailed;
     if (!ParseNumber(v, o.frameTime) || !(o.frameTime > 0) || o.frameTime > 1.0f / 3.0f)
@@ -284,6 +295,10 @@ std::optional<Options> OptionsOfCommandLine(int argc, char** argv, int& exitStat
     return std::nullopt;
   }
   return options;
+}
+
+std::string AnalyticsUrlOf(const Options& options) {
+  return options.analyticsUrlGiven ? options.analyticsUrl : std::string(platform::build_config::kAnalyticsUrl);
 }
 
 }  // namespace app
