@@ -351,7 +351,7 @@ void Analytics::CountDroppedInRotated() {
   if (lost == 0) return;
   const int before = dropped_.fetch_add(lost);
   std::fprintf(stderr,
-               "blazerun: analytics log full: %d unsent events dropped, the oldest (%d in this run); the endpoint "
+               "blazerun: analytics log full: the oldest %d unsent events dropped (%d in this run); the endpoint "
                "has not taken them\n",
                lost, before + lost);
 }
