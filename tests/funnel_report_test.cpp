@@ -1,5 +1,5 @@
-// The funnel report: sessions that started, completed and left each level over several logs
-// (the rotated one included), and bad lines counted and named by file and line.
+// The funnel report: sessions that reached, played, completed and left each level over several
+// logs (the rotated one included), and bad lines counted and named by file and line.
 #include "app/reports/funnel_report.h"
 
 #include <gmock/gmock.h>
@@ -21,8 +21,11 @@ std::string Event(const std::string& session, const std::string& status, const s
          "\", \"name\": \"" + name + "\"}\n";
 }
 
-// Session a: 0 won, 1 failed, 2 started (and left). Session b: 0 won, 1 won, 2 won, 3 started.
-// Session c (in the newer log): 0 failed twice, then left at 1. Session d: resumed at 2, won it.
+// A level's start is sent when its title shows, before the player taps: a session that stops
+// after playing level 1 has a start of level 2 too.
+// Session a: 0 won, 1 failed, then left at the title of 2. Session b: 0 won, 1 won, 2 won, left
+// at the title of 3. Session c (in the newer log): 0 failed twice, then left at the title of 1.
+// Session d: resumed at 2, won it, left at the title of 3. Session e: failed 0, skipped 1, won 2.
 std::string OlderLog() {
   return Event("a", "start", "0") + Event("a", "complete", "0") + Event("a", "start", "1") + Event("a", "fail", "1") +
          Event("a", "start", "2") + Event("b", "start", "0") + Event("b", "complete", "0") +
@@ -37,7 +40,8 @@ std::string NewerLog() {
          Event("c", "start", "level two") +                                   // line 8: no level number
          "[1, 2]\n" +                                                         // line 9: no event
          Event("", "start", "1") +                                            // line 10: no session
-         Event("d", "start", "2") + Event("d", "complete", "2") + Event("d", "start", "3");
+         Event("d", "start", "2") + Event("d", "complete", "2") + Event("d", "start", "3") +
+         Event("e", "start", "0") + Event("e", "fail", "0") + Event("e", "start", "2") + Event("e", "complete", "2");
 }
 
 TEST(FunnelReport, CountsSessionsPerLevelOverEveryLog) {
@@ -45,33 +49,36 @@ TEST(FunnelReport, CountsSessionsPerLevelOverEveryLog) {
   builder.AddLog(OlderLog(), "analytics.1.jsonl");
   builder.AddLog(NewerLog(), "analytics.jsonl");
   const app::Funnel f = builder.Build();
-  EXPECT_EQ(f.sessions, 4);
-  EXPECT_EQ(f.events, 12 + 8);
+  EXPECT_EQ(f.sessions, 5);
+  EXPECT_EQ(f.events, 12 + 12);
   ASSERT_EQ(f.rows.size(), 4u);
   struct Want {
-    int started, completed, failed, failEvents, reachedNext, dropOff;
+    int reached, played, completed, failed, onlyReached, failEvents, playedLater, dropOff;
   };
   const Want want[4] = {
-      {3, 2, 1, 2, 3, 0},  // a, b and c all went on to level 1
-      {3, 1, 1, 1, 2, 1},  // c left after starting 1
-      {3, 2, 0, 0, 2, 1},  // a left at 2; d came in at 2
-      {2, 0, 0, 0, 0, 0},
+      {4, 4, 2, 2, 0, 3, 3, 1},  // c played 0 and never another: dropped here, not at 1
+      {3, 2, 1, 1, 1, 1, 1, 1},  // c only saw the title; a played 1 and stopped
+      {4, 3, 3, 0, 1, 0, 0, 3},  // a only saw the title; e came in from 0 by a skip
+      {2, 0, 0, 0, 2, 0, 0, 0},
   };
   for (int i = 0; i < 4; ++i) {
     const app::FunnelRow& r = f.rows[std::size_t(i)];
     EXPECT_EQ(r.level, i);
-    EXPECT_EQ(r.started, want[i].started) << "level " << i;
+    EXPECT_EQ(r.reached, want[i].reached) << "level " << i;
+    EXPECT_EQ(r.played, want[i].played) << "level " << i;
     EXPECT_EQ(r.completed, want[i].completed) << "level " << i;
     EXPECT_EQ(r.failed, want[i].failed) << "level " << i;
+    EXPECT_EQ(r.onlyReached, want[i].onlyReached) << "level " << i;
     EXPECT_EQ(r.failEvents, want[i].failEvents) << "level " << i;
-    EXPECT_EQ(r.reachedNext, want[i].reachedNext) << "level " << i;
+    EXPECT_EQ(r.playedLater, want[i].playedLater) << "level " << i;
     EXPECT_EQ(r.dropOff, want[i].dropOff) << "level " << i;
   }
-  EXPECT_EQ(f.rows[0].startEvents, 4);
-  EXPECT_DOUBLE_EQ(f.rows[0].failRate, 0.5);  // 2 fails, 2 completions
-  EXPECT_DOUBLE_EQ(f.rows[2].dropOffRate, 1.0 / 3);
+  EXPECT_EQ(f.rows[0].startEvents, 5);
+  EXPECT_DOUBLE_EQ(f.rows[0].failRate, 0.6);  // 3 fails, 2 completions
+  EXPECT_DOUBLE_EQ(f.rows[0].dropOffRate, 0.25);
+  EXPECT_DOUBLE_EQ(f.rows[2].dropOffRate, 1.0);
   EXPECT_FALSE(f.rows[3].hasNext);  // nothing later is known: no drop-off
-  EXPECT_THAT(app::FunnelCsv(f), HasSubstr("\n3,2,0,0,2,0,0,0.000,,,\n"));
+  EXPECT_THAT(app::FunnelCsv(f), HasSubstr("\n3,2,0,0,0,2,2,0,0,0.000,,,\n"));
 
   ASSERT_EQ(f.badLines.size(), 5u);
   const std::pair<const char*, int> where[5] = {
@@ -95,12 +102,15 @@ TEST(FunnelReport, WritesTheTableAndPictureAndNamesBadLinesAndMissingLogs) {
   ASSERT_EQ(app::RunFunnel({older.string(), newer.string(), (dir.path() / "funnel").string()}, out, err), 0) << err.str();
   EXPECT_THAT(err.str(), HasSubstr(older.string() + ":8: bad line, skipped: not a JSON line"));
   EXPECT_THAT(err.str(), HasSubstr(newer.string() + ":10: bad line, skipped: no \"session\""));
-  EXPECT_THAT(out.str(), HasSubstr("20 events of 4 sessions from 2 logs; 5 bad lines skipped"));
+  EXPECT_THAT(out.str(), HasSubstr("24 events of 5 sessions from 2 logs; 5 bad lines skipped"));
   std::ifstream csv(dir.path() / "funnel.csv");
   std::vector<std::string> rows;
   for (std::string line; std::getline(csv, line);) rows.push_back(line);
   ASSERT_EQ(rows.size(), 5u);
-  EXPECT_EQ(rows[1], "0,3,2,1,4,2,2,0.500,3,0,0.000");
+  EXPECT_EQ(rows[0],
+            "level,reached,played,completed,failed,only_reached,start_events,complete_events,fail_events,fail_rate,"
+            "played_later,drop_off,drop_off_rate");
+  EXPECT_EQ(rows[1], "0,4,4,2,2,0,5,2,3,0.600,3,1,0.250");
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "funnel.png"));
 
   // A log that is not there is named; the others still make the report.

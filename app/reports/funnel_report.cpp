@@ -116,13 +116,26 @@ Funnel FunnelBuilder::Build() const {
     const auto it = who[status].find(level);
     return it == who[status].end() ? kNone : it->second;
   };
+  // The highest level each session played: "played a later level" is then one comparison.
+  std::map<std::string, int> highestPlayed;
+  for (const Event& e : events_)
+    if (e.status != 0) {
+      auto [it, fresh] = highestPlayed.emplace(e.session, e.level);
+      if (!fresh) it->second = std::max(it->second, e.level);
+    }
   for (int level = low; level <= high; ++level) {
     FunnelRow r;
     r.level = level;
-    const std::set<std::string>& started = sessionsOf(0, level);
-    r.started = static_cast<int>(started.size());
-    r.completed = static_cast<int>(sessionsOf(1, level).size());
-    r.failed = static_cast<int>(sessionsOf(2, level).size());
+    const std::set<std::string>& reached = sessionsOf(0, level);
+    const std::set<std::string>& completed = sessionsOf(1, level);
+    const std::set<std::string>& failed = sessionsOf(2, level);
+    std::set<std::string> played = completed;
+    played.insert(failed.begin(), failed.end());
+    r.reached = static_cast<int>(reached.size());
+    r.played = static_cast<int>(played.size());
+    r.completed = static_cast<int>(completed.size());
+    r.failed = static_cast<int>(failed.size());
+    for (const std::string& s : reached) r.onlyReached += int(played.count(s) == 0);
     r.startEvents = counts[0][level];
     r.completeEvents = counts[1][level];
     r.failEvents = counts[2][level];
@@ -130,10 +143,9 @@ Funnel FunnelBuilder::Build() const {
     r.failRate = ended > 0 ? double(r.failEvents) / ended : 0;
     r.hasNext = level < high;
     if (r.hasNext) {
-      const std::set<std::string>& next = sessionsOf(0, level + 1);
-      for (const std::string& s : started) r.reachedNext += int(next.count(s));
-      r.dropOff = r.started - r.reachedNext;
-      r.dropOffRate = r.started > 0 ? double(r.dropOff) / r.started : 0;
+      for (const std::string& s : played) r.playedLater += int(highestPlayed.at(s) > level);
+      r.dropOff = r.played - r.playedLater;
+      r.dropOffRate = r.played > 0 ? double(r.dropOff) / r.played : 0;
     }
     f.rows.push_back(r);
   }
@@ -142,14 +154,15 @@ Funnel FunnelBuilder::Build() const {
 
 std::string FunnelCsv(const Funnel& funnel) {
   std::string csv =
-      "level,started,completed,failed,start_events,complete_events,fail_events,fail_rate,reached_next,drop_off,"
-      "drop_off_rate\n";
+      "level,reached,played,completed,failed,only_reached,start_events,complete_events,fail_events,fail_rate,"
+      "played_later,drop_off,drop_off_rate\n";
   for (const FunnelRow& r : funnel.rows) {
-    csv += std::to_string(r.level) + "," + std::to_string(r.started) + "," + std::to_string(r.completed) + "," +
-           std::to_string(r.failed) + "," + std::to_string(r.startEvents) + "," + std::to_string(r.completeEvents) +
-           "," + std::to_string(r.failEvents) + "," + Fixed(r.failRate, 3) + ",";
-    // The highest level has no next one in the logs: its drop-off is not known.
-    csv += r.hasNext ? std::to_string(r.reachedNext) + "," + std::to_string(r.dropOff) + "," + Fixed(r.dropOffRate, 3)
+    for (int v : {r.level, r.reached, r.played, r.completed, r.failed, r.onlyReached, r.startEvents, r.completeEvents,
+                  r.failEvents})
+      csv += std::to_string(v) + ",";
+    csv += Fixed(r.failRate, 3) + ",";
+    // The highest level has no later one in the logs: its drop-off is not known.
+    csv += r.hasNext ? std::to_string(r.playedLater) + "," + std::to_string(r.dropOff) + "," + Fixed(r.dropOffRate, 3)
                      : std::string(",,");
     csv += "\n";
   }
@@ -161,18 +174,24 @@ namespace {
 void DrawFunnelChart(const Funnel& f, const std::string& file, const std::string& subtitle) {
   std::vector<std::string> columns;
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  ChartPanel players{"Sessions that started and completed each level", "sessions", 0, 1, true, false, true, {}, {}};
-  ChartPanel rates{"Drop-off to the next level, and fail rate", "share", 0, 1, false, true, false, {}, {}};
-  players.series = {{"started", SeriesColour(1), {}}, {"completed", SeriesColour(2), {}}, {"failed", SeriesColour(0), {}}};
-  rates.series = {{"drop-off (started, never started the next)", SeriesColour(3), {}},
+  ChartPanel players{"Sessions per level", "sessions", 0, 1, true, false, true, {}, {}};
+  ChartPanel rates{"Where sessions stop", "share", 0, 1, false, true, false, {}, {}};
+  players.series = {{"reached its title", SeriesColour(1), {}},
+                    {"played", SeriesColour(3), {}},
+                    {"completed", SeriesColour(2), {}},
+                    {"failed", SeriesColour(0), {}}};
+  rates.series = {{"left at the title (of reached)", SeriesColour(4), {}},
+                  {"played it, never a later one", SeriesColour(3), {}},
                   {"fail rate (fails / ends)", SeriesColour(0), {}}};
   for (const FunnelRow& r : f.rows) {
     columns.push_back(std::to_string(r.level));
-    players.series[0].values.push_back(float(r.started));
-    players.series[1].values.push_back(float(r.completed));
-    players.series[2].values.push_back(float(r.failed));
-    rates.series[0].values.push_back(r.hasNext ? float(r.dropOffRate) : nan);
-    rates.series[1].values.push_back(r.completeEvents + r.failEvents > 0 ? float(r.failRate) : nan);
+    players.series[0].values.push_back(float(r.reached));
+    players.series[1].values.push_back(float(r.played));
+    players.series[2].values.push_back(float(r.completed));
+    players.series[3].values.push_back(float(r.failed));
+    rates.series[0].values.push_back(r.reached > 0 ? float(r.onlyReached) / float(r.reached) : nan);
+    rates.series[1].values.push_back(r.hasNext && r.played > 0 ? float(r.dropOffRate) : nan);
+    rates.series[2].values.push_back(r.completeEvents + r.failEvents > 0 ? float(r.failRate) : nan);
   }
   const float width = std::max(900.0f, 160.0f + 30.0f * float(columns.size()));
   const float panelHeight = 320;

@@ -1,6 +1,8 @@
 // The funnel report: from analytics logs (JSON lines of start, complete and fail events, each
-// with its session and level), how many sessions started and completed each level, how many
-// went no further, and how often the level was failed.
+// with its session and level), how many sessions reached each level's title and how many played
+// it (completed or failed it), how many went no further, and how often the level was failed.
+// The game sends a level's "start" as soon as it is laid out, before the player taps, so a start
+// alone says only that its title was reached.
 #pragma once
 
 #include <iosfwd>
@@ -10,15 +12,19 @@
 
 namespace app {
 
+// Each count is of distinct sessions at this level.
 struct FunnelRow {
   int level = 0;
-  int started = 0, completed = 0, failed = 0;           // sessions with such an event
+  int reached = 0;              // with a start event
+  int played = 0;               // with a complete or a fail event
+  int completed = 0, failed = 0;
+  int onlyReached = 0;          // with a start event and neither a complete nor a fail
   int startEvents = 0, completeEvents = 0, failEvents = 0;
   double failRate = 0;     // fail events / (complete + fail events); 0 when none
   bool hasNext = false;    // a later level is in the report, so drop-off means something
-  int reachedNext = 0;     // sessions that started this level and then the next one too
-  int dropOff = 0;         // started - reachedNext
-  double dropOffRate = 0;  // dropOff / started
+  int playedLater = 0;     // played this level and a higher one too (a skipped level between counts)
+  int dropOff = 0;         // played - playedLater
+  double dropOffRate = 0;  // dropOff / played; 0 when none played
 };
 
 struct BadLine {
