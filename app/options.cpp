@@ -92,6 +92,7 @@ const char* UsageText() {
          "    --jobs N              runs side by side (default: one per processor)\n"
          "  --funnel LOG... OUT     sessions that reached, played, finished and left each level,\n"
          "                          from analytics logs: OUT.csv and OUT.png (or OUT.svg)\n"
+         "  --funnel URL OUT        the same, counted in the store at URL (its HTTP interface)\n"
          "replays:\n"
          "  --record FILE           write the run's input, frame times and state digests to FILE\n"
          "                          (headless or in a window)\n"
