@@ -163,6 +163,10 @@ Read ReadRunOption(ArgWalk& w, Options& o, bool& levelCountGiven) {
   } else if (a == "--analytics-url") {
     if (!w.Value(o.analyticsUrl)) return Read::kFailed;
     o.analyticsUrlGiven = true;
+#ifdef __EMSCRIPTEN__
+    // In the browser the page posts to its own origin's /events, and the server forwards them.
+    if (o.analyticsUrl == "/events") return Read::kDone;
+#endif
     if (!o.analyticsUrl.empty())
       if (const std::string why = platform::CheckEndpoint(o.analyticsUrl); !why.empty())
         return Done(w.Fail("--analytics-url: " + why));
@@ -299,7 +303,13 @@ std::optional<Options> OptionsOfCommandLine(int argc, char** argv, int& exitStat
 }
 
 std::string AnalyticsUrlOf(const Options& options) {
+#ifdef __EMSCRIPTEN__
+  // The page says whether its server forwards events (web/pre.js); the build's endpoint is the
+  // server's to use, not the page's.
+  return options.analyticsUrl;
+#else
   return options.analyticsUrlGiven ? options.analyticsUrl : std::string(platform::build_config::kAnalyticsUrl);
+#endif
 }
 
 }  // namespace app

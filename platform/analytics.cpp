@@ -153,13 +153,11 @@ Analytics::Analytics(std::string folder, std::uint64_t maxLogBytes, AnalyticsSet
       rotatedPath_((std::filesystem::path(folder_) / "analytics.1.jsonl").string()) {
   line_.reserve(512);
   for (Pending& q : queue_) q.name.reserve(32);
-#ifndef __EMSCRIPTEN__
   if (!settings_.delivery.url.empty()) {
     DeliveryFiles files{folder_, path_, rotatedPath_, (std::filesystem::path(folder_) / "analytics.cursor").string(),
                         &rotation_};
     delivery_ = std::make_unique<AnalyticsDelivery>(settings_.delivery, std::move(files));
   }
-#endif
 }
 
 Analytics::~Analytics() {

@@ -1,7 +1,5 @@
 #include "platform/analytics_delivery.h"
 
-#ifndef __EMSCRIPTEN__
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -57,12 +55,19 @@ std::uint64_t NumberAfter(std::string_view line, std::string_view key) {
   return v;
 }
 
-bool Retryable(const HttpAnswer& a) { return a.status == 0 || a.status >= 500 || a.status == 408 || a.status == 429; }
-
 }  // namespace
 
-AnalyticsDelivery::AnalyticsDelivery(DeliverySettings settings, DeliveryFiles files)
-    : settings_(std::move(settings)), files_(std::move(files)), jitter_(std::random_device{}()) {
+bool AnalyticsDelivery::Retryable(int status) { return status == 0 || status >= 500 || status == 408 || status == 429; }
+
+double AnalyticsDelivery::NextBackoff() {
+  backoff_ = backoff_ == 0 ? settings_.firstBackoff : std::min(settings_.maxBackoff, backoff_ * 2);
+  // Full jitter over the upper half: copies that failed together do not retry together.
+  const double wait = backoff_ * std::uniform_real_distribution<double>(0.5, 1.0)(jitter_);
+  lastBackoff_ = wait;
+  return wait;
+}
+
+void AnalyticsDelivery::ReadCursor() {
   settings_.batchEvents = std::max(1, settings_.batchEvents);
   std::string text;
   if (ReadFile(files_.cursor, text)) {
@@ -76,42 +81,6 @@ AnalyticsDelivery::AnalyticsDelivery(DeliverySettings settings, DeliveryFiles fi
                    files_.cursor.c_str());
     }
   }
-  thread_ = std::thread([this] { Loop(); });
-}
-
-AnalyticsDelivery::~AnalyticsDelivery() {
-  {
-    std::lock_guard lock(mutex_);
-    finishing_ = true;
-  }
-  cancel_ = true;
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
-}
-
-void AnalyticsDelivery::Notify() {
-  {
-    std::lock_guard lock(mutex_);
-    notified_ = true;
-    empty_ = false;
-  }
-  wake_.notify_all();
-}
-
-void AnalyticsDelivery::Finish() {
-  const auto end = Clock::now() + std::chrono::duration<double>(settings_.drainSeconds);
-  std::unique_lock lock(mutex_);
-  finishing_ = true;
-  wake_.notify_all();
-  if (!idle_.wait_until(lock, end, [this] { return ended_; })) cancel_ = true;
-  lock.unlock();
-  if (thread_.joinable()) thread_.join();
-}
-
-bool AnalyticsDelivery::WaitUntilSent(double seconds) {
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  std::unique_lock lock(mutex_);
-  return idle_.wait_until(lock, end, [this] { return (empty_ && !notified_) || ended_; }) && empty_;
 }
 
 void AnalyticsDelivery::CollectFile(const std::string& path, Batch& batch) {
@@ -170,6 +139,51 @@ void AnalyticsDelivery::SetAside(const Batch& batch, int status) {
   ++setAside_;
 }
 
+#ifndef __EMSCRIPTEN__
+
+// The desktop's delivery: a thread of its own that sleeps while there is nothing to send.
+
+AnalyticsDelivery::AnalyticsDelivery(DeliverySettings settings, DeliveryFiles files)
+    : settings_(std::move(settings)), files_(std::move(files)), jitter_(std::random_device{}()) {
+  ReadCursor();
+  thread_ = std::thread([this] { Loop(); });
+}
+
+AnalyticsDelivery::~AnalyticsDelivery() {
+  {
+    std::lock_guard lock(mutex_);
+    finishing_ = true;
+  }
+  cancel_ = true;
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void AnalyticsDelivery::Notify() {
+  {
+    std::lock_guard lock(mutex_);
+    notified_ = true;
+    empty_ = false;
+  }
+  wake_.notify_all();
+}
+
+void AnalyticsDelivery::Finish() {
+  const auto end = Clock::now() + std::chrono::duration<double>(settings_.drainSeconds);
+  std::unique_lock lock(mutex_);
+  finishing_ = true;
+  wake_.notify_all();
+  if (!idle_.wait_until(lock, end, [this] { return ended_; })) cancel_ = true;
+  lock.unlock();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool AnalyticsDelivery::WaitUntilSent(double seconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  std::unique_lock lock(mutex_);
+  return idle_.wait_until(lock, end, [this] { return (empty_ && !notified_) || ended_; }) && empty_;
+}
+
 bool AnalyticsDelivery::Sleep(double seconds, bool wakeOnNotify) {
   std::unique_lock lock(mutex_);
   wake_.wait_for(lock, std::chrono::duration<double>(seconds),
@@ -179,7 +193,6 @@ bool AnalyticsDelivery::Sleep(double seconds, bool wakeOnNotify) {
 }
 
 void AnalyticsDelivery::Loop() {
-  double backoff = 0;
   Batch batch;
   for (;;) {
     {
@@ -216,17 +229,14 @@ void AnalyticsDelivery::Loop() {
       StoreCursor(batch.last);
       ++batchesSent_;
       eventsSent_ += batch.count;
-      backoff = 0;
+      backoff_ = 0;
       if (outageTold_) std::fprintf(stderr, "blazerun: analytics endpoint answers again; delivery goes on\n");
       outageTold_ = false;
       continue;
     }
-    if (Retryable(answer)) {
+    if (Retryable(answer.status)) {
       ++retries_;
-      backoff = backoff == 0 ? settings_.firstBackoff : std::min(settings_.maxBackoff, backoff * 2);
-      // Full jitter over the upper half: copies that failed together do not retry together.
-      const double wait = backoff * std::uniform_real_distribution<double>(0.5, 1.0)(jitter_);
-      lastBackoff_ = wait;
+      const double wait = NextBackoff();
       if (!outageTold_) {
         std::fprintf(stderr, "blazerun: analytics endpoint %s: %s; events stay in the log and are sent later\n",
                      EndpointForMessages(settings_.url).c_str(),
@@ -244,6 +254,6 @@ void AnalyticsDelivery::Loop() {
   idle_.notify_all();
 }
 
-}  // namespace platform
-
 #endif
+
+}  // namespace platform

@@ -75,6 +75,9 @@ class AnalyticsDelivery {
     int count = 0;
     std::int64_t oldestMs = 0;
   };
+  void ReadCursor();
+  static bool Retryable(int status);
+  double NextBackoff();  // the wait before the next try, with jitter
   void Loop();
   void Collect(Batch& batch);
   void CollectFile(const std::string& path, Batch& batch);
@@ -96,6 +99,17 @@ class AnalyticsDelivery {
   bool notified_ = false, finishing_ = false, empty_ = false, ended_ = false;
   std::atomic<bool> cancel_{false};  // the last try's time is up: an exchange under way gives up
   bool outageTold_ = false;
+  double backoff_ = 0;  // the base of the next wait; 0 after a success
+
+ public:
+  // The browser's delivery is driven by the page's callbacks (platform/web/page_delivery.cpp).
+  void Pump();                     // sends the next batch when one is due and none is under way
+  void Answered(int status);       // the page's answer to the batch under way
+  void Beacon();                   // the page is hidden: what is unsent goes in one beacon
+
+ private:
+  Batch inFlight_;
+  bool posting_ = false, waiting_ = false;
   std::thread thread_;
 };
 
