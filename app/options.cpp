@@ -161,7 +161,9 @@ Read ReadRunOption(ArgWalk& w, Options& o, bool& levelCountGiven) {
   } else if (a == "--save-dir") {
     return Done(w.Value(o.saveDir));
   } else if (a == "--analytics-url") {
-    if (!w.Value(o.analyticsUrl)) return Read::kFailed;
+    // Empty is a value here: nothing is sent, whatever the build's endpoint.
+    if (w.i + 1 >= w.args.size()) return Done(w.Fail("option --analytics-url needs a URL (or '' for none)"));
+    o.analyticsUrl = w.args[++w.i];
     o.analyticsUrlGiven = true;
 #ifdef __EMSCRIPTEN__
     // In the browser the page posts to its own origin's /events, and the server forwards them.

@@ -40,7 +40,7 @@ class Analytics {
  public:
   enum class Status { Start, Complete, Fail };
 
-  // 1 MiB holds about 4500 records, many hours of play; the folder holds at most twice that.
+  // 1 MiB holds about 3900 records, many hours of play; the folder holds at most twice that.
   static constexpr std::uint64_t kMaxLogBytes = 1 << 20;
 
   explicit Analytics(std::string folder, std::uint64_t maxLogBytes = kMaxLogBytes, AnalyticsSettings settings = {});
