@@ -17,23 +17,26 @@ constexpr const char* kValid =
     "session != '' AND status IN ('start', 'complete', 'fail') AND match(name, '^[0-9]{1,10}$') "
     "AND toUInt64(name) <= 2147483647";
 
-// Per session and level what it did there, joined with the highest level the session played.
+// Per session and level what it did there; then per session, in one pass over those rows, the
+// highest level it played; then per level the sums. One scan of the table (FINAL drops copies).
 std::string LevelQuery() {
   return std::string(
-             "SELECT level, sum(hasStart), sum(hasEnd), sum(hasComplete), sum(hasFail), sum(hasStart AND NOT hasEnd), "
-             "sum(starts), sum(completes), sum(fails), sum(hasEnd AND highest > level) FROM ("
-             " SELECT session, toInt64(name) AS level, max(status = 'start') AS hasStart,"
-             " max(status = 'complete') AS hasComplete, max(status = 'fail') AS hasFail,"
-             " max(status != 'start') AS hasEnd, countIf(status = 'start') AS starts,"
-             " countIf(status = 'complete') AS completes, countIf(status = 'fail') AS fails"
-             " FROM blazerun.events FINAL WHERE ") +
+             "SELECT tupleElement(r, 1) AS level, sum(tupleElement(r, 2)), sum(tupleElement(r, 5)),"
+             " sum(tupleElement(r, 3)), sum(tupleElement(r, 4)), sum(tupleElement(r, 2) AND NOT tupleElement(r, 5)),"
+             " sum(tupleElement(r, 6)), sum(tupleElement(r, 7)), sum(tupleElement(r, 8)),"
+             " sum(tupleElement(r, 5) AND highest > tupleElement(r, 1)) FROM ("
+             " SELECT groupArray((level, hasStart, hasComplete, hasFail, hasEnd, starts, completes, fails)) AS rows,"
+             " arrayReduce('max', arrayMap(x -> if(tupleElement(x, 5), tupleElement(x, 1), -1), rows)) AS highest"
+             " FROM ("
+             "  SELECT session, toInt64(name) AS level, max(status = 'start') AS hasStart,"
+             "  max(status = 'complete') AS hasComplete, max(status = 'fail') AS hasFail,"
+             "  max(status != 'start') AS hasEnd, countIf(status = 'start') AS starts,"
+             "  countIf(status = 'complete') AS completes, countIf(status = 'fail') AS fails"
+             "  FROM blazerun.events FINAL WHERE ") +
          kValid +
-         " GROUP BY session, level"
-         ") ANY LEFT JOIN ("
-         " SELECT session, max(toInt64(name)) AS highest FROM blazerun.events FINAL WHERE " +
-         kValid +
-         " AND status != 'start' GROUP BY session"
-         ") USING session GROUP BY level ORDER BY level FORMAT TabSeparated";
+         "  GROUP BY session, level"
+         " ) GROUP BY session"
+         ") ARRAY JOIN rows AS r GROUP BY level ORDER BY level FORMAT TabSeparated";
 }
 
 std::string TotalsQuery() {
