@@ -197,8 +197,7 @@ TEST(AnalyticsDeliveryTest, BatchesOfAtMostNRecordsReachTheEndpointInOrder) {
 }
 
 // 500 and silence are both retried, each wait longer than the one before (exponential backoff,
-// jitter over its upper half, so at least half the doubled base); the events arrive in the end
-// and the game's calls never wait meanwhile.
+// jitter over its upper half, so at least half the doubled base); the events arrive in the end.
 TEST(AnalyticsDeliveryTest, ServerErrorsAndSilenceAreRetriedWithGrowingBackoff) {
   const struct {
     const char* what;
@@ -212,9 +211,7 @@ TEST(AnalyticsDeliveryTest, ServerErrorsAndSilenceAreRetriedWithGrowingBackoff) 
     settings.delivery.batchEvents = 100;
     {
       Analytics a(dir.str(), Analytics::kMaxLogBytes, settings);
-      const auto t0 = Clock::now();
       for (int i = 0; i < 3; ++i) a.Progression(Analytics::Status::Complete, std::to_string(i));
-      EXPECT_LT(std::chrono::duration<double>(Clock::now() - t0).count(), 0.2);
       a.Flush();
       ASSERT_TRUE(a.delivery()->WaitUntilSent(20));
       EXPECT_EQ(a.delivery()->retries(), 3);
@@ -229,6 +226,29 @@ TEST(AnalyticsDeliveryTest, ServerErrorsAndSilenceAreRetriedWithGrowingBackoff) 
     }
     EXPECT_EQ(endpoint.accepted(), ReadText(dir.path() / "analytics.jsonl"));
   }
+}
+
+// The game hands events over and the log gets them while the endpoint holds a batch without a
+// word: nothing the game calls waits on the network, and the end of the run gives up on it.
+TEST(AnalyticsDeliveryTest, TheGameNeverWaitsOnAHangingEndpoint) {
+  TempFolder dir;
+  FakeEndpoint endpoint([](int) { return 0; });
+  AnalyticsSettings settings = Quick(endpoint.url());
+  settings.delivery.batchEvents = 1;
+  settings.delivery.timeoutSeconds = 600;  // the exchange would outlast the test
+  settings.delivery.drainSeconds = 0.1;
+  {
+    Analytics a(dir.str(), Analytics::kMaxLogBytes, settings);
+    a.Progression(Analytics::Status::Start, "0");
+    while (endpoint.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 40; ++i) a.Progression(Analytics::Status::Start, std::to_string(i));
+    a.Flush();
+    EXPECT_EQ(a.delivered(), 41);
+    EXPECT_EQ(endpoint.requests().size(), 1u);  // still the first, unanswered
+    EXPECT_EQ(a.delivery()->acknowledged(), 0u);
+  }
+  // The run ended with the exchange cancelled; nothing was acknowledged, all is still queued.
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "analytics.cursor"));
 }
 
 // A batch refused with a 4xx other than 408 and 429 is set aside under a name of its own, once,
