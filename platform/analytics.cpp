@@ -205,10 +205,18 @@ void Analytics::Initialise() {
   std::string text;
   const bool read = ReadSmallFile(file, text, 4096);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  if (read && IsInstallId(text)) {
+  // The sequence goes on from the logs and the cursor; with all of them gone it would start
+  // again at 1 and repeat ids, so the install starts afresh too.
+  const auto exists = [](const std::string& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+  };
+  const bool counted = exists(path_) || exists(rotatedPath_) ||
+                       exists((std::filesystem::path(folder_) / "analytics.cursor").string());
+  if (read && IsInstallId(text) && counted) {
     installId_ = text;
   } else {
-    if (read)
+    if (read && !IsInstallId(text))
       std::fprintf(stderr, "blazerun: %s: not an install id (32 hex digits); a new one is made\n", file.c_str());
     try {
       installId_ = NewSessionId();

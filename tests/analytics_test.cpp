@@ -85,7 +85,8 @@ TEST(AnalyticsTest, EachEventIsOneJsonLineWithTimeSessionStatusAndName) {
 
 // The install id is made once and kept; the sequence goes on from run to run, past a line cut
 // off by a kill and past an older log's lines, which stay as they are. A damaged id file is
-// replaced, and the count still goes on, so no id is used twice.
+// replaced, and the count still goes on; an id file left without the logs that carry the count
+// is replaced too. No id is used twice.
 TEST(AnalyticsTest, RecordsNumberTheInstallsEventsAcrossRuns) {
   TempFolder dir;
   const std::string older = "{\"name\":\"0\",\"session\":\"s\",\"status\":\"start\",\"time\":\"t\"}\n";
@@ -140,6 +141,12 @@ TEST(AnalyticsTest, RecordsNumberTheInstallsEventsAcrossRuns) {
   }
   EXPECT_EQ(records[0].value("version", ""), "9.8.7");
   EXPECT_EQ(records[2].value("version", ""), "0");
+
+  // With the logs gone the count would start again: the install does too, so no id repeats.
+  std::filesystem::remove(dir.path() / "analytics.jsonl");
+  Analytics fresh(dir.str());
+  fresh.Initialise();
+  EXPECT_NE(fresh.installId(), replaced);
 }
 
 // Names as they are written and as a reader gets them back: escapes, UTF-8 kept, and each byte

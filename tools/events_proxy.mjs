@@ -1,6 +1,7 @@
 // The page's /events: analytics batches from the browser build forwarded to the studio's endpoint.
-//   HEAD or GET /events   200 when events are forwarded, 404 when no endpoint is set (the page
-//                         then keeps its events in its own log);
+//   HEAD or GET /events   200 when events are forwarded, 204 when no endpoint is set (the page
+//                         then keeps its events in its own log; not an error status, which a
+//                         browser would print on its console);
 //   POST /events          an NDJSON batch (at most 1 MiB, each line one JSON object with an id),
 //                         forwarded as it stands; the endpoint's answer comes back (2xx as 204,
 //                         a 5xx as 502, no answer within 10 s as 504), so the page retries or
@@ -40,7 +41,7 @@ export async function handleEvents(req, res) {
   const path = new URL(req.url, 'http://x').pathname;
   if (path !== '/events') return false;
   if (req.method === 'HEAD' || req.method === 'GET') {
-    answer(res, endpoint ? 200 : 404, req.method === 'GET' ? (endpoint ? 'forwarding\n' : 'no endpoint\n') : '');
+    answer(res, endpoint ? 200 : 204, req.method === 'GET' && endpoint ? 'forwarding\n' : '');
     return true;
   }
   if (req.method !== 'POST') { answer(res, 405, 'POST only\n'); return true; }

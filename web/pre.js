@@ -84,10 +84,12 @@
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
-    // HEAD, which the service worker leaves to the network: offline, nothing is tried.
+    // HEAD, which the service worker leaves to the network; 200: the server forwards events.
+    // Offline nothing is asked (the events wait in the log for a visit online).
+    if (navigator.onLine === false) return;
     addRunDependency('blaze-events');
     fetch('/events', { method: 'HEAD', cache: 'no-store' })
-      .then(function (r) { if (r.ok) { Module.blazeEventsOn = true; args.push('--analytics-url', '/events'); } }, function () {})
+      .then(function (r) { if (r.status === 200) { Module.blazeEventsOn = true; args.push('--analytics-url', '/events'); } }, function () {})
       .then(function () { removeRunDependency('blaze-events'); });
   });
   Module.preRun.push(function () {

@@ -1,7 +1,7 @@
 // The browser build's analytics reach a real local store through the web server's /events: a
 // page's events arrive, one row each, equal to the page's own log; a page hidden before its batch
 // is due sends it by navigator.sendBeacon, which arrives too; a server without an endpoint says
-// so and the page keeps its events.
+// so (204) and the page keeps its events.
 //   node events_test.mjs BUILD_DIR SERVER_SCRIPT CLICKHOUSE_SCRIPT
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -105,10 +105,8 @@ try {
   await page.close();
 
   // Without an endpoint the server says so, and the page keeps its events to itself.
-  page = await browser.newPage();
-  const head = await page.goto(`${bareUrl}events`).then((r) => r.status());
-  check(head === 404, `a server without an endpoint answers /events with 404 (${head})`);
-  await page.close();
+  const head = (await fetch(`${bareUrl}events`, { method: 'HEAD' })).status;
+  check(head === 204, `a server without an endpoint answers /events with 204, no content (${head})`);
   const refused = await fetch(`${url}events`, { method: 'POST', body: 'not json\n', headers: { 'Content-Type': 'application/x-ndjson' } });
   check(refused.status === 400, `the server refuses a body that is not records (${refused.status})`);
   const cross = await fetch(`${url}events`, { method: 'POST', body: '{"id":"x"}\n', headers: { Origin: 'https://elsewhere.example.com' } });
