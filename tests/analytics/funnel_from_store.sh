@@ -9,8 +9,8 @@ SOURCE="$2"
 start_store
 url="$(insert_url)"
 n=0
-for spec in "4 1 8" "2 2 0" "6 3 8" "3 4 3" "1 5 8"; do
-  set -- $spec
+for run in "4 1 8" "2 2 0" "6 3 8" "3 4 3" "1 5 8"; do
+  set -- $run
   n=$((n + 1))
   "$BLAZERUN" --headless --levels "$1" --seed "$2" --taps-per-second "$3" --save-dir "$work/p$((n % 3))" \
     --analytics-url "$url" > /dev/null
