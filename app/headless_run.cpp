@@ -68,6 +68,8 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   platform::WorldOptions wo;
   wo.seed = options.seed;
   wo.saveFolder = options.saveDir;
+  wo.analyticsUrl = AnalyticsUrlOf(options);
+  wo.gameVersion = kGameVersion;
   wo.silentAudio = true;
   platform::World world(wo);
   world.saveStore().SetMessageSink([&err](const std::string& m) { err << "blazerun: " << m << "\n"; });

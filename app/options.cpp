@@ -1,5 +1,8 @@
 #include "app/options.h"
 
+#include "build_config.h"
+#include "platform/http_post.h"
+
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -67,6 +70,8 @@ const char* UsageText() {
          "  --seed S                seed of the random generator (default 1 headless; a fresh\n"
          "                          one in a window)\n"
          "  --save-dir DIR          folder of the save files and analytics log\n"
+         "  --analytics-url URL     send analytics events to URL (https, or http to a loopback\n"
+         "                          address); empty: keep them in the local log only\n"
          "  --frame-time SECONDS    seconds per headless frame (default 1/60)\n"
          "  --taps-per-second N     boss-phase taps of the bot (default 8; 0: never tap)\n"
          "  --script FILE           a pointer script instead of the bot\n"
@@ -87,6 +92,7 @@ const char* UsageText() {
          "    --jobs N              runs side by side (default: one per processor)\n"
          "  --funnel LOG... OUT     sessions that reached, played, finished and left each level,\n"
          "                          from analytics logs: OUT.csv and OUT.png (or OUT.svg)\n"
+         "  --funnel URL OUT        the same, counted in the store at URL (its HTTP interface)\n"
          "replays:\n"
          "  --record FILE           write the run's input, frame times and state digests to FILE\n"
          "                          (headless or in a window)\n"
@@ -177,6 +183,18 @@ Read ReadRunOption(ArgWalk& w, Options& o, bool& levelCountGiven) {
     o.seedGiven = true;
   } else if (a == "--save-dir") {
     return Done(w.Value(o.saveDir, "a folder"));
+  } else if (a == "--analytics-url") {
+    // Empty is a value here: nothing is sent, whatever the build's endpoint.
+    if (w.i + 1 >= w.args.size()) return Done(w.Fail("option --analytics-url needs a URL (or '' for none)"));
+    o.analyticsUrl = w.args[++w.i];
+    o.analyticsUrlGiven = true;
+#ifdef __EMSCRIPTEN__
+    // In the browser the page posts to its own origin's /events, and the server forwards them.
+    if (o.analyticsUrl == "/events") return Read::kDone;
+#endif
+    if (!o.analyticsUrl.empty())
+      if (const std::string why = platform::CheckEndpoint(o.analyticsUrl); !why.empty())
+        return Done(w.Fail("--analytics-url: " + why));
   } else if (a == "--frame-time") {
     if (!w.Value(v, "seconds")) return Read::kFailed;
     if (!ParseNumber(v, o.frameTime) || !(o.frameTime >= kShortestFrameTime) || !(o.frameTime <= kLongestFrameTime))
@@ -305,6 +323,16 @@ std::optional<Options> OptionsOfCommandLine(int argc, char** argv, int& exitStat
     return std::nullopt;
   }
   return options;
+}
+
+std::string AnalyticsUrlOf(const Options& options) {
+#ifdef __EMSCRIPTEN__
+  // The page says whether its server forwards events (web/pre.js); the build's endpoint is the
+  // server's to use, not the page's.
+  return options.analyticsUrl;
+#else
+  return options.analyticsUrlGiven ? options.analyticsUrl : std::string(platform::build_config::kAnalyticsUrl);
+#endif
 }
 
 }  // namespace app

@@ -26,6 +26,8 @@ struct Options {
   std::uint64_t seed = 1;
   bool seedGiven = false;          // a window run without --seed draws a fresh seed
   std::string saveDir;             // empty: the user's data folder for the game
+  std::string analyticsUrl;        // --analytics-url URL: where events go; unset: the build's setting
+  bool analyticsUrlGiven = false;  // an empty URL given sends nothing, whatever the build says
   float frameTime = 1.0f / 60.0f;  // seconds per headless frame
   float tapsPerSecond = 8.0f;      // boss-phase taps of the bot; 0: never tap
   std::string script;              // a pointer script instead of the bot
@@ -52,6 +54,9 @@ struct Options {
   bool window = false;             // --window: play the replay in a window
   int digestEvery = 30;            // --digest-every N: frames between the recording's state digests
 };
+
+// The endpoint of analytics events: --analytics-url when given, else the build's setting.
+std::string AnalyticsUrlOf(const Options& options);
 
 // Parses argv; on a bad option returns nullopt and fills `error` with a message naming it.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);

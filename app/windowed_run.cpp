@@ -71,6 +71,8 @@ std::unique_ptr<WindowedRun> WindowedRun::Open(const Options& options, const Win
             : options.seedGiven || runOptions.autoplay ? options.seed
                                                        : FreshSeed();
   wo.saveFolder = options.saveDir;
+  wo.analyticsUrl = runOptions.replay ? std::string() : AnalyticsUrlOf(options);
+  wo.gameVersion = kGameVersion;
   wo.silentAudio = false;
   // The camera fit reads the window's shape once, at start.
   wo.screenWidth = win.drawableWidth();

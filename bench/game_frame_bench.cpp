@@ -16,7 +16,9 @@
 // Then the cost of fireballs in flight: frame time while a fixed number fly over an empty track.
 //
 // Options: --levels N (natural load), --quick (fewer levels everywhere), --trace-allocations
-// (prints the call stacks of the allocations made after the warm-up, most frequent first).
+// (prints the call stacks of the allocations made after the warm-up, most frequent first),
+// --analytics-url URL (events delivered there while it plays, for example to an address that
+// never answers: no frame may wait on it).
 #include <execinfo.h>
 
 #include <algorithm>
@@ -108,6 +110,8 @@ void PrintTraces() {
 
 // ---- the game --------------------------------------------------------------------------------
 
+std::string gAnalyticsUrl;
+
 struct Game {
   TempFolder saves, assets;
   std::unique_ptr<platform::World> world;
@@ -128,6 +132,7 @@ struct Game {
     options.seed = 7;
     options.saveFolder = saves.str();
     options.silentAudio = true;
+    options.analyticsUrl = gAnalyticsUrl;
     world = std::make_unique<platform::World>(options);
     scene = app::BuildGameScene(*world);
     if (withBot) {
@@ -305,8 +310,9 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--levels") && i + 1 < argc) naturalLevels = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--quick")) naturalLevels = 5, bossLevels = 3, stressLevels = 2, flightFrames = 300;
     else if (!std::strcmp(argv[i], "--trace-allocations")) trace = true;
+    else if (!std::strcmp(argv[i], "--analytics-url") && i + 1 < argc) gAnalyticsUrl = argv[++i];
     else {
-      std::fprintf(stderr, "usage: %s [--levels N] [--quick] [--trace-allocations]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--levels N] [--quick] [--trace-allocations] [--analytics-url URL]\n", argv[0]);
       return 2;
     }
   }

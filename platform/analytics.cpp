@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -34,12 +35,15 @@ std::string NewSessionId() {
   return buf;
 }
 
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 // UTC with milliseconds, for example "2025-01-31T12:00:00.123Z", into out (at least 32 bytes).
-void NowUtc(char* out, std::size_t size) {
-  auto now = std::chrono::system_clock::now();
-  std::time_t secs = std::chrono::system_clock::to_time_t(now);
-  int ms = static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+void FormatUtc(std::int64_t ms, char* out, std::size_t size) {
+  std::time_t secs = static_cast<std::time_t>(ms / 1000);
+  int milli = static_cast<int>(ms % 1000);
   std::tm tm{};
   gmtime_r(&secs, &tm);
   // strftime for the date and time, whose length it bounds itself, then the milliseconds by hand.
@@ -48,13 +52,48 @@ void NowUtc(char* out, std::size_t size) {
     if (size > 0) out[0] = '\0';
     return;
   }
-  ms = ms < 0 ? 0 : ms;
+  milli = milli < 0 ? 0 : milli;
   out[n++] = '.';
-  out[n++] = char('0' + ms / 100);
-  out[n++] = char('0' + ms / 10 % 10);
-  out[n++] = char('0' + ms % 10);
+  out[n++] = char('0' + milli / 100);
+  out[n++] = char('0' + milli / 10 % 10);
+  out[n++] = char('0' + milli % 10);
   out[n++] = 'Z';
   out[n] = '\0';
+}
+
+// Opens for reading without following a symbolic link; -1 when it cannot.
+int OpenToRead(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }
+
+// The whole of a small file, or nothing.
+bool ReadSmallFile(const std::string& path, std::string& out, std::size_t limit) {
+  const int fd = OpenToRead(path);
+  if (fd < 0) return false;
+  out.clear();
+  char buf[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0 && out.size() < limit) out.append(buf, std::size_t(n));
+  ::close(fd);
+  return n >= 0;
+}
+
+// The highest "seq" of a log's lines; 0 when none.
+std::uint64_t HighestSeq(const std::string& path) {
+  std::string text;
+  if (!ReadSmallFile(path, text, std::size_t(64) << 20)) return 0;
+  std::uint64_t best = 0;
+  for (std::size_t at = text.find(",\"seq\":"); at != std::string::npos; at = text.find(",\"seq\":", at + 7)) {
+    std::uint64_t v = 0;
+    auto [p, ec] = std::from_chars(text.data() + at + 7, text.data() + text.size(), v);
+    if (ec == std::errc() && v > best) best = v;
+  }
+  return best;
+}
+
+bool IsInstallId(std::string_view s) {
+  if (s.size() != 32) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
 }
 
 // A JSON string: quotes, backslashes and control characters escaped, UTF-8 kept, and each byte
@@ -125,23 +164,31 @@ int OpenLog(const char* file) {
 
 }  // namespace
 
-Analytics::Analytics(std::string folder, std::uint64_t maxLogBytes)
+Analytics::Analytics(std::string folder, std::uint64_t maxLogBytes, AnalyticsSettings settings)
     : folder_(std::move(folder)),
       maxLogBytes_(maxLogBytes),
+      settings_(std::move(settings)),
       path_((std::filesystem::path(folder_) / "analytics.jsonl").string()),
       rotatedPath_((std::filesystem::path(folder_) / "analytics.1.jsonl").string()) {
-  line_.reserve(256);
-  for (std::string& q : queue_) q.reserve(256);
+  line_.reserve(512);
+  for (Pending& q : queue_) q.name.reserve(32);
+  if (!settings_.delivery.url.empty()) {
+    DeliveryFiles files{folder_, path_, rotatedPath_, (std::filesystem::path(folder_) / "analytics.cursor").string(),
+                        &rotation_};
+    delivery_ = std::make_unique<AnalyticsDelivery>(settings_.delivery, std::move(files));
+  }
 }
 
 Analytics::~Analytics() {
-  if (!writer_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+  if (writer_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    writer_.join();  // the writer empties the queue before it ends
   }
-  wake_.notify_one();
-  writer_.join();  // the writer empties the queue before it ends
+  if (delivery_) delivery_->Finish();
 }
 
 const char* Analytics::StatusName(Status status) {
@@ -151,6 +198,14 @@ const char* Analytics::StatusName(Status status) {
     case Status::Fail: return "fail";
   }
   return "unknown";
+}
+
+const char* Analytics::PlatformName() {
+#ifdef __EMSCRIPTEN__
+  return "web";
+#else
+  return "desktop";
+#endif
 }
 
 std::string Analytics::path() const { return path_; }
@@ -164,41 +219,70 @@ void Analytics::Initialise() {
   } catch (...) {
     sessionId_ = std::string(1, '0');  // no randomness available: events still go out, under one id
   }
+  // The install id: made once, kept beside the saves. A damaged one is replaced, and said.
+  const std::string file = (std::filesystem::path(folder_) / "analytics.install").string();
+  std::string text;
+  const bool read = ReadSmallFile(file, text, 4096);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  // The sequence goes on from the logs and the cursor; with all of them gone it would start
+  // again at 1 and repeat ids, so the install starts afresh too.
+  const auto exists = [](const std::string& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+  };
+  const bool counted = exists(path_) || exists(rotatedPath_) ||
+                       exists((std::filesystem::path(folder_) / "analytics.cursor").string());
+  if (read && IsInstallId(text) && counted) {
+    installId_ = text;
+  } else {
+    if (read && !IsInstallId(text))
+      std::fprintf(stderr, "blazerun: %s: not an install id (32 hex digits); a new one is made\n", file.c_str());
+    try {
+      installId_ = NewSessionId();
+    } catch (...) {
+      installId_ = std::string(32, '0');
+    }
+    // Written whole under another name, then renamed over: never half an id.
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    const std::string temp = file + ".new";
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    if (ok) {
+      const std::string line = installId_ + "\n";
+      ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+      ok = ::fsync(fd) == 0 && ok;
+      ok = ::close(fd) == 0 && ok;
+      ok = ok && ::rename(temp.c_str(), file.c_str()) == 0;
+      if (!ok) ::unlink(temp.c_str());
+    }
+    // A folder that cannot be written is told by the save store; the id serves this run alone.
+  }
   initialised_ = true;
 }
 
 void Analytics::Progression(Status status, const std::string& name) {
   if (!initialised_) Initialise();
-  try {
-    // The line goes together in a buffer kept from event to event, keys in the order of a JSON
-    // object's dump, behind one byte kept for the newline that ends a cut-off line.
-    char time[32];
-    NowUtc(time, sizeof time);
-    line_.assign("\n{\"name\":");
-    AppendJsonString(line_, name);
-    line_ += ",\"session\":";
-    AppendJsonString(line_, sessionId_);
-    line_ += ",\"status\":";
-    AppendJsonString(line_, StatusName(status));
-    line_ += ",\"time\":";
-    AppendJsonString(line_, time);
-    line_ += "}\n";
-  } catch (...) {
-    ++failures_;
-    return;
-  }
-  Hand(line_);
+  Hand(status, name, NowMs());
 }
 
-void Analytics::Hand(const std::string& line) {
+void Analytics::Hand(Status status, const std::string& name, std::int64_t timeMs) {
 #ifdef __EMSCRIPTEN__
-  Append(line);
+  Pending event;
+  event.status = status;
+  event.name = name;
+  event.timeMs = timeMs;
+  Write(event);
 #else
   std::unique_lock lock(mutex_);
   if (!writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
   // Full only when the disk has stalled for several levels: the frame waits rather than lose one.
   done_.wait(lock, [this] { return queued_ < kQueued; });
-  queue_[(head_ + queued_) % kQueued].assign(line);  // within the buffer's kept capacity
+  Pending& slot = queue_[(head_ + queued_) % kQueued];
+  slot.status = status;
+  slot.name.assign(name);  // a level number: within the buffer's kept capacity
+  slot.timeMs = timeMs;
   ++queued_;
   lock.unlock();
   wake_.notify_one();
@@ -206,19 +290,19 @@ void Analytics::Hand(const std::string& line) {
 }
 
 void Analytics::WriterLoop() {
-  std::string line;
-  line.reserve(256);
+  Pending event;
+  event.name.reserve(32);
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return queued_ > 0 || stopping_; });
     if (queued_ == 0) return;  // stopping, and all written
-    line.swap(queue_[head_]);
+    std::swap(event, queue_[head_]);
     head_ = (head_ + 1) % kQueued;
     --queued_;
     writing_ = true;
     lock.unlock();
     done_.notify_all();
-    Append(line);
+    Write(event);
     lock.lock();
     writing_ = false;
     if (queued_ == 0) done_.notify_all();
@@ -230,13 +314,80 @@ void Analytics::Flush() {
   done_.wait(lock, [this] { return queued_ == 0 && !writing_; });
 }
 
+void Analytics::Write(const Pending& event) {
+  if (!seqKnown_) {
+    // The install's count goes on from its logs and from what the endpoint acknowledged, so a
+    // number is never used twice while either is kept.
+    lastSeq_ = std::max(HighestSeq(path_), HighestSeq(rotatedPath_));
+    if (delivery_) lastSeq_ = std::max(lastSeq_, delivery_->acknowledged());
+    seqKnown_ = true;
+  }
+  const std::uint64_t seq = ++lastSeq_;
+  try {
+    // The line goes together in a buffer kept from event to event, keys in the order of a JSON
+    // object's dump, behind one byte kept for the newline that ends a cut-off line.
+    char time[32], number[24];
+    FormatUtc(event.timeMs, time, sizeof time);
+    line_.assign("\n{\"id\":\"");
+    line_ += installId_;
+    line_ += '-';
+    auto [end, ec] = std::to_chars(number, number + sizeof number, seq);
+    line_.append(number, end);
+    line_ += "\",\"install\":";
+    AppendJsonString(line_, installId_);
+    line_ += ",\"name\":";
+    AppendJsonString(line_, event.name);
+    line_ += ",\"platform\":\"";
+    line_ += PlatformName();
+    line_ += "\",\"seq\":";
+    line_.append(number, end);
+    line_ += ",\"session\":";
+    AppendJsonString(line_, sessionId_);
+    line_ += ",\"status\":";
+    AppendJsonString(line_, StatusName(event.status));
+    line_ += ",\"time\":";
+    AppendJsonString(line_, time);
+    line_ += ",\"time_ms\":";
+    end = std::to_chars(number, number + sizeof number, event.timeMs).ptr;
+    line_.append(number, end);
+    line_ += ",\"version\":";
+    AppendJsonString(line_, settings_.version);
+    line_ += "}\n";
+  } catch (...) {
+    ++failures_;
+    return;
+  }
+  Append(line_);
+  if (delivery_) delivery_->Notify();
+}
+
+// Records of the rotated copy that the endpoint has not taken are lost when it is replaced.
+void Analytics::CountDroppedInRotated() {
+  if (!delivery_) return;
+  std::string text;
+  if (!ReadSmallFile(rotatedPath_, text, std::size_t(64) << 20)) return;
+  const std::uint64_t acked = delivery_->acknowledged();
+  int lost = 0;
+  for (std::size_t at = text.find(",\"seq\":"); at != std::string::npos; at = text.find(",\"seq\":", at + 7)) {
+    std::uint64_t v = 0;
+    auto [p, ec] = std::from_chars(text.data() + at + 7, text.data() + text.size(), v);
+    if (ec == std::errc() && v > acked) ++lost;
+  }
+  if (lost == 0) return;
+  const int before = dropped_.fetch_add(lost);
+  std::fprintf(stderr,
+               "blazerun: analytics log full: the oldest %d unsent events dropped (%d in this run); the endpoint "
+               "has not taken them\n",
+               lost, before + lost);
+}
+
 void Analytics::Append(std::string_view full) {
   try {
     std::string_view line(full);
     line.remove_prefix(1);
 
     // One write of a whole line to an append-only descriptor: lines from one run never interleave.
-    // No fsync: a lost event is not worth a stall.
+    // No fsync: a lost event is not worth a stall. Never through a symbolic link.
     const char* file = path_.c_str();
     int fd = OpenLog(file);
     if (fd < 0 && errno == ENOENT) {
@@ -262,8 +413,12 @@ void Analytics::Append(std::string_view full) {
     if (size > 0 && size + (cutOff ? 1 : 0) + line.size() > maxLogBytes_) {
       // Full: the log becomes the rotated file in one rename, and this event starts a new one.
       ::close(fd);
-      // A rename replaces whatever is at the rotated name, a link too, and never follows one.
-      if (::rename(file, rotatedPath_.c_str()) != 0) throw std::system_error(errno, std::generic_category());
+      {
+        std::lock_guard lock(rotation_);
+        CountDroppedInRotated();
+        // A rename replaces whatever is at the rotated name, a link too, and never follows one.
+        if (::rename(file, rotatedPath_.c_str()) != 0) throw std::system_error(errno, std::generic_category());
+      }
       fd = OpenLog(file);
       if (fd < 0) throw std::system_error(errno, std::generic_category());
     } else if (cutOff) {

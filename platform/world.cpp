@@ -40,7 +40,10 @@ World::World(const WorldOptions& options)
   audio_ = std::make_unique<Audio>(*this);
   ui_ = std::make_unique<Ui>(*this);
   saveStore_ = std::make_unique<SaveStore>(options_.saveFolder);
-  analytics_ = std::make_unique<Analytics>(options_.saveFolder);
+  AnalyticsSettings analytics;
+  analytics.version = options_.gameVersion;
+  analytics.delivery.url = options_.analyticsUrl;
+  analytics_ = std::make_unique<Analytics>(options_.saveFolder, Analytics::kMaxLogBytes, std::move(analytics));
   scene_ = std::make_unique<Scene>(*this);
   gCurrent = this;
 }

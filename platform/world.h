@@ -57,6 +57,9 @@ struct WorldOptions {
   bool silentAudio = true;
   // Folder of the save files and the analytics log; empty: the user's data folder for the game.
   std::string saveFolder;
+  // Where analytics events are sent (empty: nowhere) and the game version in each record.
+  std::string analyticsUrl;
+  std::string gameVersion = "0";
   // Folder of the data assets; empty: BLAZE_ASSETS, else the one beside the executable (resources.h).
   std::string assetFolder;
 };

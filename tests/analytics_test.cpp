@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -56,16 +57,97 @@ TEST(AnalyticsTest, EachEventIsOneJsonLineWithTimeSessionStatusAndName) {
   for (std::size_t i = 0; i < events.size(); ++i) {
     const auto& e = events[i];
     ASSERT_TRUE(e.is_object());
-    EXPECT_EQ(e.size(), 4u);
+    EXPECT_EQ(e.size(), 10u);
     EXPECT_EQ(e.value("status", ""), statuses[i]);
     EXPECT_EQ(e.value("name", ""), names[i]);
     EXPECT_EQ(e.value("session", ""), analytics.sessionId());
     EXPECT_TRUE(HasShape(e.value("time", ""), "dddd-dd-ddTdd:dd:dd.dddZ"))
         << e.value("time", "");
+    EXPECT_EQ(e.value("install", ""), analytics.installId());
+    EXPECT_EQ(e.value("seq", 0u), i + 1);
+    EXPECT_EQ(e.value("id", ""), analytics.installId() + "-" + std::to_string(i + 1));
+    EXPECT_EQ(e.value("platform", ""), "desktop");
+    // The milliseconds say the same moment as the text.
+    const auto ms = e.value("time_ms", std::int64_t(0));
+    std::time_t secs = ms / 1000;
+    std::tm tm{};
+    gmtime_r(&secs, &tm);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
+    char full[48];
+    std::snprintf(full, sizeof full, "%s.%03dZ", text, int(ms % 1000));
+    EXPECT_EQ(e.value("time", ""), full);
   }
+  EXPECT_TRUE(HasShape(analytics.installId(), std::string(32, 'x'))) << analytics.installId();
   EXPECT_TRUE(HasShape(analytics.sessionId(), std::string(32, 'x'))) << analytics.sessionId();
   EXPECT_EQ(analytics.delivered(), 3);
   EXPECT_EQ(analytics.failures(), 0);
+}
+
+// The install id is made once and kept; the sequence goes on from run to run, past a line cut
+// off by a kill and past an older log's lines, which stay as they are. A damaged id file is
+// replaced, and the count still goes on; an id file left without the logs that carry the count
+// is replaced too. No id is used twice.
+TEST(AnalyticsTest, RecordsNumberTheInstallsEventsAcrossRuns) {
+  TempFolder dir;
+  const std::string older = "{\"name\":\"0\",\"session\":\"s\",\"status\":\"start\",\"time\":\"t\"}\n";
+  TempFolder::Write(dir.path() / "analytics.jsonl", older);
+  std::string install;
+  {
+    AnalyticsSettings settings;
+    settings.version = "9.8.7";
+    Analytics a(dir.str(), Analytics::kMaxLogBytes, settings);
+    a.Initialise();
+    install = a.installId();
+    a.Progression(Analytics::Status::Start, "0");
+    a.Progression(Analytics::Status::Complete, "0");
+  }
+  // A kill in the middle of the next line.
+  {
+    std::ofstream out(dir.path() / "analytics.jsonl", std::ios::app);
+    out << "{\"id\":\"" << install << "-3\",\"install\":\"" << install << "\",\"name\":\"1\",\"platform\":\"desktop\",\"seq\":3,\"ses";
+  }
+  {
+    Analytics a(dir.str());
+    a.Initialise();
+    EXPECT_EQ(a.installId(), install);
+    a.Progression(Analytics::Status::Start, "1");
+  }
+  TempFolder::Write(dir.path() / "analytics.install", std::string("not an id\n"));
+  std::string replaced;
+  {
+    Analytics a(dir.str());
+    a.Initialise();
+    replaced = a.installId();
+    a.Progression(Analytics::Status::Fail, "1");
+  }
+  EXPECT_NE(replaced, install);
+  EXPECT_TRUE(HasShape(replaced, std::string(32, 'x')));
+
+  std::ifstream in(dir.path() / "analytics.jsonl");
+  std::string line;
+  std::vector<nlohmann::json> records;
+  std::getline(in, line);
+  EXPECT_EQ(line + "\n", older);
+  while (std::getline(in, line)) {
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    if (!j.is_discarded()) records.push_back(j);  // the cut-off line is left as it was
+  }
+  ASSERT_EQ(records.size(), 4u);
+  const std::uint64_t seqs[] = {1, 2, 4, 5};
+  const std::string installs[] = {install, install, install, replaced};
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].value("seq", 0u), seqs[i]);
+    EXPECT_EQ(records[i].value("id", ""), installs[i] + "-" + std::to_string(seqs[i]));
+  }
+  EXPECT_EQ(records[0].value("version", ""), "9.8.7");
+  EXPECT_EQ(records[2].value("version", ""), "0");
+
+  // With the logs gone the count would start again: the install does too, so no id repeats.
+  std::filesystem::remove(dir.path() / "analytics.jsonl");
+  Analytics fresh(dir.str());
+  fresh.Initialise();
+  EXPECT_NE(fresh.installId(), replaced);
 }
 
 // Names as they are written and as a reader gets them back: escapes, UTF-8 kept, and each byte
@@ -158,7 +240,8 @@ TEST(AnalyticsTest, AFullLogBecomesTheOneRotatedFileAndANewOneBegins) {
   EXPECT_EQ(analytics.rotatedPath(), (dir.path() / "analytics.1.jsonl").string());
   ASSERT_TRUE(std::filesystem::exists(analytics.rotatedPath()));
   EXPECT_LE(std::filesystem::file_size(analytics.rotatedPath()), kCap);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+  // The log, its rotated copy and the install id.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 3);
 
   // The rotated file holds the events just before the log's, the older ones are gone, and the
   // rotation filled each file as far as the cap allowed.

@@ -27,7 +27,9 @@ TEST(Options, ReadsEveryOption) {
 TEST(Options, RefusesBadValuesNamingTheOption) {
   const std::vector<std::vector<std::string>> bad = {
       {"--levels", "-1"}, {"--levels", "x"},         {"--frame-time", "0"}, {"--frame-time", "1"},
-      {"--seed"},         {"--taps-per-second", "-2"}, {"--frames", "3.5"},   {"--bogus"}};
+      {"--seed"},         {"--taps-per-second", "-2"}, {"--frames", "3.5"},   {"--bogus"},
+      {"--analytics-url", "http://collect.example.com/events"}, {"--analytics-url", "https://u:p@collect.example.com/"},
+      {"--analytics-url", "collect.example.com"}};
   for (const auto& args : bad) {
     std::string error;
     EXPECT_FALSE(app::ParseOptions(args, error)) << args[0];
@@ -113,6 +115,16 @@ TEST(Options, RefusesAnOptionInPlaceOfAValue) {
   EXPECT_EQ(app::ParseOptions({"--save-dir", "my--saves"}, error)->saveDir, "my--saves");
   EXPECT_FALSE(app::ParseOptions({"--levels", "-1"}, error));
   EXPECT_NE(error.find("--levels needs a whole number from 0"), std::string::npos) << error;
+// The endpoint: given, given empty (nothing sent, whatever the build says), or the build's.
+TEST(Options, TheAnalyticsEndpointIsTheOptionsOrElseTheBuilds) {
+  std::string error;
+  auto given = app::ParseOptions({"--analytics-url", "https://collect.example.com/events"}, error);
+  ASSERT_TRUE(given) << error;
+  EXPECT_EQ(app::AnalyticsUrlOf(*given), "https://collect.example.com/events");
+  auto none = app::ParseOptions({"--analytics-url", ""}, error);
+  ASSERT_TRUE(none) << error;
+  EXPECT_EQ(app::AnalyticsUrlOf(*none), "");
+  EXPECT_EQ(app::AnalyticsUrlOf(*app::ParseOptions({}, error)), "");  // this build sets none
 }
 
 // An empty value reads as "not given": "--check-levels ''" would start the game instead, and

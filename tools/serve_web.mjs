@@ -3,6 +3,7 @@
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
+import { handleEvents } from './events_proxy.mjs';
 
 const [dir, portText = '8080', address = '127.0.0.1'] = process.argv.slice(2);
 if (!dir) {
@@ -23,6 +24,7 @@ const types = {
 };
 
 const server = createServer(async (req, res) => {
+  if (await handleEvents(req, res)) return;
   try {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     let file = normalize(join(root, path));

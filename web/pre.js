@@ -53,8 +53,25 @@
     });
   };
   document.addEventListener('visibilitychange', function () {
-    if (document.visibilityState === 'hidden') Module.blazePersist();
+    if (document.visibilityState === 'hidden') {
+      if (Module.blazeEventsOn && Module._blaze_events_hidden) Module._blaze_events_hidden();
+      Module.blazePersist();
+    }
   });
+
+  // Analytics: batches go to the page's own /events (the server forwards them to the studio's
+  // endpoint) by fetch with keepalive, answered back to the game; a hidden page's last ones by
+  // sendBeacon, which has no answer. The server says at start whether it forwards at all.
+  Module.blazePostEvents = function (body, beacon) {
+    var type = 'application/x-ndjson';
+    if (beacon) return navigator.sendBeacon('/events', new Blob([body], { type: type }));
+    var abort = new AbortController();
+    var timer = setTimeout(function () { abort.abort(); }, 10000);
+    fetch('/events', { method: 'POST', body: body, keepalive: true, headers: { 'Content-Type': type }, signal: abort.signal })
+      .then(function (r) { return r.status; }, function () { return 0; })
+      .then(function (status) { clearTimeout(timer); Module._blaze_events_answered(status); });
+    return true;
+  };
   window.addEventListener('pagehide', function () { Module.blazePersist(); });
 
   Module.blazeResumeAudio = function () {
@@ -66,6 +83,15 @@
   };
 
   Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    // HEAD, which the service worker leaves to the network; 200: the server forwards events.
+    // Offline nothing is asked (the events wait in the log for a visit online).
+    if (navigator.onLine === false) return;
+    addRunDependency('blaze-events');
+    fetch('/events', { method: 'HEAD', cache: 'no-store' })
+      .then(function (r) { if (r.status === 200) { Module.blazeEventsOn = true; args.push('--analytics-url', '/events'); } }, function () {})
+      .then(function () { removeRunDependency('blaze-events'); });
+  });
   Module.preRun.push(function () {
     ENV.BLAZE_FONT = '/data/DejaVuSans-Bold.ttf';
     ENV.BLAZE_ASSETS = '/assets';

@@ -6,11 +6,14 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 
 #include "app/command_files.h"
 #include "app/reports/chart.h"
+#include "app/reports/funnel_store.h"
+#include "platform/http_post.h"
 #include "platform/data_tree.h"
 #include "platform/output_files.h"
 #include "platform/plot_canvas.h"
@@ -140,17 +143,28 @@ Funnel FunnelBuilder::Build() const {
     r.startEvents = counts[0][level];
     r.completeEvents = counts[1][level];
     r.failEvents = counts[2][level];
-    const int ended = r.completeEvents + r.failEvents;
-    r.failRate = ended > 0 ? double(r.failEvents) / ended : 0;
-    r.hasNext = level < high;
-    if (r.hasNext) {
+    if (level < high)
       for (const std::string& s : played) r.playedLater += int(highestPlayed.at(s) > level);
-      r.dropOff = r.played - r.playedLater;
-      r.dropOffRate = r.played > 0 ? double(r.dropOff) / r.played : 0;
-    }
     f.rows.push_back(r);
   }
+  FinishFunnelRows(f);
   return f;
+}
+
+void FinishFunnelRows(Funnel& f) {
+  const int high = f.rows.empty() ? -1 : f.rows.back().level;
+  for (FunnelRow& r : f.rows) {
+    const int ended = r.completeEvents + r.failEvents;
+    r.failRate = ended > 0 ? double(r.failEvents) / ended : 0;
+    r.hasNext = r.level < high;
+    if (r.hasNext) {
+      r.dropOff = r.played - r.playedLater;
+      r.dropOffRate = r.played > 0 ? double(r.dropOff) / r.played : 0;
+    } else {
+      r.playedLater = r.dropOff = 0;
+      r.dropOffRate = 0;
+    }
+  }
 }
 
 std::string FunnelCsv(const Funnel& funnel) {
@@ -205,6 +219,27 @@ void DrawFunnelChart(const Funnel& f, const std::string& file, const std::string
 
 }  // namespace
 
+namespace {
+
+// The CSV and the picture; `source` says where the events came from, in the subtitle.
+int WriteFunnel(const Funnel& f, const ReportFiles& files, const std::string& source, std::ostream& out,
+                std::ostream& err) {
+  const std::string subtitle = std::to_string(f.events) + " events of " + std::to_string(f.sessions) + " sessions from " +
+                               source + "; " + std::to_string(f.badLines.size()) +
+                               (f.badLines.size() == 1 ? " bad line" : " bad lines") + " skipped";
+  try {
+    platform::WriteTextFile(files.base + ".csv", FunnelCsv(f));
+    DrawFunnelChart(f, files.picture, subtitle);
+  } catch (const std::exception& e) {
+    err << "blazerun: " << e.what() << "\n";
+    return 1;
+  }
+  out << "funnel: " << subtitle << "; " << files.base << ".csv, " << files.picture << "\n";
+  return 0;
+}
+
+}  // namespace
+
 int RunFunnel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 2) {
     err << "blazerun: --funnel needs at least one log and then the output: --funnel LOG... OUT\n";
@@ -213,6 +248,25 @@ int RunFunnel(const std::vector<std::string>& args, std::ostream& out, std::ostr
   const std::vector<std::string> logs(args.begin(), args.end() - 1);
   const ReportFiles files = ReportFilesOf(args.back());
   if (!PrepareOutputs({files.base + ".csv", files.picture}, err)) return kExitBadFile;
+  const auto isUrl = [](const std::string& a) { return a.rfind("http://", 0) == 0 || a.rfind("https://", 0) == 0; };
+  if (std::any_of(logs.begin(), logs.end(), isUrl)) {
+    if (logs.size() != 1) {
+      err << "blazerun: --funnel takes either log files or one store URL, not both: --funnel URL OUT\n";
+      return 1;
+    }
+    std::string error;
+    const std::optional<Funnel> f = StoreFunnel(logs[0], error);
+    if (!f) {
+      err << "blazerun: --funnel " << platform::EndpointForMessages(logs[0]) << ": " << error << "\n";
+      return 1;
+    }
+    if (f->events == 0) {
+      err << "blazerun: --funnel: no event in the store at " << platform::EndpointForMessages(logs[0])
+          << "; no report written\n";
+      return 1;
+    }
+    return WriteFunnel(*f, files, "the store", out, err);
+  }
   FunnelBuilder builder;
   for (const std::string& log : logs) {
     const platform::TextResource text = platform::ReadTextFile(log);
@@ -231,19 +285,8 @@ int RunFunnel(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "blazerun: --funnel: no event in " << logs.size() << (logs.size() == 1 ? " log" : " logs") << "; no report written\n";
     return 1;
   }
-  const std::string subtitle = std::to_string(f.events) + " events of " + std::to_string(f.sessions) + " sessions from " +
-                               std::to_string(logs.size() - f.unreadable.size()) + " logs; " +
-                               std::to_string(f.badLines.size()) + (f.badLines.size() == 1 ? " bad line" : " bad lines") +
-                               " skipped";
-  try {
-    platform::WriteTextFile(files.base + ".csv", FunnelCsv(f));
-    DrawFunnelChart(f, files.picture, subtitle);
-  } catch (const std::exception& e) {
-    err << "blazerun: " << e.what() << "\n";
-    return 1;
-  }
-  out << "funnel: " << subtitle << "; " << files.base << ".csv, " << files.picture << "\n";
-  return f.unreadable.empty() ? 0 : 1;
+  const int written = WriteFunnel(f, files, std::to_string(logs.size() - f.unreadable.size()) + " logs", out, err);
+  return written != 0 || !f.unreadable.empty() ? 1 : 0;
 }
 
 }  // namespace app

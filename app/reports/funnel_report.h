@@ -59,9 +59,12 @@ class FunnelBuilder {
 };
 
 std::string FunnelCsv(const Funnel& funnel);
+// The rates and drop-offs from the counts, for rows from the lowest to the highest level.
+void FinishFunnelRows(Funnel& funnel);
 
 // `blazerun --funnel LOG... OUT`: args are the logs, then OUT; writes OUT.csv and OUT.png (or
-// OUT.svg). Bad lines are told on err by file and line and counted. Returns 0, or 1 when a log
+// OUT.svg). `--funnel URL OUT` counts the events of a store's HTTP interface instead
+// (funnel_store.h), with the same CSV and picture. Bad lines are told on err by file and line and counted. Returns 0, or 1 when a log
 // could not be read or held no event, or the report could not be written.
 int RunFunnel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

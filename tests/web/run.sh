@@ -2,7 +2,8 @@
 # Builds the browser version and runs its test in headless Chromium, after the test that a save
 # folder goes on between the native build and the node one. The browser test's driver is
 # installed from npm into build/web-test, pinned by tests/web/package.json, and reused; the
-# recordings the browser makes are played back by the node build and the native one.
+# recordings the browser makes are played back by the node build and the native one. Then the
+# page's analytics events, through the web server, into a local store (tests/web/events_test.mjs).
 set -e
 cd "$(dirname "$0")/../.."
 ./tools/build_web.sh
@@ -15,6 +16,8 @@ if ! cmp -s tests/web/package.json build/web-test/package.json || [ ! -d build/w
   cp tests/web/package.json build/web-test/package.json
   (cd build/web-test && npm install --no-package-lock --no-audit --no-fund --loglevel=error)
 fi
-cp tests/web/browser_test.mjs build/web-test/browser_test.mjs
+cp tests/web/browser_test.mjs tests/web/events_test.mjs build/web-test/
 cd build/web-test
-exec node browser_test.mjs ../web ../../tools/serve_web.mjs ../web-node/blazerun.js ../test/blazerun
+node browser_test.mjs ../web ../../tools/serve_web.mjs ../web-node/blazerun.js ../test/blazerun
+# The page's analytics through the server's /events into a local store.
+exec node events_test.mjs ../web ../../tools/serve_web.mjs ../../tools/clickhouse.sh
