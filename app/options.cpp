@@ -185,7 +185,8 @@ Read ReadRunOption(ArgWalk& w, Options& o, bool& levelCountGiven) {
     return Done(w.Value(o.saveDir, "a folder"));
   } else if (a == "--analytics-url") {
     // Empty is a value here: nothing is sent, whatever the build's endpoint.
-    if (w.i + 1 >= w.args.size()) return Done(w.Fail("option --analytics-url needs a URL (or '' for none)"));
+    if (w.i + 1 >= w.args.size() || w.args[w.i + 1].rfind("--", 0) == 0)
+      return Done(w.Fail("--analytics-url needs a URL (or '' for none)"));
     o.analyticsUrl = w.args[++w.i];
     o.analyticsUrlGiven = true;
 #ifdef __EMSCRIPTEN__

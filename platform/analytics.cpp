@@ -61,8 +61,23 @@ void FormatUtc(std::int64_t ms, char* out, std::size_t size) {
   out[n] = '\0';
 }
 
-// Opens for reading without following a symbolic link; -1 when it cannot.
-int OpenToRead(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }
+}  // namespace
+
+int OpenPlainFileToRead(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+namespace {
+
+int OpenToRead(const std::string& path) { return OpenPlainFileToRead(path); }
 
 // The whole of a small file, or nothing.
 bool ReadSmallFile(const std::string& path, std::string& out, std::size_t limit) {

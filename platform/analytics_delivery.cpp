@@ -23,7 +23,7 @@ std::int64_t NowMs() {
 }
 
 bool ReadFile(const std::string& path, std::string& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = OpenPlainFileToRead(path);
   if (fd < 0) return false;
   out.clear();
   char buf[65536];

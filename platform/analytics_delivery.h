@@ -27,6 +27,10 @@
 
 namespace platform {
 
+// Opens a plain file of the save folder for reading: never through a link, never waiting on a FIFO
+// planted at its name; -1 for anything but a regular file.
+int OpenPlainFileToRead(const std::string& path);
+
 struct DeliverySettings {
   std::string url;               // empty: nothing is sent, the local log is all there is
   int batchEvents = 100;         // N: records in one batch at most

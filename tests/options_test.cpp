@@ -104,6 +104,7 @@ TEST(Options, RefusesAnOptionInPlaceOfAValue) {
       {{"--digest-every", "--headless"}, "--digest-every needs a number of frames"},
       {{"--balance", "b", "--seeds", "--jobs", "2"}, "--seeds needs a whole number"},
       {{"--balance", "b", "--jobs", "--seeds", "2"}, "--jobs needs a whole number"},
+      {{"--analytics-url", "--headless"}, "--analytics-url needs a URL"},
   };
   for (const auto& [args, says] : cases) {
     std::string error;
@@ -115,6 +116,8 @@ TEST(Options, RefusesAnOptionInPlaceOfAValue) {
   EXPECT_EQ(app::ParseOptions({"--save-dir", "my--saves"}, error)->saveDir, "my--saves");
   EXPECT_FALSE(app::ParseOptions({"--levels", "-1"}, error));
   EXPECT_NE(error.find("--levels needs a whole number from 0"), std::string::npos) << error;
+}
+
 // The endpoint: given, given empty (nothing sent, whatever the build says), or the build's.
 TEST(Options, TheAnalyticsEndpointIsTheOptionsOrElseTheBuilds) {
   std::string error;
