@@ -1,6 +1,7 @@
 #include "platform/save_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <thread>
 #include <variant>
 
 #include "platform/crypto.h"
@@ -94,11 +96,17 @@ ReadStatus ReadAll(const fs::path& path, Bytes& out, std::string& reason) {
   return ReadStatus::Ok;
 }
 
+// A slow disk, played for tests and benchmarks (SaveStore::SetSyncDelay).
+void SlowSync(std::chrono::microseconds delay) {
+  if (delay > std::chrono::microseconds::zero()) std::this_thread::sleep_for(delay);
+}
+
 // Writes the whole of `bytes` to `path` as a new file and syncs it to the disk. Whatever is at the
 // name (a stale temporary file, or a planted link) is removed first, and the exclusive, no-follow
 // open never writes through a link that appears meanwhile. Returns 0, or the errno of the step
 // named in `step`; a file that was created is removed again on failure.
-int WriteNewFile(const fs::path& path, const Bytes& bytes, const char*& step) {
+int WriteNewFile(const fs::path& path, const Bytes& bytes, const char*& step,
+                 std::chrono::microseconds syncDelay = std::chrono::microseconds::zero()) {
   ::unlink(path.c_str());  // a failure here (a folder at the name) makes the open below fail
   step = "create";
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -118,6 +126,7 @@ int WriteNewFile(const fs::path& path, const Bytes& bytes, const char*& step) {
     done += static_cast<std::size_t>(n);
   }
   if (::fsync(fd) != 0) return fail("sync");
+  SlowSync(syncDelay);
   if (::close(fd) != 0) {
     int err = errno;
     step = "close";
@@ -129,9 +138,10 @@ int WriteNewFile(const fs::path& path, const Bytes& bytes, const char*& step) {
 
 // Puts `bytes` at `target` whole or not at all: written and synced under `temp`, then renamed
 // over it. `stopBeforeRename` plays a death between the two, leaving the synced temporary file.
-void ReplaceFile(const fs::path& temp, const fs::path& target, const Bytes& bytes, bool stopBeforeRename = false) {
+void ReplaceFile(const fs::path& temp, const fs::path& target, const Bytes& bytes, std::chrono::microseconds syncDelay,
+                 bool stopBeforeRename = false) {
   const char* step = "";
-  if (int err = WriteNewFile(temp, bytes, step))
+  if (int err = WriteNewFile(temp, bytes, step, syncDelay))
     throw SaveStoreError(std::string("cannot ") + step + " " + Quote(temp.string()) + ": " + ErrnoText(err));
   if (stopBeforeRename) throw SaveStoreError("the write of " + Quote(target.string()) + " stopped before the rename (test hook)");
   if (::rename(temp.c_str(), target.c_str()) != 0) {
@@ -142,12 +152,13 @@ void ReplaceFile(const fs::path& temp, const fs::path& target, const Bytes& byte
 }
 
 // Makes renames and links in `folder` durable.
-void SyncFolder(const fs::path& folder) {
+void SyncFolder(const fs::path& folder, std::chrono::microseconds syncDelay) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw SaveStoreError("cannot open folder " + Quote(folder.string()) + ": " + ErrnoText(errno));
   int rc = ::fsync(fd);
   int err = errno;
   ::close(fd);
+  SlowSync(syncDelay);
   // Some file systems cannot sync a folder; the data itself was synced already.
   if (rc != 0 && err != EINVAL && err != EROFS)
     throw SaveStoreError("cannot sync folder " + Quote(folder.string()) + ": " + ErrnoText(err));
@@ -319,7 +330,7 @@ struct SaveStore::File {
   Bytes salt;                  // sealed files: kept for the run, so the key is derived once;
                                // empty until the next commit picks a new one
   std::uint32_t iterations = kKdfIterations;
-  fs::path main, backup, temp;
+  fs::path main, backup, temp, backupTemp;
 
   ~File() {
     Wipe(settings.password);
@@ -414,7 +425,10 @@ Bytes Seal(const std::string& text, const std::array<unsigned char, kKeySize>& k
 }  // namespace
 
 SaveStore::SaveStore(std::string folder, std::chrono::milliseconds commitDelay)
-    : folder_(std::move(folder)), commitDelay_(commitDelay), keys_(std::make_unique<KeyCache>()) {}
+    : folder_(std::move(folder)), commitDelay_(commitDelay), keys_(std::make_unique<KeyCache>()) {
+  static std::atomic<unsigned> stores{0};
+  tempTag_ = std::to_string(::getpid()) + "-" + std::to_string(stores.fetch_add(1));
+}
 
 SaveStore::~SaveStore() {
   {
@@ -424,6 +438,7 @@ SaveStore::~SaveStore() {
   wake_.notify_all();
   if (committer_.joinable()) committer_.join();
   CommitChanged();
+  if (lockFd_ >= 0) ::close(lockFd_);  // the folder is free for the next copy
 }
 
 void SaveStore::Note(std::string message) {
@@ -442,6 +457,8 @@ void SaveStore::SetMessageSink(std::function<void(const std::string&)> sink) {
   std::lock_guard lock(notesMutex_);
   sink_ = std::move(sink);
 }
+
+void SaveStore::SetSyncDelay(std::chrono::microseconds delay) { syncDelayUs_.store(delay.count()); }
 
 void SaveStore::SetAfterCommit(std::function<void(const std::string&)> afterCommit) {
   std::lock_guard lock(commitMutex_);
@@ -468,12 +485,83 @@ void SaveStore::BeginStartUp() {
     if (int err = WriteNewFile(probe, {}, step)) reason = std::string("no file can be written in it (") + ErrnoText(err) + ")";
     else ::unlink(probe.c_str());
   }
-  if (reason.empty()) return;
+  if (reason.empty()) {
+    if (LockFolder()) return;
+    // Another copy of the game plays on this folder: its saves are left as they are, and this
+    // copy keeps its own progress in memory only.
+    saving_ = false;
+    {
+      std::lock_guard lock(notesMutex_);
+      folderFaultSaid_ = true;
+    }
+    Note("save folder " + Quote(folder_) + " is in use by another copy of the game; this copy plays without saving");
+    return;
+  }
   {
     std::lock_guard lock(notesMutex_);
     folderFaultSaid_ = true;
   }
   Note("save folder " + Quote(folder_) + " cannot be used: " + reason + "; progress is kept for this run only");
+}
+
+// Takes the folder for this store for as long as it lives: an advisory lock on ".lock" (a name no
+// save file can have), which the kernel drops with the process, so a power cut or a kill leaves no
+// stale lock. False only when another process (or another store) holds it; a file system without
+// locks is used unlocked. Once the folder is this store's, temporary files left by a copy that died
+// mid-write are removed.
+bool SaveStore::LockFolder() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the page keeps a second tab from writing (a lock of its own)
+#else
+  const fs::path path = fs::path(folder_) / ".lock";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return true;  // a planted link or the like: the write check passed, so save on
+  int rc;
+  do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int err = errno;
+    ::close(fd);
+    return err != EWOULDBLOCK;
+  }
+  lockFd_ = fd;
+  RemoveStaleTemporaryFiles();
+  return true;
+#endif
+}
+
+// A save file's or backup's temporary name: "<file>.save[.bak].tmp", then "-<pid>-<n>" (or
+// nothing, as older builds named them).
+bool IsTemporaryName(const std::string& name) {
+  for (const char* suffix : {".save.tmp", ".save.bak.tmp"}) {
+    const std::size_t at = name.rfind(suffix);
+    if (at == std::string::npos || at == 0) continue;
+    const std::string tag = name.substr(at + std::strlen(suffix));
+    if (tag.empty()) return true;
+    int dashes = 0;
+    bool digits = tag[0] == '-' && tag.back() != '-';
+    for (char c : tag) dashes += c == '-', digits = digits && (c == '-' || std::isdigit(static_cast<unsigned char>(c)));
+    if (digits && dashes == 2) return true;
+  }
+  return false;
+}
+
+void SaveStore::RemoveStaleTemporaryFiles() {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code typeError;
+    if (name[0] != '.' && IsTemporaryName(name) && it->symlink_status(typeError).type() != fs::file_type::directory)
+      ::unlink(it->path().c_str());
+  }
+}
+
+std::optional<fs::path> SaveStore::MoveAside(const fs::path& path, std::string& error) {
+  if (!saving_) {
+    error = "another copy of the game uses the folder";
+    return std::nullopt;
+  }
+  return SetAside(path, error);
 }
 
 // The first launch's values go to disk with the start, still covered by the folder's message.
@@ -559,7 +647,7 @@ void SaveStore::CheckBackup(File& f, const Bytes& mainBytes) {
     if (d == Decode::OtherKind) reason = std::string("is ") + (f.settings.encrypted ? "plain" : "sealed") + ", unlike its file";
   }
   std::string error;
-  if (auto aside = SetAside(f.backup, error)) {
+  if (auto aside = MoveAside(f.backup, error)) {
     Note("backup copy " + Quote(f.backup.string()) + " " + reason + "; set aside as " + Quote(aside->string()) +
          "; the next save writes a new one");
   } else {
@@ -596,7 +684,9 @@ SaveStore::File& SaveStore::OpenNew(const std::string& file, const SaveSettings&
   f->settings = settings;
   f->main = fs::path(folder_) / (file + ".save");
   f->backup = f->main.string() + ".bak";
-  f->temp = f->main.string() + ".tmp";
+  // Names of this store's own: two stores on one folder never write the same temporary file.
+  f->temp = f->main.string() + ".tmp-" + tempTag_;
+  f->backupTemp = f->backup.string() + ".tmp-" + tempTag_;
 
   bool damagedSeen = false;
   for (const fs::path* copy : {&f->main, &f->backup})
@@ -644,7 +734,7 @@ bool SaveStore::UseCopy(File& f, const std::string& file, const fs::path& copy, 
 
 void SaveStore::SetAsideDamaged(File& f, const fs::path& copy, const std::string& reason) {
   std::string error;
-  if (auto aside = SetAside(copy, error)) {
+  if (auto aside = MoveAside(copy, error)) {
     Note("save file " + Quote(copy.string()) + " " + reason + "; set aside as " + Quote(aside->string()));
     return;
   }
@@ -674,7 +764,10 @@ void SaveStore::Write(File& f, const Bytes& bytes) {
   fs::create_directories(folder_, ec);
   if (ec) throw SaveStoreError("cannot create the save folder " + Quote(folder_) + ": " + ec.message());
 
-  ReplaceFile(f.temp, f.main, bytes, dieBeforeRename_.exchange(false));
+  const bool die = dieBeforeRename_.exchange(false);
+  if (die) diedBeforeRename_ = true;
+  const std::chrono::microseconds syncDelay(syncDelayUs_.load());
+  ReplaceFile(f.temp, f.main, bytes, syncDelay, die);
   f.mainGood = true;
   // The new file, now whole and in place, is also written as the backup (its own copy, not a
   // link: damage to one must not reach the other). A file damaged later on then falls back to
@@ -684,7 +777,7 @@ void SaveStore::Write(File& f, const Bytes& bytes) {
   // would be written over and over.
   if (!f.backupBlocked) {
     try {
-      ReplaceFile(f.backup.string() + ".tmp", f.backup, bytes);
+      ReplaceFile(f.backupTemp, f.backup, bytes, syncDelay);
       backupFailureSaid_ = false;
     } catch (const SaveStoreError& e) {
       if (!backupFailureSaid_) Note(std::string("backup copy not updated: ") + e.what() + "; later failures are not reported until one succeeds");
@@ -695,7 +788,7 @@ void SaveStore::Write(File& f, const Bytes& bytes) {
   // durability is in doubt (a power cut would leave the old, whole file), so this is reported,
   // not thrown.
   try {
-    SyncFolder(folder_);
+    SyncFolder(folder_, syncDelay);
     folderSyncFailureSaid_ = false;
   } catch (const SaveStoreError& e) {
     if (!folderSyncFailureSaid_) Note(std::string(e.what()) + "; later failures are not reported until one succeeds");
@@ -716,6 +809,7 @@ void SaveStore::MarkChanged(File& f, const std::string* key) {
 }
 
 bool SaveStore::CommitChanged() {
+  if (!saving_) return false;  // another copy of the game keeps this folder
   std::lock_guard commit(commitMutex_);
   std::vector<std::pair<const std::string*, File*>> changed;
   std::uint64_t through = 0;  // the saves this commit covers, at the least
@@ -728,6 +822,10 @@ bool SaveStore::CommitChanged() {
   bool ok = true;
   for (auto [name, f] : changed) ok = CommitFile(*name, *f) && ok;
   if (ok && committedCount_.load() < through) committedCount_.store(through);
+  // A failed commit has said what is not kept: whoever waits on these saves goes on. A death
+  // played by the crash tests' hook settles nothing, as a real one could not.
+  if (!diedBeforeRename_ && settledCount_.load() < through) settledCount_.store(through);
+  diedBeforeRename_ = false;
   return ok;
 }
 
@@ -859,7 +957,7 @@ void SaveStore::Save(const std::string& key, const T& value, const std::string& 
   File* opened = nullptr;
   try {
     opened = &Open(file, settings);
-    StartCommitter();
+    if (saving_) StartCommitter();
   } catch (const SaveStoreError& e) {
     SayFailedSave(key, file, e.what());
     throw;
@@ -869,6 +967,11 @@ void SaveStore::Save(const std::string& key, const T& value, const std::string& 
   auto [it, added] = opened->values.try_emplace(key, value);
   if (!added) it->second = value;
   ++saveCount_;
+  if (!saving_) {
+    // Kept for this run only, as said at start-up: nothing waits for a commit that never comes.
+    settledCount_.store(saveCount_);
+    return;
+  }
   MarkChanged(*opened, &it->first);
 }
 

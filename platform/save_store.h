@@ -109,13 +109,25 @@ class SaveStore {
   // instead of committing on the frame.
   std::uint64_t SaveCount() const;
   bool Committed(std::uint64_t count) const { return committedCount_.load() >= count; }
+  // Whether the first `count` saves are settled: on disk, or their commit failed and the store
+  // has said what is not kept (see BeginStartUp). A caller that reports a save once it lasts
+  // waits for this: a folder that can never be written settles each save at its first try.
+  bool Settled(std::uint64_t count) const { return settledCount_.load() >= count; }
+  // False once the start-up step found the folder held by another copy of the game: this store
+  // then writes nothing, moves nothing aside, and keeps its saves in memory.
+  bool saving() const { return saving_; }
+  // Plays a slow disk: each sync of a commit takes this much longer (tests and benchmarks; the
+  // committer's thread sleeps, never the caller's). Zero unless set.
+  void SetSyncDelay(std::chrono::microseconds delay);
   // Where the target has no threads (the browser), the world calls this at the end of each frame:
   // it does the committer's work on the frame when a commit is due or asked for. Elsewhere it
   // does nothing.
   void CommitIfDue();
 
   // The start-up step: checks that the folder can be written (creating it when missing) and, when
-  // it cannot, says so once, naming the folder and the reason. EndStartUp has the saves made
+  // it cannot, says so once, naming the folder and the reason. It then takes the folder for this
+  // store while it lives (an advisory lock, ".lock"): when another copy of the game holds it, it
+  // says that the folder is in use, naming it, and the store plays without saving. EndStartUp has the saves made
   // since committed: at once, off the caller's thread, when the folder passed the check; there and
   // then when it did not, the failures covered by that message. Otherwise only the first failed
   // commit is reported, and again the first one after a commit has succeeded.
@@ -146,6 +158,7 @@ class SaveStore {
   // When set, the next commit of a file stops after the temporary file is written and synced, as
   // if the game died before the rename, and fails. Cleared once it fires.
   std::atomic<bool> dieBeforeRename_ = false;
+  bool diedBeforeRename_ = false;  // under commitMutex_: the hook fired in this commit
   struct File;
   struct Copy;
   struct KeyCache;
@@ -163,6 +176,9 @@ class SaveStore {
   bool CommitFile(const std::string& file, File& f);
   std::vector<unsigned char> Encode(File& f, const std::string& file, const std::string& text);
   void Write(File& f, const std::vector<unsigned char>& bytes);
+  bool LockFolder();
+  void RemoveStaleTemporaryFiles();
+  std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path, std::string& error);
   void StartCommitter();
   void RunCommitter();
   void SayFailedSave(const std::string& key, const std::string& file, const char* what);
@@ -180,6 +196,11 @@ class SaveStore {
   int changedFiles_ = 0;  // files with changes not yet written
   std::uint64_t saveCount_ = 0;                   // under mutex_
   std::atomic<std::uint64_t> committedCount_{0};  // every save up to this count is on disk
+  std::atomic<std::uint64_t> settledCount_{0};    // every save up to this count is on disk or told lost
+  std::atomic<bool> saving_{true};                // false: another copy holds the folder
+  std::atomic<std::int64_t> syncDelayUs_{0};
+  std::string tempTag_;                           // "<pid>-<n>": this store's temporary names
+  int lockFd_ = -1;                               // the folder's lock, held while the store lives
   std::chrono::steady_clock::time_point commitDue_;
   bool commitAsked_ = false;
   bool stopping_ = false;

@@ -35,6 +35,13 @@ const char* kPassword = "TestPassword00000001";
 
 std::string Quote(const fs::path& p) { return "\"" + p.string() + "\""; }
 
+// Whether a temporary file of a commit is left in `folder`.
+bool HoldsTemporaryFile(const fs::path& folder) {
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().find(".tmp") != std::string::npos) return true;
+  return false;
+}
+
 // Lowers this process's file-size limit for its lifetime, so that writes past `bytes` fail as
 // they would on a full disk.
 class FileSizeLimit {
@@ -132,7 +139,7 @@ TEST_F(SaveStoreTest, TouchesNoDiskUntilTheFirstCommitThenCreatesTheFolder) {
   EXPECT_TRUE(store.Commit());
   EXPECT_TRUE(fs::exists(folder / "pass.save"));
   // Only the file itself is left behind: no temporary file.
-  EXPECT_FALSE(fs::exists(folder / "pass.save.tmp"));
+  EXPECT_FALSE(HoldsTemporaryFile(folder));
 }
 
 TEST_F(SaveStoreTest, SealedFileHoldsNoReadableKeyValueOrPassword) {
@@ -391,14 +398,17 @@ TEST_F(SaveStoreTest, AnIterationCountTheGameNeverWritesIsADamagedHeader) {
 // A planted link at a temporary file's name is replaced, never followed: the file it points at is
 // left as it was.
 TEST_F(SaveStoreTest, ALinkAtTheTemporaryNameIsNeverFollowed) {
-  for (const std::string temp : {"pass.save.tmp", "pass.save.bak.tmp"}) {
-    SCOPED_TRACE(temp);
+  for (const bool backup : {false, true}) {
+    SCOPED_TRACE(backup ? "the backup's" : "the file's");
     for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
     const fs::path victim = dir.path() / "victim";
     TempFolder::Write(victim, std::string("keep me"));
-    fs::create_symlink(victim, dir.path() / temp);
+    fs::path temp;
     {
       SaveStore store(dir.str());
+      temp = dir.path() / (backup ? SaveStoreTestAccess::BackupTempName(store, "pass")
+                                  : SaveStoreTestAccess::TempName(store, "pass"));
+      fs::create_symlink(victim, temp);
       store.Save("level", std::uint16_t{3}, "pass", sealed);
     }
     EXPECT_EQ(TempFolder::Read(victim), std::vector<unsigned char>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
@@ -500,7 +510,10 @@ TEST_F(SaveStoreTest, AUsableFolderIsCreatedAtStartAndNothingIsSaid) {
   store.BeginStartUp();
   store.EndStartUp();
   EXPECT_TRUE(fs::is_directory(folder));
-  EXPECT_TRUE(fs::is_empty(folder)) << "the write check leaves nothing behind";
+  // The write check leaves nothing behind; the folder's lock stays (a name no save can have).
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{".lock"});
   EXPECT_TRUE(store.messages().empty());
 }
 
@@ -531,7 +544,7 @@ TEST_P(SaveStoreCrash, ABackupThatCannotBeWrittenLeavesTheSaveDone) {
   SaveStore store(dir.str(), SaveStore::kOnlyWhenAsked);
   store.Save("coin", std::int32_t{400}, "pass", settings);
   ASSERT_TRUE(store.Commit());
-  fs::create_directory(FilePath("pass").string() + ".bak.tmp");  // the backup's temporary name is taken
+  fs::create_directory(dir.path() / SaveStoreTestAccess::BackupTempName(store, "pass"));  // the backup's temporary name is taken
   store.Save("coin", std::int32_t{500}, "pass", settings);
   EXPECT_TRUE(store.Commit());
   EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", settings), 500);
@@ -556,7 +569,7 @@ TEST_P(SaveStoreCrash, AWriteThatFailsPartWayLeavesNoTemporaryFile) {
     store.Save("coin", std::int32_t{2}, "pass", settings);
     EXPECT_FALSE(store.Commit());
   }
-  EXPECT_FALSE(fs::exists(fs::symlink_status(FilePath("pass").string() + ".tmp")));
+  EXPECT_FALSE(HoldsTemporaryFile(dir.path()));
   EXPECT_EQ(TempFolder::Read(FilePath("pass")), before);
 }
 
