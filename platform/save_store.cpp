@@ -764,6 +764,7 @@ void SaveStore::Write(File& f, const Bytes& bytes) {
   fs::create_directories(folder_, ec);
   if (ec) throw SaveStoreError("cannot create the save folder " + Quote(folder_) + ": " + ec.message());
 
+  while (holdCommits_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const bool die = dieBeforeRename_.exchange(false);
   if (die) diedBeforeRename_ = true;
   const std::chrono::microseconds syncDelay(syncDelayUs_.load());

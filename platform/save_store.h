@@ -159,6 +159,9 @@ class SaveStore {
   // if the game died before the rename, and fails. Cleared once it fires.
   std::atomic<bool> dieBeforeRename_ = false;
   bool diedBeforeRename_ = false;  // under commitMutex_: the hook fired in this commit
+  // When set, each commit stalls before its first write until cleared, as on a disk that has
+  // stopped answering.
+  std::atomic<bool> holdCommits_ = false;
   struct File;
   struct Copy;
   struct KeyCache;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -502,6 +503,61 @@ TEST_F(SaveStoreTest, AnUnusableFolderIsSaidOnceAtStartAndOnceMoreAtTheFirstLate
     }
     EXPECT_EQ(said, store.messages());
   }
+}
+
+// Two stores on one folder (two copies of the game, or a test's two) commit side by side: each
+// writes under temporary names of its own, so neither's commit trips over the other's.
+TEST_F(SaveStoreTest, TwoStoresOnOneFolderNeverShareATemporaryFile) {
+  SaveStore a(dir.str(), SaveStore::kOnlyWhenAsked), b(dir.str(), SaveStore::kOnlyWhenAsked);
+  std::atomic<int> failed{0};
+  auto commitMany = [&](SaveStore& store, std::int32_t base) {
+    for (std::int32_t i = 0; i < 300; ++i) {
+      store.Save("coin", base + i, "non");
+      if (!store.Commit()) ++failed;
+    }
+  };
+  std::thread other(commitMany, std::ref(b), 1000);
+  commitMany(a, 0);
+  other.join();
+  EXPECT_EQ(failed.load(), 0) << (a.messages().empty() ? b.messages() : a.messages()).front();
+  EXPECT_FALSE(HoldsTemporaryFile(dir.path()));
+}
+
+// A second copy of the game on a folder in use says so, naming it, and plays without saving: it
+// writes nothing, sets nothing aside, and the first copy's saves stay as they were.
+TEST_F(SaveStoreTest, ASecondStoreOnAFolderInUseSaysSoAndWritesNothing) {
+  std::optional<SaveStore> first;
+  first.emplace(dir.str(), SaveStore::kOnlyWhenAsked);
+  first->BeginStartUp();
+  first->Save("level", std::uint16_t{5}, "pass", sealed);
+  first->EndStartUp();
+  ASSERT_TRUE(first->Commit());
+  TempFolder::Write(FilePath("non"), std::string("not a save"));  // damage the second must leave alone
+  const auto passBefore = TempFolder::Read(FilePath("pass"));
+  {
+    SaveStore second(dir.str(), SaveStore::kOnlyWhenAsked);
+    second.BeginStartUp();
+    ASSERT_FALSE(second.messages().empty());
+    EXPECT_TRUE(MentionsAll({second.messages()[0]}, {Quote(dir.path()), "in use by another copy", "without saving"}));
+    EXPECT_FALSE(second.saving());
+    EXPECT_EQ(second.Load<std::uint16_t>("level", "pass", sealed), 5);  // it plays from the saved progress
+    EXPECT_FALSE(second.KeyExists("coin", "non"));
+    second.Save("level", std::uint16_t{9}, "pass", sealed);
+    second.EndStartUp();
+    EXPECT_TRUE(second.Settled(second.SaveCount())) << "nothing waits for a save that is never written";
+    EXPECT_FALSE(second.Commit());
+    EXPECT_EQ(second.Load<std::uint16_t>("level", "pass", sealed), 9);  // kept for its run
+  }
+  EXPECT_EQ(TempFolder::Read(FilePath("pass")), passBefore);
+  EXPECT_EQ(TempFolder::Read(FilePath("non")), std::vector<unsigned char>({'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'}));
+  // Once the first is gone, the folder is free again.
+  first.reset();
+  SaveStore next(dir.str(), SaveStore::kOnlyWhenAsked);
+  next.BeginStartUp();
+  next.EndStartUp();
+  EXPECT_TRUE(next.saving());
+  EXPECT_TRUE(next.messages().empty());
+  EXPECT_EQ(next.Load<std::uint16_t>("level", "pass", sealed), 5);
 }
 
 TEST_F(SaveStoreTest, AUsableFolderIsCreatedAtStartAndNothingIsSaid) {

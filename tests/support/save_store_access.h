@@ -11,6 +11,8 @@ struct SaveStoreTestAccess {
   // The next commit of a file stops after its temporary file is written and synced, as if the
   // game died before the rename.
   static void DieBeforeNextRename(SaveStore& store) { store.dieBeforeRename_ = true; }
+  // While held, every commit stalls before it writes, as on a disk that has stopped answering.
+  static void HoldCommits(SaveStore& store, bool hold) { store.holdCommits_ = hold; }
   // The temporary name under which `store` writes `file`'s save ("pass" gives "pass.save...")
   // or its backup.
   static std::string TempName(const SaveStore& store, const std::string& file) {
