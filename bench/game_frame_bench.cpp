@@ -16,8 +16,11 @@
 // Then the cost of fireballs in flight: frame time while a fixed number fly over an empty track.
 //
 // Options: --levels N (natural load), --quick (fewer levels everywhere), --trace-allocations
-// (prints the call stacks of the allocations made after the warm-up, most frequent first).
+// (prints the call stacks of the allocations made after the warm-up, most frequent first),
+// --slow-sync MS (every sync of the save store takes MS milliseconds longer: a slow or stalled
+// disk, which no frame may wait for).
 #include <execinfo.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +38,7 @@
 #include "combat/ball_manager.h"
 #include "core/pool.h"
 #include "core/update_scheduler.h"
+#include "platform/save_store.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
@@ -108,6 +112,9 @@ void PrintTraces() {
 
 // ---- the game --------------------------------------------------------------------------------
 
+std::chrono::milliseconds gSyncDelay{0};  // --slow-sync
+constexpr double kFrameBudgetUs = 333;    // the goal for any frame of the natural load
+
 struct Game {
   TempFolder saves, assets;
   std::unique_ptr<platform::World> world;
@@ -129,6 +136,7 @@ struct Game {
     options.saveFolder = saves.str();
     options.silentAudio = true;
     world = std::make_unique<platform::World>(options);
+    world->saveStore().SetSyncDelay(gSyncDelay);
     scene = app::BuildGameScene(*world);
     if (withBot) {
       bot = std::make_unique<app::AutoplayBot>(*world, *scene, app::BotOptions{});
@@ -149,13 +157,29 @@ struct Game {
 struct Measured {
   double us;
   long allocs;
+  bool blocked;    // the game thread gave up the processor in the frame: it waited for something
+  bool preempted;  // the processor was taken from it (other work on a busy machine)
 };
+// The game thread's voluntary context switches so far: a wait on a lock, a sleep or a disk. A
+// switch forced by a busy machine is involuntary and not counted here.
+struct Switches {
+  long voluntary, forced;
+};
+Switches ContextSwitches() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return {u.ru_nvcsw, u.ru_nivcsw};
+}
 Measured Step(platform::World& world) {
-  const long before = allocation_counter::count;
+  const bool watch = gSyncDelay.count() > 0;
+  const Switches before = watch ? ContextSwitches() : Switches{};
+  const long allocsBefore = allocation_counter::count;
   const auto t0 = Clock::now();
   world.Step();
   const auto t1 = Clock::now();
-  return {std::chrono::duration<double, std::micro>(t1 - t0).count(), allocation_counter::count - before};
+  const Switches after = watch ? ContextSwitches() : Switches{};
+  return {std::chrono::duration<double, std::micro>(t1 - t0).count(), allocation_counter::count - allocsBefore,
+          after.voluntary != before.voluntary, after.forced != before.forced};
 }
 
 struct LoadReport {
@@ -164,6 +188,8 @@ struct LoadReport {
   int levels = 0;
   double seconds = 0;  // wall-clock time of the measured frames
   long frames = 0;
+  long blocked = 0;     // measured frames in which the game thread waited (--slow-sync)
+  long overBudget = 0, overBudgetPreempted = 0;  // measured frames over kFrameBudgetUs (--slow-sync)
 };
 
 // Plays warm-up plus `levels` levels; every frame after the warm-up level goes to its phase.
@@ -208,6 +234,8 @@ LoadReport Play(Game& g, int levels) {
       r.phases[phase].Add(m.us, m.allocs);
       r.seconds += m.us * 1e-6;
       ++r.frames;
+      r.blocked += m.blocked;
+      if (m.us > kFrameBudgetUs) ++r.overBudget, r.overBudgetPreempted += m.preempted;
     } else {
       r.warmUp.Add(m.us, m.allocs);
     }
@@ -236,6 +264,10 @@ void PrintLoad(const char* name, LoadReport& r) {
   std::printf("  %-8s %8zu %9.1f %9.1f %9.1f %9.1f %9.1f %11ld %11ld\n", "all", all.us.size(), all.Mean(),
               all.Percentile(0.5), all.Percentile(0.99), all.Percentile(0.999), all.Percentile(1.0), all.maxAllocs,
               all.allocs);
+  if (gSyncDelay.count() > 0)
+    std::printf("  frames in which the game thread waited (a voluntary context switch): %ld of %ld; over %.0f us: "
+                "%ld, of which %ld preempted by other work\n",
+                r.blocked, r.frames, kFrameBudgetUs, r.overBudget, r.overBudgetPreempted);
   Samples& w = r.warmUp;
   std::printf("  %-8s %8zu %9.1f %9.1f %9.1f %9.1f %9.1f %11ld %11ld\n", "warm-up", w.us.size(), w.Mean(),
               w.Percentile(0.5), w.Percentile(0.99), w.Percentile(0.999), w.Percentile(1.0), w.maxAllocs, w.allocs);
@@ -305,8 +337,9 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--levels") && i + 1 < argc) naturalLevels = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--quick")) naturalLevels = 5, bossLevels = 3, stressLevels = 2, flightFrames = 300;
     else if (!std::strcmp(argv[i], "--trace-allocations")) trace = true;
+    else if (!std::strcmp(argv[i], "--slow-sync") && i + 1 < argc) gSyncDelay = std::chrono::milliseconds(std::atoi(argv[++i]));
     else {
-      std::fprintf(stderr, "usage: %s [--levels N] [--quick] [--trace-allocations]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--levels N] [--quick] [--trace-allocations] [--slow-sync MS]\n", argv[0]);
       return 2;
     }
   }
@@ -317,6 +350,7 @@ int main(int argc, char** argv) {
     gTraces = &traces;
   }
   allocation_counter::counting = true;
+  if (gSyncDelay.count() > 0) std::printf("slowed sync: every sync of the save store takes %lld ms longer\n", (long long)gSyncDelay.count());
 
   {
     const auto t0 = Clock::now();
