@@ -52,11 +52,19 @@
     var called = false;
     function done() { if (!called) { called = true; then(); } }
     if (navigator.locks && navigator.locks.request) {
-      navigator.locks.request(kLock, { ifAvailable: true }, function (lock) {
+      // A reload's old page lets go as it goes: the lock is waited for a moment, not just tried.
+      var abort = typeof AbortController !== 'undefined' ? new AbortController() : null;
+      var timer = abort ? setTimeout(function () { abort.abort(); }, 2000) : 0;
+      navigator.locks.request(kLock, abort ? { signal: abort.signal } : { ifAvailable: true }, function (lock) {
+        clearTimeout(timer);
         if (!lock) otherTab();
         done();
         if (lock) return new Promise(function () {});  // held until the page goes
-      }).catch(function () { done(); });
+      }).catch(function (e) {
+        clearTimeout(timer);
+        if (e && e.name === 'AbortError') otherTab();
+        done();
+      });
       return;
     }
     if (typeof BroadcastChannel === 'undefined') { done(); return; }
