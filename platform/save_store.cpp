@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
-using Value = std::variant<bool, std::uint8_t, std::uint16_t, std::int32_t>;
+using Value = SaveStore::StoredValue;
 
 // Plain files: {"format": kPlainFormat, "version": 1, "values": {key: {"type": t, "value": v}}}.
 constexpr const char* kPlainFormat = "blazerun save";
@@ -437,6 +437,7 @@ SaveStore::~SaveStore() {
   }
   wake_.notify_all();
   if (committer_.joinable()) committer_.join();
+  ApplyPendingNow();
   CommitChanged();
   if (lockFd_ >= 0) ::close(lockFd_);  // the folder is free for the next copy
 }
@@ -816,7 +817,7 @@ bool SaveStore::CommitChanged() {
   std::uint64_t through = 0;  // the saves this commit covers, at the least
   {
     std::lock_guard lock(mutex_);
-    through = saveCount_;
+    through = appliedCount_;
     for (auto& [name, f] : files_)
       if (f->changed) changed.emplace_back(&name, f.get());
   }
@@ -863,16 +864,29 @@ bool SaveStore::CommitFile(const std::string& file, File& f) {
   return true;
 }
 
-bool SaveStore::Commit() { return CommitChanged(); }
+bool SaveStore::Commit() {
+  ApplyPendingNow();
+  return CommitChanged();
+}
 
 void SaveStore::CommitSoon() {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    // The committer is at work: asked once the lock is free (CommitIfDue, the next save).
+    commitSoonPending_ = true;
+    return;
+  }
+  ApplyPending();
   if (changedFiles_ == 0) return;
   commitAsked_ = true;
   wake_.notify_one();
 }
 
 void SaveStore::CommitIfDue() {
+  if (pendingCount_ > 0 || commitSoonPending_) {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (lock.owns_lock()) ApplyPending();
+  }
 #ifdef __EMSCRIPTEN__
   {
     std::lock_guard lock(mutex_);
@@ -916,11 +930,13 @@ void SaveStore::RunCommitter() {
 }
 
 bool SaveStore::KeyExists(const std::string& key, const std::string& file, const SaveSettings& settings) {
+  ApplyPendingNow();
   return Open(file, settings).values.count(key) != 0;
 }
 
 template <SaveValue T>
 std::optional<T> SaveStore::TryLoad(const std::string& key, const std::string& file, const SaveSettings& settings) {
+  ApplyPendingNow();
   File& f = Open(file, settings);
   auto it = f.values.find(key);
   if (it == f.values.end() || !std::holds_alternative<T>(it->second)) return std::nullopt;
@@ -929,6 +945,7 @@ std::optional<T> SaveStore::TryLoad(const std::string& key, const std::string& f
 
 template <SaveValue T>
 T SaveStore::Load(const std::string& key, const std::string& file, const SaveSettings& settings) {
+  ApplyPendingNow();
   File& f = Open(file, settings);
   auto it = f.values.find(key);
   if (it == f.values.end())
@@ -963,23 +980,76 @@ void SaveStore::Save(const std::string& key, const T& value, const std::string& 
     SayFailedSave(key, file, e.what());
     throw;
   }
-  // An existing key's value is replaced where it is: nothing is allocated.
-  std::lock_guard lock(mutex_);
-  auto [it, added] = opened->values.try_emplace(key, value);
-  if (!added) it->second = value;
-  ++saveCount_;
-  if (!saving_) {
-    // Kept for this run only, as said at start-up: nothing waits for a commit that never comes.
-    settledCount_.store(saveCount_);
+  // Only this thread changes the files' keys, so finding one needs no lock.
+  const auto existing = opened->values.find(key);
+  if (existing != opened->values.end()) {
+    // An existing key's value is replaced where it is: nothing is allocated. While the committer
+    // holds the lock (copying what it writes) the save waits in the pending list instead of the
+    // caller waiting for it: a frame never waits on the committer. The list is applied whole, so
+    // a key's later save replaces its pending one: it never holds more than the keys in use.
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      std::size_t i = 0;
+      while (i < pendingCount_ && pending_[i].key != &existing->first) ++i;
+      if (i < kPendingSaves) {
+        if (i == pendingCount_) pending_[pendingCount_++] = Pending{opened, &existing->first, Value(value)};
+        else pending_[i].value = Value(value);
+        saveCount_.store(saveCount_.load() + 1);
+        return;
+      }
+      lock.lock();  // more keys waiting than the list holds (no store of the game has as many)
+    }
+    ApplyPending();
+    Apply(*opened, existing->first, Value(value));
     return;
   }
-  MarkChanged(*opened, &it->first);
+  // A new key (the start-up's, each once per run): this waits for the lock.
+  std::lock_guard lock(mutex_);
+  ApplyPending();
+  auto [it, added] = opened->values.try_emplace(key, value);
+  Apply(*opened, it->first, Value(value));
 }
 
-std::uint64_t SaveStore::SaveCount() const {
-  std::lock_guard lock(mutex_);
-  return saveCount_;
+// Called with mutex_ held.
+void SaveStore::Apply(File& f, const std::string& key, const Value& value) {
+  f.values.find(key)->second = value;
+  saveCount_.store(saveCount_.load() + 1);
+  appliedCount_ = saveCount_.load() - pendingCount_;
+  if (!saving_) {
+    // Kept for this run only, as said at start-up: nothing waits for a commit that never comes.
+    settledCount_.store(appliedCount_);
+    return;
+  }
+  MarkChanged(f, &key);
 }
+
+// Called with mutex_ held, on the caller's thread: the saves that waited for the lock, in order.
+void SaveStore::ApplyPending() {
+  if (pendingCount_ == 0 && !commitSoonPending_) return;
+  for (std::size_t i = 0; i < pendingCount_; ++i) {
+    Pending& p = pending_[i];
+    p.file->values.find(*p.key)->second = p.value;
+    if (saving_) MarkChanged(*p.file, p.key);
+  }
+  pendingCount_ = 0;
+  appliedCount_ = saveCount_.load();
+  if (!saving_) settledCount_.store(appliedCount_);
+  if (commitSoonPending_) {
+    commitSoonPending_ = false;
+    if (changedFiles_ > 0) {
+      commitAsked_ = true;
+      wake_.notify_one();
+    }
+  }
+}
+
+void SaveStore::ApplyPendingNow() {
+  if (pendingCount_ == 0 && !commitSoonPending_) return;
+  std::lock_guard lock(mutex_);
+  ApplyPending();
+}
+
+std::uint64_t SaveStore::SaveCount() const { return saveCount_.load(); }
 
 template bool SaveStore::Load<bool>(const std::string&, const std::string&, const SaveSettings&);
 template std::uint8_t SaveStore::Load<std::uint8_t>(const std::string&, const std::string&, const SaveSettings&);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -521,6 +522,38 @@ TEST_F(SaveStoreTest, TwoStoresOnOneFolderNeverShareATemporaryFile) {
   other.join();
   EXPECT_EQ(failed.load(), 0) << (a.messages().empty() ? b.messages() : a.messages()).front();
   EXPECT_FALSE(HoldsTemporaryFile(dir.path()));
+}
+
+// A save of a known key and a request to commit never wait while the committer holds its lock
+// (here another thread holds it): they wait in the store and land, in order, once it is free.
+TEST_F(SaveStoreTest, SavesNeverWaitForTheCommittersLock) {
+  SaveStore store(dir.str(), SaveStore::kOnlyWhenAsked);
+  store.Save("coin", std::int32_t{0}, "pass", sealed);
+  ASSERT_TRUE(store.Commit());
+  std::mutex& lock = SaveStoreTestAccess::ValuesLock(store);
+  std::promise<void> held, release;
+  std::thread committer([&] {
+    std::lock_guard hold(lock);
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
+  auto frames = std::async(std::launch::async, [&] {
+    for (std::int32_t i = 1; i <= 100; ++i) store.Save("coin", i, "pass", sealed);  // more than wait at once
+    store.CommitSoon();
+    return store.SaveCount();
+  });
+  // Generous: the saves take microseconds; only a save that waits for the lock takes this long.
+  const bool done = frames.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  release.set_value();
+  committer.join();
+  EXPECT_TRUE(done) << "a save waited for the committer's lock";
+  const std::uint64_t count = frames.get();
+  EXPECT_EQ(count, 101u);
+  EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", sealed), 100);
+  ASSERT_TRUE(store.Commit());
+  EXPECT_TRUE(store.Committed(count));
+  EXPECT_EQ(SaveStore(dir.str()).Load<std::int32_t>("coin", "pass", sealed), 100);
 }
 
 // A second copy of the game on a folder in use says so, naming it, and plays without saving: it
