@@ -159,16 +159,18 @@ struct Measured {
   long allocs;
   bool blocked;    // the game thread gave up the processor in the frame: it waited for something
   bool preempted;  // the processor was taken from it (other work on a busy machine)
+  bool pagedIn;    // it waited for memory to be read back from the disk (a major page fault)
+  bool faulted;    // it touched memory for the first time (a minor page fault)
 };
 // The game thread's voluntary context switches so far: a wait on a lock, a sleep or a disk. A
 // switch forced by a busy machine is involuntary and not counted here.
 struct Switches {
-  long voluntary, forced;
+  long voluntary, forced, pageIns, pageFaults;
 };
 Switches ContextSwitches() {
   rusage u{};
   getrusage(RUSAGE_THREAD, &u);
-  return {u.ru_nvcsw, u.ru_nivcsw};
+  return {u.ru_nvcsw, u.ru_nivcsw, u.ru_majflt, u.ru_minflt};
 }
 Measured Step(platform::World& world) {
   const bool watch = gSyncDelay.count() > 0;
@@ -179,7 +181,8 @@ Measured Step(platform::World& world) {
   const auto t1 = Clock::now();
   const Switches after = watch ? ContextSwitches() : Switches{};
   return {std::chrono::duration<double, std::micro>(t1 - t0).count(), allocation_counter::count - allocsBefore,
-          after.voluntary != before.voluntary, after.forced != before.forced};
+          after.voluntary != before.voluntary, after.forced != before.forced, after.pageIns != before.pageIns,
+          after.pageFaults != before.pageFaults};
 }
 
 struct LoadReport {
@@ -189,6 +192,10 @@ struct LoadReport {
   double seconds = 0;  // wall-clock time of the measured frames
   long frames = 0;
   long blocked = 0;     // measured frames in which the game thread waited (--slow-sync)
+  long blockedIn[kPhases] = {};
+  double blockedMaxUs = 0;
+  long blockedPagedIn = 0;  // of those, frames with a major page fault
+  long blockedFaulted = 0;  // and with a minor one: it may wait for the memory map's lock
   long overBudget = 0, overBudgetPreempted = 0;  // measured frames over kFrameBudgetUs (--slow-sync)
 };
 
@@ -235,6 +242,7 @@ LoadReport Play(Game& g, int levels) {
       r.seconds += m.us * 1e-6;
       ++r.frames;
       r.blocked += m.blocked;
+      if (m.blocked) ++r.blockedIn[phase], r.blockedMaxUs = std::max(r.blockedMaxUs, m.us), r.blockedPagedIn += m.pagedIn, r.blockedFaulted += m.faulted;
       if (m.us > kFrameBudgetUs) ++r.overBudget, r.overBudgetPreempted += m.preempted;
     } else {
       r.warmUp.Add(m.us, m.allocs);
@@ -268,6 +276,13 @@ void PrintLoad(const char* name, LoadReport& r) {
     std::printf("  frames in which the game thread waited (a voluntary context switch): %ld of %ld; over %.0f us: "
                 "%ld, of which %ld preempted by other work\n",
                 r.blocked, r.frames, kFrameBudgetUs, r.overBudget, r.overBudgetPreempted);
+  if (r.blocked > 0) {
+    std::printf("  the frames that waited: longest %.1f us, %ld with a major page fault, %ld with a minor one; by phase:",
+                r.blockedMaxUs, r.blockedPagedIn, r.blockedFaulted);
+    for (int i = 0; i < kPhases; ++i)
+      if (r.blockedIn[i]) std::printf(" %s %ld", kPhaseNames[i], r.blockedIn[i]);
+    std::printf("\n");
+  }
   Samples& w = r.warmUp;
   std::printf("  %-8s %8zu %9.1f %9.1f %9.1f %9.1f %9.1f %11ld %11ld\n", "warm-up", w.us.size(), w.Mean(),
               w.Percentile(0.5), w.Percentile(0.99), w.Percentile(0.999), w.Percentile(1.0), w.maxAllocs, w.allocs);

@@ -882,11 +882,14 @@ void SaveStore::CommitSoon() {
   wake_.notify_one();
 }
 
+void SaveStore::TryApplyPending() {
+  if (pendingCount_ == 0 && !commitSoonPending_) return;
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (lock.owns_lock()) ApplyPending();
+}
+
 void SaveStore::CommitIfDue() {
-  if (pendingCount_ > 0 || commitSoonPending_) {
-    std::unique_lock lock(mutex_, std::try_to_lock);
-    if (lock.owns_lock()) ApplyPending();
-  }
+  TryApplyPending();
 #ifdef __EMSCRIPTEN__
   {
     std::lock_guard lock(mutex_);

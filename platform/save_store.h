@@ -115,11 +115,19 @@ class SaveStore {
   // caller that must not report a save before it lasts (the end of a level) waits for this
   // instead of committing on the frame.
   std::uint64_t SaveCount() const;
-  bool Committed(std::uint64_t count) const { return committedCount_.load() >= count; }
+  // Both hand over saves that found the committer's lock taken, when it is free now: a caller
+  // that polls them (and nothing else) still sees its saves land.
+  bool Committed(std::uint64_t count) {
+    TryApplyPending();
+    return committedCount_.load() >= count;
+  }
   // Whether the first `count` saves are settled: on disk, or their commit failed and the store
   // has said what is not kept (see BeginStartUp). A caller that reports a save once it lasts
   // waits for this: a folder that can never be written settles each save at its first try.
-  bool Settled(std::uint64_t count) const { return settledCount_.load() >= count; }
+  bool Settled(std::uint64_t count) {
+    TryApplyPending();
+    return settledCount_.load() >= count;
+  }
   // False once the start-up step found the folder held by another copy of the game: this store
   // then writes nothing, moves nothing aside, and keeps its saves in memory.
   bool saving() const { return saving_; }
@@ -197,6 +205,7 @@ class SaveStore {
   void Apply(File& f, const std::string& key, const StoredValue& value);
   void ApplyPending();
   void ApplyPendingNow();
+  void TryApplyPending();
   void RemoveStaleTemporaryFiles();
   std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path, std::string& error);
   void StartCommitter();

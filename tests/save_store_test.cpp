@@ -550,9 +550,10 @@ TEST_F(SaveStoreTest, SavesNeverWaitForTheCommittersLock) {
   EXPECT_TRUE(done) << "a save waited for the committer's lock";
   const std::uint64_t count = frames.get();
   EXPECT_EQ(count, 101u);
+  // A caller that only waits for its saves to land (as a level's end does) sees them land.
+  for (int i = 0; i < 10000 && !store.Committed(count); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(store.Committed(count)) << "the saves that waited were never handed over";
   EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", sealed), 100);
-  ASSERT_TRUE(store.Commit());
-  EXPECT_TRUE(store.Committed(count));
   EXPECT_EQ(SaveStore(dir.str()).Load<std::int32_t>("coin", "pass", sealed), 100);
 }
 
