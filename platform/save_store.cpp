@@ -531,6 +531,8 @@ bool SaveStore::LockFolder() {
 #endif
 }
 
+namespace {
+
 // A save file's or backup's temporary name: "<file>.save[.bak].tmp", then "-<pid>-<n>" (or
 // nothing, as older builds named them).
 bool IsTemporaryName(const std::string& name) {
@@ -546,6 +548,8 @@ bool IsTemporaryName(const std::string& name) {
   }
   return false;
 }
+
+}  // namespace
 
 void SaveStore::RemoveStaleTemporaryFiles() {
   std::error_code ec;

@@ -142,10 +142,10 @@ class SaveStore {
   // The start-up step: checks that the folder can be written (creating it when missing) and, when
   // it cannot, says so once, naming the folder and the reason. It then takes the folder for this
   // store while it lives (an advisory lock, ".lock"): when another copy of the game holds it, it
-  // says that the folder is in use, naming it, and the store plays without saving. EndStartUp has the saves made
-  // since committed: at once, off the caller's thread, when the folder passed the check; there and
-  // then when it did not, the failures covered by that message. Otherwise only the first failed
-  // commit is reported, and again the first one after a commit has succeeded.
+  // says that the folder is in use, naming it, and the store plays without saving. EndStartUp has
+  // the saves made since committed: at once, off the caller's thread, when the folder passed the
+  // check; there and then when it did not, the failures covered by that message. Otherwise only
+  // the first failed commit is reported, and again the first one after a commit has succeeded.
   void BeginStartUp();
   void EndStartUp();
 
