@@ -1,7 +1,9 @@
 #include "app/headless_run.h"
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iomanip>
 #include <ostream>
@@ -62,6 +64,30 @@ struct RecordingAtEnd {
   ~RecordingAtEnd() { Write(); }
 };
 
+// The level lines, each printed once its level's save is settled (on disk, or told lost by the
+// store): a line never names a level that a kill at that moment would have the next start play
+// again. The frames go on meanwhile; nothing waits for the disk.
+class LevelLines {
+ public:
+  LevelLines(platform::SaveStore& store, std::ostream& out) : store_(store), out_(out) {}
+  void Add(std::string line, std::uint64_t saveCount) { waiting_.push_back({std::move(line), saveCount}); }
+  void PrintSettled() {
+    while (!waiting_.empty() && store_.Settled(waiting_.front().saveCount)) {
+      out_ << waiting_.front().line << "\n" << std::flush;
+      waiting_.pop_front();
+    }
+  }
+
+ private:
+  struct Line {
+    std::string line;
+    std::uint64_t saveCount;
+  };
+  platform::SaveStore& store_;
+  std::ostream& out_;
+  std::deque<Line> waiting_;
+};
+
 }  // namespace
 
 int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
@@ -73,6 +99,9 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   wo.silentAudio = true;
   platform::World world(wo);
   world.saveStore().SetMessageSink([&err](const std::string& m) { err << "blazerun: " << m << "\n"; });
+  // A slow disk (BLAZE_SAVE_SYNC_DELAY_MS=N: each sync of a save takes N ms more; a testing aid).
+  if (const char* delay = std::getenv("BLAZE_SAVE_SYNC_DELAY_MS"); delay && *delay)
+    world.saveStore().SetSyncDelay(std::chrono::milliseconds(std::strtol(delay, nullptr, 10)));
   std::unique_ptr<ReplayRecorder> recorder;
   if (!options.record.empty()) {
     try {
@@ -94,6 +123,7 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   const char* traceEnv = std::getenv("BLAZE_TRACE");
   const bool trace = traceEnv && *traceEnv == '1';
   LevelReport report(world, *scene);
+  LevelLines lines(world.saveStore(), out);
   double levelClock = 0;  // play time since the last result
   // After the last result the bot goes on to the next level, which is laid out (and reported)
   // and waits at the title: the run ends there.
@@ -101,7 +131,10 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
     if (trace && world.frameCount() % 60 == 0) Trace(world, *scene, err);
     if (script && world.frameCount() >= scriptFrames) break;
     if (const int signal = platform::StopSignal::Received()) {
-      // Cut short: no summary, and the exit status says by what, as a shell expects.
+      // Cut short: no summary, and the exit status says by what, as a shell expects. What was
+      // played is saved first, then told.
+      world.saveStore().Commit();
+      lines.PrintSettled();
       err << "blazerun: stopped by " << platform::StopSignal::Name(signal) << " after " << report.played()
           << " levels\n";
       return 128 + signal;
@@ -114,17 +147,21 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
       err << "knock-back at track z " << scene->stage->position().z << ", x "
           << scene->player->transform().position().x << "\n";
     if (frame.resultShown) {
-      out << frame.line << "\n" << std::flush;
+      lines.Add(frame.line, scene->playerSetting->levelSaveCount());
       levelClock = 0;
     }
+    lines.PrintSettled();
     if (options.levels == 0) break;
     if (!script && levelClock > kLevelTimeLimit) {
+      world.saveStore().Commit();
+      lines.PrintSettled();
       err << "blazerun: level " << scene->playerSetting->levelNum << " did not end within " << kLevelTimeLimit
           << " s of play\n";
       return 3;
     }
   }
   world.saveStore().Commit();  // on disk before the summary says the run is over
+  lines.PrintSettled();
   out << report.Summary() << "\n";
   return writeAtEnd.Write() ? 0 : 1;
 }

@@ -19,7 +19,10 @@
 // (prints the call stacks of the allocations made after the warm-up, most frequent first),
 // --analytics-url URL (events delivered there while it plays, for example to an address that
 // never answers: no frame may wait on it).
+// --slow-sync MS (every sync of the save store takes MS milliseconds longer: a slow or stalled
+// disk, which no frame may wait for).
 #include <execinfo.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +40,7 @@
 #include "combat/ball_manager.h"
 #include "core/pool.h"
 #include "core/update_scheduler.h"
+#include "platform/save_store.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
@@ -111,6 +115,8 @@ void PrintTraces() {
 // ---- the game --------------------------------------------------------------------------------
 
 std::string gAnalyticsUrl;
+std::chrono::milliseconds gSyncDelay{0};  // --slow-sync
+constexpr double kFrameBudgetUs = 333;    // the goal for any frame of the natural load
 
 struct Game {
   TempFolder saves, assets;
@@ -134,6 +140,7 @@ struct Game {
     options.silentAudio = true;
     options.analyticsUrl = gAnalyticsUrl;
     world = std::make_unique<platform::World>(options);
+    world->saveStore().SetSyncDelay(gSyncDelay);
     scene = app::BuildGameScene(*world);
     if (withBot) {
       bot = std::make_unique<app::AutoplayBot>(*world, *scene, app::BotOptions{});
@@ -154,13 +161,32 @@ struct Game {
 struct Measured {
   double us;
   long allocs;
+  bool blocked;    // the game thread gave up the processor in the frame: it waited for something
+  bool preempted;  // the processor was taken from it (other work on a busy machine)
+  bool pagedIn;    // it waited for memory to be read back from the disk (a major page fault)
+  bool faulted;    // it touched memory for the first time (a minor page fault)
 };
+// The game thread's voluntary context switches so far: a wait on a lock, a sleep or a disk. A
+// switch forced by a busy machine is involuntary and not counted here.
+struct Switches {
+  long voluntary, forced, pageIns, pageFaults;
+};
+Switches ContextSwitches() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return {u.ru_nvcsw, u.ru_nivcsw, u.ru_majflt, u.ru_minflt};
+}
 Measured Step(platform::World& world) {
-  const long before = allocation_counter::count;
+  const bool watch = gSyncDelay.count() > 0;
+  const Switches before = watch ? ContextSwitches() : Switches{};
+  const long allocsBefore = allocation_counter::count;
   const auto t0 = Clock::now();
   world.Step();
   const auto t1 = Clock::now();
-  return {std::chrono::duration<double, std::micro>(t1 - t0).count(), allocation_counter::count - before};
+  const Switches after = watch ? ContextSwitches() : Switches{};
+  return {std::chrono::duration<double, std::micro>(t1 - t0).count(), allocation_counter::count - allocsBefore,
+          after.voluntary != before.voluntary, after.forced != before.forced, after.pageIns != before.pageIns,
+          after.pageFaults != before.pageFaults};
 }
 
 struct LoadReport {
@@ -169,6 +195,12 @@ struct LoadReport {
   int levels = 0;
   double seconds = 0;  // wall-clock time of the measured frames
   long frames = 0;
+  long blocked = 0;     // measured frames in which the game thread waited (--slow-sync)
+  long blockedIn[kPhases] = {};
+  double blockedMaxUs = 0;
+  long blockedPagedIn = 0;  // of those, frames with a major page fault
+  long blockedFaulted = 0;  // and with a minor one: it may wait for the memory map's lock
+  long overBudget = 0, overBudgetPreempted = 0;  // measured frames over kFrameBudgetUs (--slow-sync)
 };
 
 // Plays warm-up plus `levels` levels; every frame after the warm-up level goes to its phase.
@@ -213,6 +245,9 @@ LoadReport Play(Game& g, int levels) {
       r.phases[phase].Add(m.us, m.allocs);
       r.seconds += m.us * 1e-6;
       ++r.frames;
+      r.blocked += m.blocked;
+      if (m.blocked) ++r.blockedIn[phase], r.blockedMaxUs = std::max(r.blockedMaxUs, m.us), r.blockedPagedIn += m.pagedIn, r.blockedFaulted += m.faulted;
+      if (m.us > kFrameBudgetUs) ++r.overBudget, r.overBudgetPreempted += m.preempted;
     } else {
       r.warmUp.Add(m.us, m.allocs);
     }
@@ -241,6 +276,17 @@ void PrintLoad(const char* name, LoadReport& r) {
   std::printf("  %-8s %8zu %9.1f %9.1f %9.1f %9.1f %9.1f %11ld %11ld\n", "all", all.us.size(), all.Mean(),
               all.Percentile(0.5), all.Percentile(0.99), all.Percentile(0.999), all.Percentile(1.0), all.maxAllocs,
               all.allocs);
+  if (gSyncDelay.count() > 0)
+    std::printf("  frames in which the game thread waited (a voluntary context switch): %ld of %ld; over %.0f us: "
+                "%ld, of which %ld preempted by other work\n",
+                r.blocked, r.frames, kFrameBudgetUs, r.overBudget, r.overBudgetPreempted);
+  if (r.blocked > 0) {
+    std::printf("  the frames that waited: longest %.1f us, %ld with a major page fault, %ld with a minor one; by phase:",
+                r.blockedMaxUs, r.blockedPagedIn, r.blockedFaulted);
+    for (int i = 0; i < kPhases; ++i)
+      if (r.blockedIn[i]) std::printf(" %s %ld", kPhaseNames[i], r.blockedIn[i]);
+    std::printf("\n");
+  }
   Samples& w = r.warmUp;
   std::printf("  %-8s %8zu %9.1f %9.1f %9.1f %9.1f %9.1f %11ld %11ld\n", "warm-up", w.us.size(), w.Mean(),
               w.Percentile(0.5), w.Percentile(0.99), w.Percentile(0.999), w.Percentile(1.0), w.maxAllocs, w.allocs);
@@ -311,8 +357,9 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--quick")) naturalLevels = 5, bossLevels = 3, stressLevels = 2, flightFrames = 300;
     else if (!std::strcmp(argv[i], "--trace-allocations")) trace = true;
     else if (!std::strcmp(argv[i], "--analytics-url") && i + 1 < argc) gAnalyticsUrl = argv[++i];
+    else if (!std::strcmp(argv[i], "--slow-sync") && i + 1 < argc) gSyncDelay = std::chrono::milliseconds(std::atoi(argv[++i]));
     else {
-      std::fprintf(stderr, "usage: %s [--levels N] [--quick] [--trace-allocations] [--analytics-url URL]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--levels N] [--quick] [--trace-allocations] [--analytics-url URL] [--slow-sync MS]\n", argv[0]);
       return 2;
     }
   }
@@ -323,6 +370,7 @@ int main(int argc, char** argv) {
     gTraces = &traces;
   }
   allocation_counter::counting = true;
+  if (gSyncDelay.count() > 0) std::printf("slowed sync: every sync of the save store takes %lld ms longer\n", (long long)gSyncDelay.count());
 
   {
     const auto t0 = Clock::now();

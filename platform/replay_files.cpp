@@ -22,8 +22,9 @@ std::vector<NamedFile> ReadSaveFiles(const std::string& folder) {
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
     if (!entry.is_regular_file(ec)) continue;
     const std::string name = entry.path().filename().string();
-    // The logs are the run's output, not its starting state.
-    if (name.rfind("analytics", 0) == 0) continue;
+    // The logs are the run's output, not its starting state; names beginning with '.' are the
+    // store's own (its lock), never a save.
+    if (name.rfind("analytics", 0) == 0 || name[0] == '.') continue;
     std::ifstream in(entry.path(), std::ios::binary);
     NamedFile f{name, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
     if (in.bad() || !in.is_open()) throw std::runtime_error(entry.path().string() + ": cannot read the save file");

@@ -1,6 +1,7 @@
 #include "platform/save_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <thread>
 #include <variant>
 
 #include "platform/crypto.h"
@@ -27,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
-using Value = std::variant<bool, std::uint8_t, std::uint16_t, std::int32_t>;
+using Value = SaveStore::StoredValue;
 
 // Plain files: {"format": kPlainFormat, "version": 1, "values": {key: {"type": t, "value": v}}}.
 constexpr const char* kPlainFormat = "blazerun save";
@@ -95,11 +97,17 @@ ReadStatus ReadAll(const fs::path& path, Bytes& out, std::string& reason) {
   return ReadStatus::Ok;
 }
 
+// A slow disk, played for tests and benchmarks (SaveStore::SetSyncDelay).
+void SlowSync(std::chrono::microseconds delay) {
+  if (delay > std::chrono::microseconds::zero()) std::this_thread::sleep_for(delay);
+}
+
 // Writes the whole of `bytes` to `path` as a new file and syncs it to the disk. Whatever is at the
 // name (a stale temporary file, or a planted link) is removed first, and the exclusive, no-follow
 // open never writes through a link that appears meanwhile. Returns 0, or the errno of the step
 // named in `step`; a file that was created is removed again on failure.
-int WriteNewFile(const fs::path& path, const Bytes& bytes, const char*& step) {
+int WriteNewFile(const fs::path& path, const Bytes& bytes, const char*& step,
+                 std::chrono::microseconds syncDelay = std::chrono::microseconds::zero()) {
   ::unlink(path.c_str());  // a failure here (a folder at the name) makes the open below fail
   step = "create";
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -119,6 +127,7 @@ int WriteNewFile(const fs::path& path, const Bytes& bytes, const char*& step) {
     done += static_cast<std::size_t>(n);
   }
   if (::fsync(fd) != 0) return fail("sync");
+  SlowSync(syncDelay);
   if (::close(fd) != 0) {
     int err = errno;
     step = "close";
@@ -130,9 +139,10 @@ int WriteNewFile(const fs::path& path, const Bytes& bytes, const char*& step) {
 
 // Puts `bytes` at `target` whole or not at all: written and synced under `temp`, then renamed
 // over it. `stopBeforeRename` plays a death between the two, leaving the synced temporary file.
-void ReplaceFile(const fs::path& temp, const fs::path& target, const Bytes& bytes, bool stopBeforeRename = false) {
+void ReplaceFile(const fs::path& temp, const fs::path& target, const Bytes& bytes, std::chrono::microseconds syncDelay,
+                 bool stopBeforeRename = false) {
   const char* step = "";
-  if (int err = WriteNewFile(temp, bytes, step))
+  if (int err = WriteNewFile(temp, bytes, step, syncDelay))
     throw SaveStoreError(std::string("cannot ") + step + " " + Quote(temp.string()) + ": " + ErrnoText(err));
   if (stopBeforeRename) throw SaveStoreError("the write of " + Quote(target.string()) + " stopped before the rename (test hook)");
   if (::rename(temp.c_str(), target.c_str()) != 0) {
@@ -143,12 +153,13 @@ void ReplaceFile(const fs::path& temp, const fs::path& target, const Bytes& byte
 }
 
 // Makes renames and links in `folder` durable.
-void SyncFolder(const fs::path& folder) {
+void SyncFolder(const fs::path& folder, std::chrono::microseconds syncDelay) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw SaveStoreError("cannot open folder " + Quote(folder.string()) + ": " + ErrnoText(errno));
   int rc = ::fsync(fd);
   int err = errno;
   ::close(fd);
+  SlowSync(syncDelay);
   // Some file systems cannot sync a folder; the data itself was synced already.
   if (rc != 0 && err != EINVAL && err != EROFS)
     throw SaveStoreError("cannot sync folder " + Quote(folder.string()) + ": " + ErrnoText(err));
@@ -320,7 +331,7 @@ struct SaveStore::File {
   Bytes salt;                  // sealed files: kept for the run, so the key is derived once;
                                // empty until the next commit picks a new one
   std::uint32_t iterations = kKdfIterations;
-  fs::path main, backup, temp;
+  fs::path main, backup, temp, backupTemp;
   std::vector<SaveKeyRule> rules;  // the caller's rules for its keys, as at the file's opening
 
   ~File() {
@@ -447,7 +458,10 @@ bool BreaksRules(const std::map<std::string, Value>& values, const std::vector<S
 }  // namespace
 
 SaveStore::SaveStore(std::string folder, std::chrono::milliseconds commitDelay)
-    : folder_(std::move(folder)), commitDelay_(commitDelay), keys_(std::make_unique<KeyCache>()) {}
+    : folder_(std::move(folder)), commitDelay_(commitDelay), keys_(std::make_unique<KeyCache>()) {
+  static std::atomic<unsigned> stores{0};
+  tempTag_ = std::to_string(::getpid()) + "-" + std::to_string(stores.fetch_add(1));
+}
 
 SaveStore::~SaveStore() {
   {
@@ -456,7 +470,9 @@ SaveStore::~SaveStore() {
   }
   wake_.notify_all();
   if (committer_.joinable()) committer_.join();
+  ApplyPendingNow();
   CommitChanged();
+  if (lockFd_ >= 0) ::close(lockFd_);  // the folder is free for the next copy
 }
 
 void SaveStore::Note(std::string message) {
@@ -475,6 +491,8 @@ void SaveStore::SetMessageSink(std::function<void(const std::string&)> sink) {
   std::lock_guard lock(notesMutex_);
   sink_ = std::move(sink);
 }
+
+void SaveStore::SetSyncDelay(std::chrono::microseconds delay) { syncDelayUs_.store(delay.count()); }
 
 void SaveStore::SetAfterCommit(std::function<void(const std::string&)> afterCommit) {
   std::lock_guard lock(commitMutex_);
@@ -501,12 +519,87 @@ void SaveStore::BeginStartUp() {
     if (int err = WriteNewFile(probe, {}, step)) reason = std::string("no file can be written in it (") + ErrnoText(err) + ")";
     else ::unlink(probe.c_str());
   }
-  if (reason.empty()) return;
+  if (reason.empty()) {
+    if (LockFolder()) return;
+    // Another copy of the game plays on this folder: its saves are left as they are, and this
+    // copy keeps its own progress in memory only.
+    saving_ = false;
+    {
+      std::lock_guard lock(notesMutex_);
+      folderFaultSaid_ = true;
+    }
+    Note("save folder " + Quote(folder_) + " is in use by another copy of the game; this copy plays without saving");
+    return;
+  }
   {
     std::lock_guard lock(notesMutex_);
     folderFaultSaid_ = true;
   }
   Note("save folder " + Quote(folder_) + " cannot be used: " + reason + "; progress is kept for this run only");
+}
+
+// Takes the folder for this store for as long as it lives: an advisory lock on ".lock" (a name no
+// save file can have), which the kernel drops with the process, so a power cut or a kill leaves no
+// stale lock. False only when another process (or another store) holds it; a file system without
+// locks is used unlocked. Once the folder is this store's, temporary files left by a copy that died
+// mid-write are removed.
+bool SaveStore::LockFolder() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the page keeps a second tab from writing (a lock of its own)
+#else
+  const fs::path path = fs::path(folder_) / ".lock";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return true;  // a planted link or the like: the write check passed, so save on
+  int rc;
+  do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int err = errno;
+    ::close(fd);
+    return err != EWOULDBLOCK;
+  }
+  lockFd_ = fd;
+  RemoveStaleTemporaryFiles();
+  return true;
+#endif
+}
+
+namespace {
+
+// A save file's or backup's temporary name: "<file>.save[.bak].tmp", then "-<pid>-<n>" (or
+// nothing, as older builds named them).
+bool IsTemporaryName(const std::string& name) {
+  for (const char* suffix : {".save.tmp", ".save.bak.tmp"}) {
+    const std::size_t at = name.rfind(suffix);
+    if (at == std::string::npos || at == 0) continue;
+    const std::string tag = name.substr(at + std::strlen(suffix));
+    if (tag.empty()) return true;
+    int dashes = 0;
+    bool digits = tag[0] == '-' && tag.back() != '-';
+    for (char c : tag) dashes += c == '-', digits = digits && (c == '-' || std::isdigit(static_cast<unsigned char>(c)));
+    if (digits && dashes == 2) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SaveStore::RemoveStaleTemporaryFiles() {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code typeError;
+    if (name[0] != '.' && IsTemporaryName(name) && it->symlink_status(typeError).type() != fs::file_type::directory)
+      ::unlink(it->path().c_str());
+  }
+}
+
+std::optional<fs::path> SaveStore::MoveAside(const fs::path& path, std::string& error) {
+  if (!saving_) {
+    error = "another copy of the game uses the folder";
+    return std::nullopt;
+  }
+  return SetAside(path, error);
 }
 
 // The first launch's values go to disk with the start, still covered by the folder's message.
@@ -595,7 +688,7 @@ void SaveStore::CheckBackup(File& f, const Bytes& mainBytes) {
     if (d == Decode::OtherKind) reason = std::string("is ") + (f.settings.encrypted ? "plain" : "sealed") + ", unlike its file";
   }
   std::string error;
-  if (auto aside = SetAside(f.backup, error)) {
+  if (auto aside = MoveAside(f.backup, error)) {
     Note("backup copy " + Quote(f.backup.string()) + " " + reason + "; set aside as " + Quote(aside->string()) +
          "; the next save writes a new one");
   } else {
@@ -633,7 +726,9 @@ SaveStore::File& SaveStore::OpenNew(const std::string& file, const SaveSettings&
   if (auto rules = rules_.find(file); rules != rules_.end()) f->rules = rules->second;
   f->main = fs::path(folder_) / (file + ".save");
   f->backup = f->main.string() + ".bak";
-  f->temp = f->main.string() + ".tmp";
+  // Names of this store's own: two stores on one folder never write the same temporary file.
+  f->temp = f->main.string() + ".tmp-" + tempTag_;
+  f->backupTemp = f->backup.string() + ".tmp-" + tempTag_;
 
   bool damagedSeen = false;
   for (const fs::path* copy : {&f->main, &f->backup})
@@ -681,7 +776,7 @@ bool SaveStore::UseCopy(File& f, const std::string& file, const fs::path& copy, 
 
 void SaveStore::SetAsideDamaged(File& f, const fs::path& copy, const std::string& reason) {
   std::string error;
-  if (auto aside = SetAside(copy, error)) {
+  if (auto aside = MoveAside(copy, error)) {
     Note("save file " + Quote(copy.string()) + " " + reason + "; set aside as " + Quote(aside->string()));
     return;
   }
@@ -711,7 +806,11 @@ void SaveStore::Write(File& f, const Bytes& bytes) {
   fs::create_directories(folder_, ec);
   if (ec) throw SaveStoreError("cannot create the save folder " + Quote(folder_) + ": " + ec.message());
 
-  ReplaceFile(f.temp, f.main, bytes, dieBeforeRename_.exchange(false));
+  while (holdCommits_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const bool die = dieBeforeRename_.exchange(false);
+  if (die) diedBeforeRename_ = true;
+  const std::chrono::microseconds syncDelay(syncDelayUs_.load());
+  ReplaceFile(f.temp, f.main, bytes, syncDelay, die);
   f.mainGood = true;
   // The new file, now whole and in place, is also written as the backup (its own copy, not a
   // link: damage to one must not reach the other). A file damaged later on then falls back to
@@ -721,7 +820,7 @@ void SaveStore::Write(File& f, const Bytes& bytes) {
   // would be written over and over.
   if (!f.backupBlocked) {
     try {
-      ReplaceFile(f.backup.string() + ".tmp", f.backup, bytes);
+      ReplaceFile(f.backupTemp, f.backup, bytes, syncDelay);
       backupFailureSaid_ = false;
     } catch (const SaveStoreError& e) {
       if (!backupFailureSaid_) Note(std::string("backup copy not updated: ") + e.what() + "; later failures are not reported until one succeeds");
@@ -732,7 +831,7 @@ void SaveStore::Write(File& f, const Bytes& bytes) {
   // durability is in doubt (a power cut would leave the old, whole file), so this is reported,
   // not thrown.
   try {
-    SyncFolder(folder_);
+    SyncFolder(folder_, syncDelay);
     folderSyncFailureSaid_ = false;
   } catch (const SaveStoreError& e) {
     if (!folderSyncFailureSaid_) Note(std::string(e.what()) + "; later failures are not reported until one succeeds");
@@ -753,18 +852,23 @@ void SaveStore::MarkChanged(File& f, const std::string* key) {
 }
 
 bool SaveStore::CommitChanged() {
+  if (!saving_) return false;  // another copy of the game keeps this folder
   std::lock_guard commit(commitMutex_);
   std::vector<std::pair<const std::string*, File*>> changed;
   std::uint64_t through = 0;  // the saves this commit covers, at the least
   {
     std::lock_guard lock(mutex_);
-    through = saveCount_;
+    through = appliedCount_;
     for (auto& [name, f] : files_)
       if (f->changed) changed.emplace_back(&name, f.get());
   }
   bool ok = true;
   for (auto [name, f] : changed) ok = CommitFile(*name, *f) && ok;
   if (ok && committedCount_.load() < through) committedCount_.store(through);
+  // A failed commit has said what is not kept: whoever waits on these saves goes on. A death
+  // played by the crash tests' hook settles nothing, as a real one could not.
+  if (!diedBeforeRename_ && settledCount_.load() < through) settledCount_.store(through);
+  diedBeforeRename_ = false;
   return ok;
 }
 
@@ -801,16 +905,32 @@ bool SaveStore::CommitFile(const std::string& file, File& f) {
   return true;
 }
 
-bool SaveStore::Commit() { return CommitChanged(); }
+bool SaveStore::Commit() {
+  ApplyPendingNow();
+  return CommitChanged();
+}
 
 void SaveStore::CommitSoon() {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    // The committer is at work: asked once the lock is free (CommitIfDue, the next save).
+    commitSoonPending_ = true;
+    return;
+  }
+  ApplyPending();
   if (changedFiles_ == 0) return;
   commitAsked_ = true;
   wake_.notify_one();
 }
 
+void SaveStore::TryApplyPending() {
+  if (pendingCount_ == 0 && !commitSoonPending_) return;
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (lock.owns_lock()) ApplyPending();
+}
+
 void SaveStore::CommitIfDue() {
+  TryApplyPending();
 #ifdef __EMSCRIPTEN__
   {
     std::lock_guard lock(mutex_);
@@ -859,11 +979,13 @@ void SaveStore::ExpectKeys(const std::string& file, std::vector<SaveKeyRule> rul
 }
 
 bool SaveStore::KeyExists(const std::string& key, const std::string& file, const SaveSettings& settings) {
+  ApplyPendingNow();
   return Open(file, settings).values.count(key) != 0;
 }
 
 template <SaveValue T>
 std::optional<T> SaveStore::TryLoad(const std::string& key, const std::string& file, const SaveSettings& settings) {
+  ApplyPendingNow();
   File& f = Open(file, settings);
   auto it = f.values.find(key);
   if (it == f.values.end() || !std::holds_alternative<T>(it->second)) return std::nullopt;
@@ -872,6 +994,7 @@ std::optional<T> SaveStore::TryLoad(const std::string& key, const std::string& f
 
 template <SaveValue T>
 T SaveStore::Load(const std::string& key, const std::string& file, const SaveSettings& settings) {
+  ApplyPendingNow();
   File& f = Open(file, settings);
   auto it = f.values.find(key);
   if (it == f.values.end())
@@ -901,23 +1024,81 @@ void SaveStore::Save(const std::string& key, const T& value, const std::string& 
   File* opened = nullptr;
   try {
     opened = &Open(file, settings);
-    StartCommitter();
+    if (saving_) StartCommitter();
   } catch (const SaveStoreError& e) {
     SayFailedSave(key, file, e.what());
     throw;
   }
-  // An existing key's value is replaced where it is: nothing is allocated.
+  // Only this thread changes the files' keys, so finding one needs no lock.
+  const auto existing = opened->values.find(key);
+  if (existing != opened->values.end()) {
+    // An existing key's value is replaced where it is: nothing is allocated. While the committer
+    // holds the lock (copying what it writes) the save waits in the pending list instead of the
+    // caller waiting for it: a frame never waits on the committer. The list is applied whole, so
+    // a key's later save replaces its pending one: it never holds more than the keys in use.
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      std::size_t i = 0;
+      while (i < pendingCount_ && pending_[i].key != &existing->first) ++i;
+      if (i < kPendingSaves) {
+        if (i == pendingCount_) pending_[pendingCount_++] = Pending{opened, &existing->first, Value(value)};
+        else pending_[i].value = Value(value);
+        saveCount_.store(saveCount_.load() + 1);
+        return;
+      }
+      lock.lock();  // more keys waiting than the list holds (no store of the game has as many)
+    }
+    ApplyPending();
+    Apply(*opened, existing->first, Value(value));
+    return;
+  }
+  // A new key (the start-up's, each once per run): this waits for the lock.
   std::lock_guard lock(mutex_);
+  ApplyPending();
   auto [it, added] = opened->values.try_emplace(key, value);
-  if (!added) it->second = value;
-  ++saveCount_;
-  MarkChanged(*opened, &it->first);
+  Apply(*opened, it->first, Value(value));
 }
 
-std::uint64_t SaveStore::SaveCount() const {
-  std::lock_guard lock(mutex_);
-  return saveCount_;
+// Called with mutex_ held.
+void SaveStore::Apply(File& f, const std::string& key, const Value& value) {
+  f.values.find(key)->second = value;
+  saveCount_.store(saveCount_.load() + 1);
+  appliedCount_ = saveCount_.load() - pendingCount_;
+  if (!saving_) {
+    // Kept for this run only, as said at start-up: nothing waits for a commit that never comes.
+    settledCount_.store(appliedCount_);
+    return;
+  }
+  MarkChanged(f, &key);
 }
+
+// Called with mutex_ held, on the caller's thread: the saves that waited for the lock, in order.
+void SaveStore::ApplyPending() {
+  if (pendingCount_ == 0 && !commitSoonPending_) return;
+  for (std::size_t i = 0; i < pendingCount_; ++i) {
+    Pending& p = pending_[i];
+    p.file->values.find(*p.key)->second = p.value;
+    if (saving_) MarkChanged(*p.file, p.key);
+  }
+  pendingCount_ = 0;
+  appliedCount_ = saveCount_.load();
+  if (!saving_) settledCount_.store(appliedCount_);
+  if (commitSoonPending_) {
+    commitSoonPending_ = false;
+    if (changedFiles_ > 0) {
+      commitAsked_ = true;
+      wake_.notify_one();
+    }
+  }
+}
+
+void SaveStore::ApplyPendingNow() {
+  if (pendingCount_ == 0 && !commitSoonPending_) return;
+  std::lock_guard lock(mutex_);
+  ApplyPending();
+}
+
+std::uint64_t SaveStore::SaveCount() const { return saveCount_.load(); }
 
 template bool SaveStore::Load<bool>(const std::string&, const std::string&, const SaveSettings&);
 template std::uint8_t SaveStore::Load<std::uint8_t>(const std::string&, const std::string&, const SaveSettings&);

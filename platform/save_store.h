@@ -9,8 +9,9 @@
 //  - saves kept in memory and committed off the caller's thread: the store's committer writes
 //    each changed file within kCommitDelay of its first unwritten change, all changes of that
 //    time together; Commit() writes at once and waits; the destructor commits what is left;
-//  - commits that are whole or absent: temporary file (created new, never through a link,
-//    removed when the write fails), fsync, one rename, fsync of the folder; each commit is also
+//  - commits that are whole or absent: temporary file (named for this store and process, created
+//    new, never through a link, removed when the write fails), fsync, one rename, fsync of the
+//    folder; each commit is also
 //    written whole as "<file>.save.bak", the last good copy;
 //  - a file or backup that cannot be read, is not a save file of this game, fails its check or was
 //    sealed with a password this build does not know is refused whole, moved aside to
@@ -24,9 +25,13 @@
 // before the first call, and no thread runs before the first save.
 //
 // Threads: every call is made from one thread (the game's). The committer is the store's own
-// thread; the message sink and the after-commit callback may be called from it.
+// thread; the message sink and the after-commit callback may be called from it. A save of a key
+// the file already holds, CommitSoon, SaveCount and Settled never wait for the committer: not for
+// its disk, nor for the lock it holds while it copies what it writes (such a save waits in the
+// store until the lock is free, at the latest until CommitIfDue at the end of the frame).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -42,6 +47,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace platform {
@@ -93,6 +99,7 @@ concept SaveValue = std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t> |
 
 class SaveStore {
  public:
+  using StoredValue = std::variant<bool, std::uint8_t, std::uint16_t, std::int32_t>;
   // How long a change may wait in memory before the committer writes it: with the write itself,
   // every save is on disk within a second.
   static constexpr std::chrono::milliseconds kCommitDelay{750};
@@ -137,17 +144,37 @@ class SaveStore {
   // caller that must not report a save before it lasts (the end of a level) waits for this
   // instead of committing on the frame.
   std::uint64_t SaveCount() const;
-  bool Committed(std::uint64_t count) const { return committedCount_.load() >= count; }
-  // Where the target has no threads (the browser), the world calls this at the end of each frame:
-  // it does the committer's work on the frame when a commit is due or asked for. Elsewhere it
-  // does nothing.
+  // Both hand over saves that found the committer's lock taken, when it is free now: a caller
+  // that polls them (and nothing else) still sees its saves land.
+  bool Committed(std::uint64_t count) {
+    TryApplyPending();
+    return committedCount_.load() >= count;
+  }
+  // Whether the first `count` saves are settled: on disk, or their commit failed and the store
+  // has said what is not kept (see BeginStartUp). A caller that reports a save once it lasts
+  // waits for this: a folder that can never be written settles each save at its first try.
+  bool Settled(std::uint64_t count) {
+    TryApplyPending();
+    return settledCount_.load() >= count;
+  }
+  // False once the start-up step found the folder held by another copy of the game: this store
+  // then writes nothing, moves nothing aside, and keeps its saves in memory.
+  bool saving() const { return saving_; }
+  // Plays a slow disk: each sync of a commit takes this much longer (tests and benchmarks; the
+  // committer's thread sleeps, never the caller's). Zero unless set.
+  void SetSyncDelay(std::chrono::microseconds delay);
+  // The world calls this at the end of each frame: saves that found the committer's lock taken
+  // are handed over (when it is free now). Where the target has no threads (the browser), it also
+  // does the committer's work on the frame when a commit is due or asked for.
   void CommitIfDue();
 
   // The start-up step: checks that the folder can be written (creating it when missing) and, when
-  // it cannot, says so once, naming the folder and the reason. EndStartUp has the saves made
-  // since committed: at once, off the caller's thread, when the folder passed the check; there and
-  // then when it did not, the failures covered by that message. Otherwise only the first failed
-  // commit is reported, and again the first one after a commit has succeeded.
+  // it cannot, says so once, naming the folder and the reason. It then takes the folder for this
+  // store while it lives (an advisory lock, ".lock"): when another copy of the game holds it, it
+  // says that the folder is in use, naming it, and the store plays without saving. EndStartUp has
+  // the saves made since committed: at once, off the caller's thread, when the folder passed the
+  // check; there and then when it did not, the failures covered by that message. Otherwise only
+  // the first failed commit is reported, and again the first one after a commit has succeeded.
   void BeginStartUp();
   void EndStartUp();
 
@@ -175,6 +202,10 @@ class SaveStore {
   // When set, the next commit of a file stops after the temporary file is written and synced, as
   // if the game died before the rename, and fails. Cleared once it fires.
   std::atomic<bool> dieBeforeRename_ = false;
+  bool diedBeforeRename_ = false;  // under commitMutex_: the hook fired in this commit
+  // When set, each commit stalls before its first write until cleared, as on a disk that has
+  // stopped answering.
+  std::atomic<bool> holdCommits_ = false;
   struct File;
   struct Copy;
   struct KeyCache;
@@ -192,6 +223,20 @@ class SaveStore {
   bool CommitFile(const std::string& file, File& f);
   std::vector<unsigned char> Encode(File& f, const std::string& file, const std::string& text);
   void Write(File& f, const std::vector<unsigned char>& bytes);
+  bool LockFolder();
+  // A save made while the committer held the lock: applied, in order, once the lock is free.
+  struct Pending {
+    File* file = nullptr;
+    const std::string* key = nullptr;  // a key of the file's values
+    StoredValue value;
+  };
+  static constexpr std::size_t kPendingSaves = 64;  // keys, not saves: one entry per key
+  void Apply(File& f, const std::string& key, const StoredValue& value);
+  void ApplyPending();
+  void ApplyPendingNow();
+  void TryApplyPending();
+  void RemoveStaleTemporaryFiles();
+  std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path, std::string& error);
   void StartCommitter();
   void RunCommitter();
   void SayFailedSave(const std::string& key, const std::string& file, const char* what);
@@ -208,8 +253,20 @@ class SaveStore {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   int changedFiles_ = 0;  // files with changes not yet written
-  std::uint64_t saveCount_ = 0;                   // under mutex_
+  // Saves made (by the caller's thread; read by it without a lock), and those whose values are in
+  // the files (under mutex_): the difference waits in pending_.
+  std::atomic<std::uint64_t> saveCount_{0};
+  std::uint64_t appliedCount_ = 0;
+  // The caller's thread's own: saves and a commit request that found the committer holding the lock.
+  std::array<Pending, kPendingSaves> pending_{};
+  std::size_t pendingCount_ = 0;
+  bool commitSoonPending_ = false;
   std::atomic<std::uint64_t> committedCount_{0};  // every save up to this count is on disk
+  std::atomic<std::uint64_t> settledCount_{0};    // every save up to this count is on disk or told lost
+  std::atomic<bool> saving_{true};                // false: another copy holds the folder
+  std::atomic<std::int64_t> syncDelayUs_{0};
+  std::string tempTag_;                           // "<pid>-<n>": this store's temporary names
+  int lockFd_ = -1;                               // the folder's lock, held while the store lives
   std::chrono::steady_clock::time_point commitDue_;
   bool commitAsked_ = false;
   bool stopping_ = false;

@@ -1,7 +1,12 @@
 // The whole game, headless, played by the autoplay bot through the executable's own run loop.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <streambuf>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -184,6 +189,54 @@ TEST(GameEndToEnd, ADamagedPassFileIsSetAsideAndTheLastGoodCopyKeepsTheLevel) {
   EXPECT_NE(r.err.find(pass.string()), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("set aside"), std::string::npos) << r.err;
   EXPECT_TRUE(StartsWith(r.lines[0], "level 1: ")) << r.out;
+}
+
+// Hands each line to `onLine` the moment it is written, before the next is begun.
+class LineSpy : public std::streambuf {
+ public:
+  explicit LineSpy(std::function<void(const std::string&)> onLine) : onLine_(std::move(onLine)) {}
+
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return 0;
+    if (c == '\n') {
+      onLine_(line_);
+      line_.clear();
+    } else {
+      line_ += char(c);
+    }
+    return c;
+  }
+
+ private:
+  std::function<void(const std::string&)> onLine_;
+  std::string line_;
+};
+
+// On a slow disk (each sync 30 ms longer) the line of a finished level comes once a later level is
+// the one on disk: a kill at that moment would not have the next start play it again.
+TEST(GameEndToEnd, ALevelsLineIsPrintedOnceItsSaveIsOnDisk) {
+  TempFolder saves;
+  std::vector<std::pair<int, int>> seen;  // the line's level, the level on disk as it was printed
+  LineSpy spy([&](const std::string& line) {
+    int level = -1;
+    if (std::sscanf(line.c_str(), "level %d:", &level) != 1) return;
+    platform::SaveStore onDisk(saves.str());
+    seen.emplace_back(level, onDisk.TryLoad<std::uint16_t>("level", "pass", kPass).value_or(0));
+  });
+  std::ostream out(&spy);
+  std::ostringstream err;
+  ::setenv("BLAZE_SAVE_SYNC_DELAY_MS", "30", 1);
+  const int code = app::RunHeadless(Opts(saves, 3), out, err);
+  ::unsetenv("BLAZE_SAVE_SYNC_DELAY_MS");
+  UpdateScheduler::Shutdown();
+  ASSERT_EQ(code, 0) << err.str();
+  ASSERT_EQ(seen.size(), 3u);
+  // A commit takes every save made before it, so a slow one may bring several lines at once.
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].first, int(i));
+    EXPECT_GT(seen[i].second, seen[i].first) << "level " << i << "'s line came before its save";
+  }
 }
 
 TEST(GameEndToEnd, TheSameSeedGivesTheSameRun) {

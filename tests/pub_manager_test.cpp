@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <set>
 #include <string>
 #include <utility>
@@ -106,6 +110,63 @@ TEST(PubManagerTest, ALevelsEndIsReportedOnlyOnceItsSaveIsOnDisk) {
   ASSERT_TRUE(s.world->saveStore().Commit());
   s.world->Step();
   EXPECT_EQ(ReadProgression(*s.world), (Events{{"start", "0"}, {"complete", "0"}}));
+}
+
+// Level ends while the disk has stopped answering: no frame waits for it (the frames run in a
+// thread of their own, which would hang on the committer's lock), no event is lost, and every one
+// goes out, in order, once the disk answers.
+TEST(PubManagerTest, NoFrameWaitsOnAStalledDiskAndNoEventIsLost) {
+  TempSaveFolder folder;
+  FlowScene s(folder, 0);
+  s.world->Load();
+  s.world->Step();
+  s.world->saveStore().Commit();
+  platform::SaveStoreTestAccess::HoldCommits(s.world->saveStore(), true);
+  constexpr int kLevels = 25;  // more events than the waiting list holds, in the levels' own order
+  auto play = std::async(std::launch::async, [&] {
+    for (int i = 0; i < kLevels; ++i) {
+      s.gm->TapToStart();
+      if (i % 2) s.gm->LevelFail();
+      else s.gm->LevelComplete();
+      s.gm->LevelRestart();
+      s.world->Step();
+    }
+  });
+  // Generous: the frames take milliseconds; only a frame that waits for the disk takes this long.
+  const bool done = play.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  platform::SaveStoreTestAccess::HoldCommits(s.world->saveStore(), false);
+  play.wait();
+  EXPECT_TRUE(done) << "a frame waited for the stalled disk";
+  ASSERT_TRUE(s.world->saveStore().Commit());
+  s.world->Step();
+  Events expected{{"start", "0"}};
+  for (int i = 0; i < kLevels; ++i) {
+    expected.push_back({i % 2 ? "fail" : "complete", std::to_string(i)});
+    expected.push_back({"start", std::to_string(i + 1)});
+  }
+  EXPECT_EQ(ReadProgression(*s.world), expected);
+}
+
+// A folder that can never be written: each level's save fails, its end is reported all the same,
+// and fifty levels go by without the waiting list overflowing.
+TEST(PubManagerTest, OnAFolderThatCannotBeWrittenEveryLevelIsStillReported) {
+  TempSaveFolder folder;
+  std::filesystem::remove_all(folder.path());
+  { std::ofstream(folder.path()) << "x"; }  // a file where the folder should be
+  FlowScene s(folder, 0);
+  s.world->Load();
+  constexpr int kLevels = 50;
+  for (int i = 0; i < kLevels; ++i) {
+    s.world->Step();
+    s.gm->TapToStart();
+    s.gm->LevelComplete();
+    s.gm->LevelRestart();
+  }
+  s.world->saveStore().Commit();
+  s.world->Step();
+  s.world->analytics().Flush();
+  // Nothing can be written: every event counts as failed, none is left waiting.
+  EXPECT_EQ(s.world->analytics().failures() + s.world->analytics().delivered(), 2 * kLevels + 1);
 }
 
 }  // namespace

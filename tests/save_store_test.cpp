@@ -16,7 +16,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -34,6 +36,13 @@ namespace {
 const char* kPassword = "TestPassword00000001";
 
 std::string Quote(const fs::path& p) { return "\"" + p.string() + "\""; }
+
+// Whether a temporary file of a commit is left in `folder`.
+bool HoldsTemporaryFile(const fs::path& folder) {
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().find(".tmp") != std::string::npos) return true;
+  return false;
+}
 
 // Lowers this process's file-size limit for its lifetime, so that writes past `bytes` fail as
 // they would on a full disk.
@@ -132,7 +141,7 @@ TEST_F(SaveStoreTest, TouchesNoDiskUntilTheFirstCommitThenCreatesTheFolder) {
   EXPECT_TRUE(store.Commit());
   EXPECT_TRUE(fs::exists(folder / "pass.save"));
   // Only the file itself is left behind: no temporary file.
-  EXPECT_FALSE(fs::exists(folder / "pass.save.tmp"));
+  EXPECT_FALSE(HoldsTemporaryFile(folder));
 }
 
 TEST_F(SaveStoreTest, SealedFileHoldsNoReadableKeyValueOrPassword) {
@@ -391,14 +400,17 @@ TEST_F(SaveStoreTest, AnIterationCountTheGameNeverWritesIsADamagedHeader) {
 // A planted link at a temporary file's name is replaced, never followed: the file it points at is
 // left as it was.
 TEST_F(SaveStoreTest, ALinkAtTheTemporaryNameIsNeverFollowed) {
-  for (const std::string temp : {"pass.save.tmp", "pass.save.bak.tmp"}) {
-    SCOPED_TRACE(temp);
+  for (const bool backup : {false, true}) {
+    SCOPED_TRACE(backup ? "the backup's" : "the file's");
     for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
     const fs::path victim = dir.path() / "victim";
     TempFolder::Write(victim, std::string("keep me"));
-    fs::create_symlink(victim, dir.path() / temp);
+    fs::path temp;
     {
       SaveStore store(dir.str());
+      temp = dir.path() / (backup ? SaveStoreTestAccess::BackupTempName(store, "pass")
+                                  : SaveStoreTestAccess::TempName(store, "pass"));
+      fs::create_symlink(victim, temp);
       store.Save("level", std::uint16_t{3}, "pass", sealed);
     }
     EXPECT_EQ(TempFolder::Read(victim), std::vector<unsigned char>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
@@ -494,13 +506,104 @@ TEST_F(SaveStoreTest, AnUnusableFolderIsSaidOnceAtStartAndOnceMoreAtTheFirstLate
   }
 }
 
+// Two stores on one folder (two copies of the game, or a test's two) commit side by side: each
+// writes under temporary names of its own, so neither's commit trips over the other's.
+TEST_F(SaveStoreTest, TwoStoresOnOneFolderNeverShareATemporaryFile) {
+  SaveStore a(dir.str(), SaveStore::kOnlyWhenAsked), b(dir.str(), SaveStore::kOnlyWhenAsked);
+  std::atomic<int> failed{0};
+  auto commitMany = [&](SaveStore& store, std::int32_t base) {
+    for (std::int32_t i = 0; i < 300; ++i) {
+      store.Save("coin", base + i, "non");
+      if (!store.Commit()) ++failed;
+    }
+  };
+  std::thread other(commitMany, std::ref(b), 1000);
+  commitMany(a, 0);
+  other.join();
+  EXPECT_EQ(failed.load(), 0) << (a.messages().empty() ? b.messages() : a.messages()).front();
+  EXPECT_FALSE(HoldsTemporaryFile(dir.path()));
+}
+
+// A save of a known key and a request to commit never wait while the committer holds its lock
+// (here another thread holds it): they wait in the store and land, in order, once it is free.
+TEST_F(SaveStoreTest, SavesNeverWaitForTheCommittersLock) {
+  SaveStore store(dir.str(), SaveStore::kOnlyWhenAsked);
+  store.Save("coin", std::int32_t{0}, "pass", sealed);
+  ASSERT_TRUE(store.Commit());
+  std::mutex& lock = SaveStoreTestAccess::ValuesLock(store);
+  std::promise<void> held, release;
+  std::thread committer([&] {
+    std::lock_guard hold(lock);
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
+  auto frames = std::async(std::launch::async, [&] {
+    for (std::int32_t i = 1; i <= 100; ++i) store.Save("coin", i, "pass", sealed);  // more than wait at once
+    store.CommitSoon();
+    return store.SaveCount();
+  });
+  // Generous: the saves take microseconds; only a save that waits for the lock takes this long.
+  const bool done = frames.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  release.set_value();
+  committer.join();
+  EXPECT_TRUE(done) << "a save waited for the committer's lock";
+  const std::uint64_t count = frames.get();
+  EXPECT_EQ(count, 101u);
+  // A caller that only waits for its saves to land (as a level's end does) sees them land.
+  for (int i = 0; i < 10000 && !store.Committed(count); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(store.Committed(count)) << "the saves that waited were never handed over";
+  EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", sealed), 100);
+  EXPECT_EQ(SaveStore(dir.str()).Load<std::int32_t>("coin", "pass", sealed), 100);
+}
+
+// A second copy of the game on a folder in use says so, naming it, and plays without saving: it
+// writes nothing, sets nothing aside, and the first copy's saves stay as they were.
+TEST_F(SaveStoreTest, ASecondStoreOnAFolderInUseSaysSoAndWritesNothing) {
+  std::optional<SaveStore> first;
+  first.emplace(dir.str(), SaveStore::kOnlyWhenAsked);
+  first->BeginStartUp();
+  first->Save("level", std::uint16_t{5}, "pass", sealed);
+  first->EndStartUp();
+  ASSERT_TRUE(first->Commit());
+  TempFolder::Write(FilePath("non"), std::string("not a save"));  // damage the second must leave alone
+  const auto passBefore = TempFolder::Read(FilePath("pass"));
+  {
+    SaveStore second(dir.str(), SaveStore::kOnlyWhenAsked);
+    second.BeginStartUp();
+    ASSERT_FALSE(second.messages().empty());
+    EXPECT_TRUE(MentionsAll({second.messages()[0]}, {Quote(dir.path()), "in use by another copy", "without saving"}));
+    EXPECT_FALSE(second.saving());
+    EXPECT_EQ(second.Load<std::uint16_t>("level", "pass", sealed), 5);  // it plays from the saved progress
+    EXPECT_FALSE(second.KeyExists("coin", "non"));
+    second.Save("level", std::uint16_t{9}, "pass", sealed);
+    second.EndStartUp();
+    EXPECT_TRUE(second.Settled(second.SaveCount())) << "nothing waits for a save that is never written";
+    EXPECT_FALSE(second.Commit());
+    EXPECT_EQ(second.Load<std::uint16_t>("level", "pass", sealed), 9);  // kept for its run
+  }
+  EXPECT_EQ(TempFolder::Read(FilePath("pass")), passBefore);
+  EXPECT_EQ(TempFolder::Read(FilePath("non")), std::vector<unsigned char>({'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'}));
+  // Once the first is gone, the folder is free again.
+  first.reset();
+  SaveStore next(dir.str(), SaveStore::kOnlyWhenAsked);
+  next.BeginStartUp();
+  next.EndStartUp();
+  EXPECT_TRUE(next.saving());
+  EXPECT_TRUE(next.messages().empty());
+  EXPECT_EQ(next.Load<std::uint16_t>("level", "pass", sealed), 5);
+}
+
 TEST_F(SaveStoreTest, AUsableFolderIsCreatedAtStartAndNothingIsSaid) {
   const fs::path folder = dir.path() / "data" / "blazerun";
   SaveStore store(folder.string());
   store.BeginStartUp();
   store.EndStartUp();
   EXPECT_TRUE(fs::is_directory(folder));
-  EXPECT_TRUE(fs::is_empty(folder)) << "the write check leaves nothing behind";
+  // The write check leaves nothing behind; the folder's lock stays (a name no save can have).
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{".lock"});
   EXPECT_TRUE(store.messages().empty());
 }
 
@@ -531,7 +634,7 @@ TEST_P(SaveStoreCrash, ABackupThatCannotBeWrittenLeavesTheSaveDone) {
   SaveStore store(dir.str(), SaveStore::kOnlyWhenAsked);
   store.Save("coin", std::int32_t{400}, "pass", settings);
   ASSERT_TRUE(store.Commit());
-  fs::create_directory(FilePath("pass").string() + ".bak.tmp");  // the backup's temporary name is taken
+  fs::create_directory(dir.path() / SaveStoreTestAccess::BackupTempName(store, "pass"));  // the backup's temporary name is taken
   store.Save("coin", std::int32_t{500}, "pass", settings);
   EXPECT_TRUE(store.Commit());
   EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", settings), 500);
@@ -556,7 +659,7 @@ TEST_P(SaveStoreCrash, AWriteThatFailsPartWayLeavesNoTemporaryFile) {
     store.Save("coin", std::int32_t{2}, "pass", settings);
     EXPECT_FALSE(store.Commit());
   }
-  EXPECT_FALSE(fs::exists(fs::symlink_status(FilePath("pass").string() + ".tmp")));
+  EXPECT_FALSE(HoldsTemporaryFile(dir.path()));
   EXPECT_EQ(TempFolder::Read(FilePath("pass")), before);
 }
 

@@ -49,7 +49,7 @@ for entry in TERM:15 INT:2; do
   [ "$rc" -eq $((128 + signo)) ] || fail "headless: exit status $rc after SIG$sig"
   completed=$(grep -c '^level [0-9]*: ' "$dir/out")
   [ "$(next_start_level "$save")" = "$completed" ] || fail "headless: $completed levels played, the next start is not level $completed"
-  ls "$save" | grep -q '\.tmp$' && fail "headless: a temporary file is left behind"
+  ls "$save" | grep -q '\.tmp' && fail "headless: a temporary file is left behind"
 done
 echo "headless stop: passed"
 

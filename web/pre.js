@@ -1,7 +1,7 @@
 // Runs before the game: the page's address to arguments, the save folder in IndexedDB (read back
-// before main starts), its write-back after saves and when the page is hidden or closed, the
-// recording's file in memory (?record) handed to the page, and the audio wake-up on the first
-// gesture.
+// before main starts, and kept by one tab only), its write-back after saves and when the page is
+// hidden or closed, the recording's file in memory (?record) handed to the page, and the audio
+// wake-up on the first gesture.
 (function () {
   var query = new URLSearchParams(window.location.search);
   var args = ['--save-dir', '/save'];
@@ -35,17 +35,53 @@
   Module['arguments'] = args;
 
   var storage = { ok: true, busy: false, again: false };
-  function storageLost(why) {
+  window.blazeSaveWrites = 0;  // write-backs begun (the browser test counts them)
+  function storageLost(why, reason) {
     if (!storage.ok) return;
     storage.ok = false;
     console.warn('blazerun: progress will not be kept: ' + why);
-    if (Module.blazeNotice) Module.blazeNotice('storage');
+    if (Module.blazeNotice) Module.blazeNotice(reason || 'storage');
+  }
+
+  // One tab keeps the save folder: the first to open holds a lock while it lives (the Web Locks
+  // API; where that is missing, the open tabs answer a newcomer's call on a BroadcastChannel). A
+  // tab that finds it held plays from the saved progress but never writes it back.
+  var kLock = 'blazerun-save-folder';
+  function otherTab() { storageLost('the game is open in another tab', 'tab'); }
+  function takeFolder(then) {
+    var called = false;
+    function done() { if (!called) { called = true; then(); } }
+    if (navigator.locks && navigator.locks.request) {
+      // A reload's old page lets go as it goes: the lock is waited for a moment, not just tried.
+      var abort = typeof AbortController !== 'undefined' ? new AbortController() : null;
+      var timer = abort ? setTimeout(function () { abort.abort(); }, 2000) : 0;
+      navigator.locks.request(kLock, abort ? { signal: abort.signal } : { ifAvailable: true }, function (lock) {
+        clearTimeout(timer);
+        if (!lock) otherTab();
+        done();
+        if (lock) return new Promise(function () {});  // held until the page goes
+      }).catch(function (e) {
+        clearTimeout(timer);
+        if (e && e.name === 'AbortError') otherTab();
+        done();
+      });
+      return;
+    }
+    if (typeof BroadcastChannel === 'undefined') { done(); return; }
+    var channel = new BroadcastChannel(kLock), held = false;
+    channel.onmessage = function (e) {
+      if (e.data === 'who' && held) channel.postMessage('here');
+      if (e.data === 'here' && !held && storage.ok) otherTab();
+    };
+    channel.postMessage('who');
+    setTimeout(function () { held = storage.ok; done(); }, 250);
   }
   // Writes the folder back; a request made while one runs is folded into one more run.
   Module.blazePersist = function () {
     if (!storage.ok) return;
     if (storage.busy) { storage.again = true; return; }
     storage.busy = true;
+    window.blazeSaveWrites++;
     FS.syncfs(false, function (err) {
       storage.busy = false;
       if (err) storageLost('IndexedDB refused the save (' + err + ')');
@@ -101,6 +137,8 @@
     try { idb = window.indexedDB; } catch (e) { idb = null; }
     if (!idb) { storageLost('this browser gives the page no IndexedDB'); return; }
     FS.mount(IDBFS, {}, '/save');
+    addRunDependency('blaze-tab-lock');
+    takeFolder(function () { removeRunDependency('blaze-tab-lock'); });
     addRunDependency('blaze-save-folder');
     FS.syncfs(true, function (err) {
       if (err) storageLost('IndexedDB could not be opened (' + err + ')');

@@ -175,6 +175,7 @@ try {
 
   // The autoplay mode plays a level to its end panel and prints the per-level line.
   const lines = [];
+  await page.close();  // one tab at a time keeps the save folder (the second-tab case is below)
   page = await phonePage(context, 'autoplay');
   page.on('console', (m) => lines.push(m.text()));
   await page.goto(`${url}?autoplay&levels=1&seed=3&speed=8&record`);
@@ -218,6 +219,27 @@ try {
   await page.reload();
   check((await waitRunning(page)) === 'running', 'a second load works offline');
   await page.setOfflineMode(false);
+
+  // A second tab while the game runs in this one: it says so, plays, and writes nothing back;
+  // this tab's progress is what a reload finds.
+  const second = await phonePage(context, 'second-tab');
+  await second.goto(`${url}?autoplay&levels=1&seed=3&speed=8`);
+  check((await waitRunning(second)) === 'running', 'a second tab starts');
+  await second.bringToFront();
+  await second.waitForFunction(() => window.blazeState === 'ended', { timeout: 240000 }).catch(() => {});
+  s = await probe(second);
+  const tab = await second.evaluate(() => ({ other: window.blazeOtherTab === true, writes: window.blazeSaveWrites,
+    notice: getComputedStyle(document.getElementById('notice')).display !== 'none' &&
+            /open in another tab/.test(document.getElementById('notice').textContent) }));
+  check(tab.other && tab.notice && tab.writes === 0 && s.level !== afterLevel.level,
+    `and says the game is open in another tab, plays (to level ${s.level}, frame ${s.frame}) and writes nothing back (${tab.writes} writes)`);
+  check(!(await page.evaluate(() => window.blazeOtherTab === true)), 'the first tab keeps the save folder');
+  await second.close();
+  await page.bringToFront();
+  await page.reload();
+  check((await waitRunning(page)) === 'running', 'the first tab reloads');
+  s = await until(page, (v) => v.frame > 5);
+  check(s.level === afterLevel.level, `and finds its own progress (level ${s.level})`);
 
   // Storage refused, as in private mode: the game plays and says so.
   const incognito = await browser.createBrowserContext();
