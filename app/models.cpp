@@ -39,7 +39,7 @@ GameObject& Part(platform::Scene& s, GameObject& parent, const char* name, Shape
 
 // A world label `width` world units wide at most: longer text shrinks to fit it.
 platform::Text& Label(platform::Scene& s, GameObject& owner, Vec3 pos, const std::string& text, float fontSize,
-                      Vec3 color = Vec3(1), float width = 2.4f) {
+                      int rank, Vec3 color = Vec3(1), float width = 2.4f) {
   GameObject& canvas = s.CreateObject("Label Canvas", &owner.transform());
   canvas.transform().SetLocalPosition(pos);
   canvas.transform().SetLocalScale(Vec3(0.01f));
@@ -51,6 +51,7 @@ platform::Text& Label(platform::Scene& s, GameObject& owner, Vec3 pos, const std
   t.SetText(text);
   t.fontSize = fontSize;
   t.color = color;
+  t.rank = rank;
   return t;
 }
 
@@ -504,7 +505,7 @@ GameObject& MakeGate(platform::Scene& s, const std::string& name, GateType type,
   root.SetTag(tag::kGate);
   // Child 0 carries the label's canvas, its child 0 the text.
   // The label keeps a margin inside the posts.
-  Label(s, root, Vec3(0, 1.2f, -0.08f), label, 80, Vec3(1), width - 0.25f);
+  Label(s, root, Vec3(0, 1.2f, -0.08f), label, 80, label_rank::kGate, Vec3(1), width - 0.25f);
   Part(s, root, "Panel", Shape::Box, color, Vec3(width, 1.8f, 0.06f), Vec3(0, 0.9f, 0), 0.35f);
   Part(s, root, "Post L", Shape::Box, color * 0.6f, Vec3(0.1f, 2.0f, 0.1f), Vec3(-width * 0.5f, 1.0f, 0));
   Part(s, root, "Post R", Shape::Box, color * 0.6f, Vec3(0.1f, 2.0f, 0.1f), Vec3(width * 0.5f, 1.0f, 0));
@@ -515,7 +516,7 @@ GameObject& MakeGate(platform::Scene& s, const std::string& name, GateType type,
 
 GameObject& MakeStand(platform::Scene& s) {
   GameObject& root = s.CreateObject("Stand");
-  auto& text = Label(s, root, Vec3(0, 1.25f, -0.35f), "0", 90);
+  auto& text = Label(s, root, Vec3(0, 1.25f, -0.35f), "0", 90, label_rank::kProp);
   Part(s, root, "Pedestal", Shape::Box, Vec3(0.55f, 0.4f, 0.3f), Vec3(1.0f, 0.5f, 0.6f), Vec3(0, 0.25f, 0))
       .GetComponent<platform::MeshRenderer>()->castsShadow = true;
   Part(s, root, "Cage", Shape::Box, Vec3(0.75f, 0.6f, 0.4f), Vec3(0.9f, 0.06f, 0.5f), Vec3(0, 1.0f, 0));
@@ -527,7 +528,7 @@ GameObject& MakeStand(platform::Scene& s) {
 GameObject& MakeFuel(platform::Scene& s) {
   GameObject& root = s.CreateObject("Fuel");
   root.SetTag(tag::kFuel);
-  auto& text = Label(s, root, Vec3(0, 0.95f, -0.2f), "Lv0", 70, Vec3(1, 0.95f, 0.5f));
+  auto& text = Label(s, root, Vec3(0, 0.95f, -0.2f), "Lv0", 70, label_rank::kProp, Vec3(1, 0.95f, 0.5f));
   Part(s, root, "Canister", Shape::Cylinder, Vec3(1.0f, 0.45f, 0.1f), Vec3(0.4f, 0.6f, 0.4f), Vec3(0, 0.35f, 0), 0.6f)
       .GetComponent<platform::MeshRenderer>()->castsShadow = true;
   root.AddComponent<FuelManager>().disp = &text;

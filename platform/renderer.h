@@ -8,8 +8,9 @@
 //   - particles and trails of the Effects service, batched into one draw call each
 //   - world-space labels: Text under a Canvas whose worldCamera is set, laid out in the canvas
 //     object's local plane (see below), drawn over the scene; a label's text shrinks to fit its
-//     rectangle's width, labels far from the camera fade out, and a label whose box on screen
-//     meets a nearer one's is left out, so labels never pile up into unreadable text
+//     rectangle's width, labels far from the camera fade out, so do labels nearing the frame's
+//     edge, and a label whose box on screen meets that of one of a higher rank (or of the same
+//     rank and nearer) is left out, so labels never pile up into unreadable text
 //   - screen UI: UiImage plates and Text under screen canvases, laid out by Ui::LayoutOf (the
 //     layout the hit tests use, Transforms included; text at the rect's scaled font size), in
 //     scene order, with the FadingGroup opacity; one draw call for all of it
@@ -37,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+
 #include "platform/scene.h"
 
 namespace platform {
@@ -53,6 +56,7 @@ class UiImage : public Component {
   Vec3 color{1, 1, 1};
   float alpha = 1.0f;  // multiplied by the FadingGroup opacity
   Style style = Style::Rounded;
+  int rank = 0;  // as Text::rank: a plate of a higher rank hides only world labels below it
 };
 
 // A world-space label as drawn in the last frame: its text's box on screen (pixels, origin at
@@ -61,6 +65,9 @@ struct LabelBox {
   float x = 0, y = 0, w = 0, h = 0;
   float alpha = 0;
   const GameObject* owner = nullptr;  // the object with the Text
+  int rank = 0;                       // its Text's rank
+  // Of a label left out: the label or screen UI object whose box met it (nullptr: it faded out).
+  const GameObject* coveredBy = nullptr;
 };
 
 struct RenderStats {
@@ -73,6 +80,17 @@ struct RenderStats {
   int triangles = 0;  // every triangle drawn (meshes, shadows, particles, trails, text and plates)
   long long textureBytes = 0;  // GPU texture memory held (the glyph atlas with its mipmaps)
   int uiQuads = 0;    // screen UI quads (plates and glyphs)
+};
+
+// The main camera's projection at one moment, for many points: as Renderer::WorldToScreen.
+class ScreenProjection {
+ public:
+  Vec3 operator()(Vec3 point) const;
+
+ private:
+  friend class Renderer;
+  glm::mat4 viewProj_{1.0f};
+  float width_ = 1, height_ = 1;
 };
 
 class Renderer {
@@ -91,10 +109,13 @@ class Renderer {
   const RenderStats& stats() const { return stats_; }
   // The world-space labels the last Draw showed, nearest first.
   const std::vector<LabelBox>& labelBoxes() const;
+  // Those it left out, faded or covered.
+  const std::vector<LabelBox>& labelsLeftOut() const;
 
   // Where a world point lands through the main camera on a w x h frame: screen pixels, origin at
   // the bottom left (as the pointer's); z is the depth in [0, 1], above 1 behind the far plane.
   static Vec3 WorldToScreen(const World& world, Vec3 point, int width, int height);
+  static ScreenProjection ProjectionOf(const World& world, int width, int height);
 
   // The world point at the centre of a rectangle on a world-space canvas, as the labels are
   // laid out (the canvas object's origin when the rect is on no world-space canvas).

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "app/autoplay_bot.h"
+#include "app/feedback_display.h"
 #include "app/game_scene.h"
 #include "app/models.h"
 #include "app/scene_display.h"
@@ -364,21 +365,26 @@ class GameSceneRenderTest : public RenderTest {
 
   // The glyphs' box of every screen text shown (its measured width, centred in its rect, as
   // high as the font's line), and the HUD's progress bar.
-  std::vector<std::pair<std::string, platform::Ui::ScreenRect>> ScreenUiShown() const {
+  // A screen text's glyphs' box, its rim included.
+  platform::Ui::ScreenRect GlyphBox(const platform::Text& t) const {
+    const auto& rect = *t.GetComponent<platform::UiRect>();
+    const platform::Ui::Layout layout = world_->ui().LayoutOf(rect);
+    const platform::Ui::ScreenRect r = layout.rect();
+    const float k = t.fontSize / font_->pixelHeight();
+    const float rim = 2 * t.outline * t.fontSize;
+    const float w = font_->Measure(t.text()) * k * std::abs(layout.scale.x) + rim * std::abs(layout.scale.x);
+    const float h = (font_->ascent() - font_->descent()) * k * std::abs(layout.scale.y) + rim * std::abs(layout.scale.y);
+    return {r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h};
+  }
+  static bool ShownOnScreen(const platform::Text& t) {
+    const platform::Canvas* canvas = platform::Ui::CanvasOf(t.gameObject());
+    return t.isActiveAndEnabled() && canvas && canvas->isActiveAndEnabled() && !canvas->worldCamera && !t.text().empty() &&
+           platform::Ui::OpacityOf(t.gameObject()) > 0;
+  }
+  std::vector<std::pair<std::string, platform::Ui::ScreenRect>> ScreenUiShown(bool rankedToo = true) const {
     std::vector<std::pair<std::string, platform::Ui::ScreenRect>> shown;
-    for (platform::Text* t : world_->scene().FindComponents<platform::Text>()) {
-      const platform::Canvas* canvas = platform::Ui::CanvasOf(t->gameObject());
-      if (!t->isActiveAndEnabled() || !canvas || !canvas->isActiveAndEnabled() || canvas->worldCamera ||
-          t->text().empty() || platform::Ui::OpacityOf(t->gameObject()) <= 0)
-        continue;
-      const auto& rect = *t->GetComponent<platform::UiRect>();
-      const platform::Ui::Layout layout = world_->ui().LayoutOf(rect);
-      const platform::Ui::ScreenRect r = layout.rect();
-      const float k = t->fontSize / font_->pixelHeight();
-      const float w = font_->Measure(t->text()) * k * std::abs(layout.scale.x);
-      const float h = (font_->ascent() - font_->descent()) * k * std::abs(layout.scale.y);
-      shown.push_back({t->text(), {r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h}});
-    }
+    for (platform::Text* t : world_->scene().FindComponents<platform::Text>())
+      if (ShownOnScreen(*t) && (rankedToo || t->rank == 0)) shown.push_back({t->text(), GlyphBox(*t)});
     if (platform::GameObject* bar = world_->scene().Find("Progress Bar"); bar && bar->activeInHierarchy())
       shown.push_back({"the progress bar", world_->ui().ScreenRectOf(*bar->GetComponent<platform::UiRect>())});
     return shown;
@@ -934,4 +940,180 @@ TEST_F(GameSceneRenderTest, KeyMomentsOfTheFeedbackAreMetAndStayWithinTheDrawBud
   EXPECT_LE(mostTriangles, 150000);
   RecordProperty("most_draw_calls", most);
   RecordProperty("most_triangles", mostTriangles);
+}
+
+namespace {
+
+// The box on screen of every mesh drawn under `root`, not clipped to the frame (w = 0 when none
+// of it is in front of the camera).
+platform::Ui::ScreenRect UnclippedBox(const platform::World& world, const platform::Transform& root) {
+  float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+  std::vector<const platform::Transform*> todo{&root};
+  const platform::ScreenProjection project = platform::Renderer::ProjectionOf(world, kW, kH);
+  while (!todo.empty()) {
+    const platform::Transform* t = todo.back();
+    todo.pop_back();
+    if (!t->gameObject().activeInHierarchy()) continue;
+    for (const platform::Transform* c : t->children()) todo.push_back(c);
+    const auto* m = t->gameObject().GetComponent<platform::MeshRenderer>();
+    if (!m || !m->enabled()) continue;
+    for (int i = 0; i < 8; ++i) {
+      const Vec3 corner{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
+      const Vec3 sp = project(t->TransformPoint(corner * m->size));
+      if (sp.z <= 0 || sp.z >= 1) continue;
+      lo[0] = std::min(lo[0], sp.x), hi[0] = std::max(hi[0], sp.x);
+      lo[1] = std::min(lo[1], sp.y), hi[1] = std::max(hi[1], sp.y);
+    }
+  }
+  if (hi[0] < lo[0]) return {0, 0, 0, 0};
+  return {lo[0], lo[1], hi[0] - lo[0], hi[1] - lo[1]};
+}
+
+}  // namespace
+
+// Readable choices and a boss in view, in every frame of levels 0 to 4 as the bot plays them:
+// - in the run, every gate ahead whose value the view can show (its label inside the frame, clear
+//   of the screen's own texts and plates, nearer than where distance fades labels) has its value
+//   drawn, whatever other label or pop-up is about;
+// - no pop-up lies on a gate ahead or on the character's level label, and no two pop-ups meet;
+// - in the boss fight, once its framing has come in, the boss's box with its bar lies inside the
+//   frame and below the HUD and the prompt, its shadow and landing mark show, and the finish arch
+//   is not drawn.
+// With BLAZE_RENDER_OUT set, the first frame that breaks each probe is kept as a PNG.
+TEST_F(GameSceneRenderTest, ProbesHoldInEveryFrameOfTheFirstFiveLevels) {
+  Build(save_);
+  LoadWithBot();
+  auto* feedback = world_->scene().FindComponents<app::FeedbackDisplay>().front();
+  platform::Camera* camera = world_->scene().mainCamera();
+  platform::GameObject* arch = world_->scene().Find("Finish Arch");
+  ASSERT_TRUE(feedback && camera && arch);
+  std::vector<const platform::UiRect*> hud;
+  for (const char* name : {"Level Number", "Progress Bar", "Coins", "Coin Icon", "Settings", "Tap Shoot Text"})
+    hud.push_back(world_->scene().Find(name)->GetComponent<platform::UiRect>());
+  const char* keep = std::getenv("BLAZE_RENDER_OUT");
+  bool kept[3] = {false, false, false};
+  auto fail = [&](int probe, int frame) {
+    if (kept[probe] || !keep || !*keep) return;
+    kept[probe] = true;
+    const Frame f{kW, kH, platform::Renderer::ReadPixels(kW, kH)};
+    platform::WritePng(std::string(keep) + "/probe_" + std::to_string(probe) + "_frame_" + std::to_string(frame) + ".png",
+                       kW, kH, f.rgba);
+  };
+  int frames = 0, gateChecks = 0, popUpChecks = 0, bossChecks = 0, fightFrames = 0;
+  while (frames < 30000 && scene_->playerSetting->levelNum < 5) {
+    world_->Step();
+    ++frames;
+    ctx_->Bind();
+    renderer_->Draw(*world_, kW, kH);
+    const int level = scene_->playerSetting->levelNum;
+    const std::vector<platform::LabelBox>& drawn = renderer_->labelBoxes();
+    auto drawnBox = [&](const platform::GameObject* owner) -> const platform::LabelBox* {
+      for (const platform::LabelBox& b : drawn)
+        if (b.owner == owner) return &b;
+      return nullptr;
+    };
+    PlayerController& player = *scene_->player;
+    const float playerZ = player.transform().position().z;
+    const bool run = !scene_->title->isActiveAndEnabled() && player.isControl && !player.isGoal;
+    const auto screenUi = ScreenUiShown(/*rankedToo=*/false);
+
+    if (run) {
+      const platform::Transform& eye = camera->transform();
+      const Vec3 forward = eye.rotation() * Vec3(0, 0, 1);
+      for (GateManager* gate : world_->scene().FindComponents<GateManager>()) {
+        if (!gate->gameObject().activeInHierarchy() || gate->transform().position().z <= playerZ + 0.5f) continue;
+        const platform::Transform* canvas = gate->transform().GetChild(0);
+        const auto* text = canvas->GetChild(0)->gameObject().GetComponent<platform::Text>();
+        const auto* rect = canvas->GetChild(0)->gameObject().GetComponent<platform::UiRect>();
+        if (text->text().empty()) continue;
+        const Vec3 centre = platform::Renderer::WorldRectCentre(*rect);
+        if (glm::dot(centre - eye.position(), forward) > 23.0f) continue;  // fading with distance
+        // The label's rectangle on screen: inside the frame, clear of its edges' fade.
+        const float hw = 0.5f * rect->size.x * canvas->lossyScale().x, hh = 0.5f * rect->size.y * canvas->lossyScale().y;
+        const Vec3 a = platform::Renderer::WorldToScreen(*world_, centre - Vec3(hw, hh, 0), kW, kH);
+        const Vec3 b = platform::Renderer::WorldToScreen(*world_, centre + Vec3(hw, hh, 0), kW, kH);
+        const platform::Ui::ScreenRect box{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+        const float margin = 0.06f * kW;
+        if (box.x < margin || box.y < margin || box.x + box.w > kW - margin || box.y + box.h > kH - margin) continue;
+        bool underUi = false;
+        for (const auto& [what, r] : screenUi) underUi = underUi || Meet(box, r);
+        if (underUi) continue;
+        ++gateChecks;
+        const platform::LabelBox* shown = drawnBox(&text->gameObject());
+        // A row behind a nearer one is hidden by it, and by it alone: its values wait their turn.
+        const platform::GameObject* cover = nullptr;
+        for (const platform::LabelBox& b : renderer_->labelsLeftOut())
+          if (b.owner == &text->gameObject()) cover = b.coveredBy;
+        const auto* coverText = cover ? cover->GetComponent<platform::Text>() : nullptr;
+        const bool behindRow = coverText && coverText->rank == app::label_rank::kGate &&
+                               cover->transform().position().z < gate->transform().position().z - 0.5f;
+        // Labels under 18 pixels fade as too small to read (a long value, shrunk to its gate, far off).
+        const platform::LabelBox* any = shown;
+        for (const platform::LabelBox& b : renderer_->labelsLeftOut())
+          if (b.owner == &text->gameObject()) any = &b;
+        const bool tiny = any && any->h < 18.0f;
+        const bool ok = (shown && shown->alpha >= 0.5f) || behindRow || tiny;
+        EXPECT_TRUE(ok) << "level " << level << ", frame " << frames << ": the gate value \"" << text->text()
+                        << "\" ahead (z " << gate->transform().position().z << ") is not drawn"
+                        << (shown ? ", only faint" : cover ? ", covered by \"" + (coverText ? coverText->text() : cover->name()) + "\"" : ", faded");
+        if (!ok) fail(0, frames);
+      }
+    }
+
+    // Pop-ups: their glyphs' boxes against the gates ahead, the level label and each other.
+    std::vector<platform::Ui::ScreenRect> popUps;
+    for (int i = 0; i < app::FeedbackDisplay::kPopUps; ++i) {
+      const auto* t = world_->scene().Find("Pop Up " + std::to_string(i))->GetComponent<platform::Text>();
+      if (ShownOnScreen(*t)) popUps.push_back(GlyphBox(*t));
+    }
+    if (!popUps.empty()) {
+      // The gates ahead, and every label above a pop-up's rank that is drawn.
+      std::vector<std::pair<std::string, platform::Ui::ScreenRect>> blockers;
+      for (GateManager* gate : world_->scene().FindComponents<GateManager>())
+        if (gate->gameObject().activeInHierarchy() && gate->transform().position().z > playerZ + 0.2f)
+          blockers.push_back({"a gate", ScreenBox(gate->transform())});
+      for (const platform::LabelBox& b : drawn)
+        if (b.rank > app::label_rank::kPopUp && b.alpha >= 0.5f)
+          blockers.push_back({b.owner->GetComponent<platform::Text>()->text(), {b.x, b.y, b.w, b.h}});
+      for (std::size_t i = 0; i < popUps.size(); ++i) {
+        ++popUpChecks;
+        std::string met;
+        for (const auto& [what, b] : blockers)
+          if (met.empty() && Meet(popUps[i], b)) met = what;
+        for (std::size_t j = i + 1; j < popUps.size(); ++j)
+          if (met.empty() && Meet(popUps[i], popUps[j])) met = "another pop-up";
+        EXPECT_EQ(met, "") << "level " << level << ", frame " << frames << ": a pop-up lies on " << met;
+        if (!met.empty()) fail(1, frames);
+      }
+    }
+
+    // The boss fight, once the framing has come in (and while the boss stands).
+    fightFrames = player.isRush ? fightFrames + 1 : 0;
+    if (fightFrames > int(app::SceneDisplay::kFramingEase * 60) + 2 && scene_->boss->gameObject().activeInHierarchy()) {
+      ++bossChecks;
+      float hudBottom = float(kH);
+      for (const platform::UiRect* r : hud)
+        if (r->gameObject().activeInHierarchy()) hudBottom = std::min(hudBottom, world_->ui().ScreenRectOf(*r).y);
+      const platform::Ui::ScreenRect boss = UnclippedBox(*world_, scene_->boss->transform());
+      const bool inside = boss.w > 0 && boss.x >= 0 && boss.y >= 0 && boss.x + boss.w <= kW && boss.y + boss.h <= hudBottom;
+      bool archDrawn = false;
+      for (const platform::Transform* part : arch->transform().children())
+        for (const platform::Transform* t : {part})
+          if (const auto* m = t->gameObject().GetComponent<platform::MeshRenderer>()) archDrawn = archDrawn || m->enabled();
+      const bool marks = world_->scene().Find("Boss Shadow")->activeInHierarchy() &&
+                         (scene_->boss->defeated || world_->scene().Find("Landing Mark")->activeInHierarchy());
+      EXPECT_TRUE(inside) << "level " << level << ", frame " << frames << ": the boss's box (" << boss.x << ", " << boss.y
+                          << ", " << boss.w << " x " << boss.h << ") leaves the view below the HUD at " << hudBottom;
+      EXPECT_FALSE(archDrawn) << "level " << level << ", frame " << frames << ": the arch is drawn in the fight";
+      EXPECT_TRUE(marks) << "level " << level << ", frame " << frames << ": no shadow or landing mark under the boss";
+      if (!inside || archDrawn || !marks) fail(2, frames);
+    }
+  }
+  ASSERT_EQ(scene_->playerSetting->levelNum, 5) << "the bot did not get through level 4";
+  EXPECT_GT(gateChecks, 1000);
+  EXPECT_GT(popUpChecks, 100);
+  EXPECT_GT(bossChecks, 1000);
+  RecordProperty("gate_checks", gateChecks);
+  RecordProperty("pop_up_checks", popUpChecks);
+  RecordProperty("boss_checks", bossChecks);
 }
