@@ -227,12 +227,19 @@ void FeedbackDisplay::WatchPlayer() {
       ShowChange(2, range);
     }
     if (player->isTriple && !triple_) ShowPopUp("x3", palette.triple);
+    // A new form is news of its own: a banner and a double burst, so the turn reads as a change.
+    if (form_ >= 0 && int(player->type) != form_) {
+      const bool up = int(player->type) > form_;
+      ShowPopUp(up ? "NEW FORM!" : "FORM LOST", up ? Vec3(0.75f, 0.45f, 1.0f) : palette.bad);
+      Burst(up ? Vec3(0.75f, 0.45f, 1.0f) : palette.bad);
+    }
     if (allies > allies_) ShowPopUp("+1 ALLY", palette.gold);
   }
   power_ = player->powerLevel;
   fireRate_ = player->fireRate;
   fireDis_ = player->fireDis;
   triple_ = player->isTriple;
+  form_ = player->type;
   allies_ = allies;
 }
 
@@ -388,8 +395,8 @@ void FeedbackDisplay::BreakBoss() {
     const Vec3 extent = glm::abs(d.mesh->size * scale);
     d.rest = 0.5f * std::min({extent.x, extent.y, extent.z});
     const Vec3 out = t.position() - centre;
-    d.velocity = Vec3(out.x * 1.8f, 1.5f + 3.5f * NextRandom() + out.y * 0.6f, out.z * 1.2f) +
-                 Vec3(NextRandom() - 0.5f, 0, NextRandom() - 0.5f) * 3.0f;
+    d.velocity = Vec3(out.x * 1.1f, 1.5f + 3.5f * NextRandom() + out.y * 0.6f, out.z * 0.8f) +
+                 Vec3(NextRandom() - 0.5f, 0, NextRandom() - 0.5f) * 2.0f;
     d.axis = glm::normalize(Vec3(NextRandom() - 0.5f, NextRandom() - 0.5f, NextRandom() - 0.5f) + Vec3(0.01f));
     d.spin = 120.0f + 360.0f * NextRandom();
     d.object->SetActive(true);
@@ -397,13 +404,13 @@ void FeedbackDisplay::BreakBoss() {
   debrisLeft_ = kDebrisTime;
 }
 
-// The pieces fall (on the effects' clock, so slowed by the beat), bounce low, tumble to rest and
-// sink into the ground at the end.
+// The pieces fall on real time (the beat slows the blast, not them: they are down before the win
+// panel shows), bounce low, tumble to rest and sink into the ground at the end.
 void FeedbackDisplay::AnimateDebris(float dt) {
   if (debrisLeft_ <= 0) return;
   const bool titleShown = title && title->isActiveAndEnabled();
   debrisLeft_ = titleShown ? 0.0f : debrisLeft_ - dt;
-  const float step = dt * effectSpeed_;
+  const float step = dt;
   for (Piece& d : debris_) {
     if (!d.object || !d.object->activeSelf()) continue;
     if (debrisLeft_ <= 0) {
@@ -419,6 +426,10 @@ void FeedbackDisplay::AnimateDebris(float dt) {
       d.velocity.y = std::abs(d.velocity.y) > 2.0f ? -d.velocity.y * 0.3f : 0.0f;
       d.velocity.x *= 0.6f, d.velocity.z *= 0.6f;
       d.spin *= 0.5f;
+    }
+    if (p.y <= d.rest + 0.01f) {  // sliding on the ground slows it down
+      const float grip = std::max(0.0f, 1.0f - 8.0f * step);
+      d.velocity.x *= grip, d.velocity.z *= grip;
     }
     t.SetPosition(p);
     if (d.spin > 1.0f) t.SetRotation(glm::angleAxis(glm::radians(d.spin * step), d.axis) * t.rotation());
@@ -752,8 +763,9 @@ int FeedbackDisplay::debrisShown() const {
 }
 
 Vec3 FeedbackDisplay::debrisPosition(int i) const {
-  const Piece& d = debris_[std::size_t(i)];
-  return d.object ? d.object->transform().position() : Vec3(0);
+  for (const Piece& d : debris_)
+    if (d.object && d.object->activeSelf() && i-- == 0) return d.object->transform().position();
+  return Vec3(0);
 }
 
 int FeedbackDisplay::coinsInFlight() const {

@@ -64,7 +64,7 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
   static constexpr float kConfettiTime = 2.6f;
   static constexpr float kCountUpTime = 0.8f;
   static constexpr float kPopUpMerge = 0.55f;  // seconds a pop-up takes further changes of its kind
-  static constexpr float kDebrisGravity = 22.0f;
+  static constexpr float kDebrisGravity = 30.0f;
   static constexpr float kDebrisTime = 5.0f;  // seconds the pieces lie before they go
   static constexpr std::int32_t kAfterUpdateOrder = 9000;  // with SceneDisplay, after the game
 
@@ -119,7 +119,7 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
   const std::array<platform::ParticleEffect*, 3>& bossExplosion() const { return bossBoom_; }
   const std::array<platform::ParticleEffect*, kBursts>& bursts() const { return bursts_; }
   int debrisShown() const;
-  platform::Vec3 debrisPosition(int i) const;
+  platform::Vec3 debrisPosition(int i) const;  // of the i-th piece shown
   float effectSpeed() const { return effectSpeed_; }
 
  protected:
@@ -218,6 +218,7 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
   std::uint16_t power_ = 0;
   float fireRate_ = 0, fireDis_ = 0;
   bool triple_ = false;
+  int form_ = -1;
   int allies_ = 0;
   std::int32_t coin_ = 0, levelStartCoin_ = 0;
   bool knockedBack_ = false, defeated_ = false, won_ = false;

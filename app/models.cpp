@@ -171,7 +171,7 @@ void PoseFigure(platform::Animator& a, const std::string& state, float t) {
   if (!j.body) return;
   const float phase = t * 6.2831853f, once = std::sin(std::min(t, 1.0f) * 3.14159f);
   float bob = 0, lean = 0, tilt = 0, twist = 0;
-  float armL = 0, armR = 0, sideL = 8, sideR = 8, legL = 0, legR = 0;
+  float armL = 0, armR = 0, sideL = 8, sideR = 8, legL = 0, legR = 0, spread = 0, headTurn = 0;
   if (state == anim_state::kRun || state == anim_state::kRush) {
     bob = 0.06f * std::abs(std::sin(phase));
     lean = 12;
@@ -188,16 +188,22 @@ void PoseFigure(platform::Animator& a, const std::string& state, float t) {
     bob = 0.2f * std::abs(std::sin(phase));
     sideL = sideR = 150 + 15 * std::sin(phase * 2);
   } else if (state == anim_state::kDeath) {
-    lean = -85 * std::min(1.0f, t * 2);
-    sideL = sideR = 60 * std::min(1.0f, t * 2);
-    legL = legR = -lean * 0.2f;
+    // Knocked out: the blast lays the body on its back, so the figure stays straight in itself,
+    // arms flung wide, legs apart, head to one side.
+    const float k = std::min(1.0f, t * 3);
+    lean = -8 * k;
+    sideL = sideR = 105 * k;
+    armL = armR = 20 * k;
+    spread = 18 * k;
+    headTurn = 30 * k;
   } else if (state == anim_state::kHit) {
     lean = -25 * once;
     sideL = sideR = 40 + 30 * once;
     armL = armR = -40 * once;
   } else if (state == anim_state::kSpin) {
-    twist = 360 * t;
-    sideL = sideR = 80;
+    // A power-up: arms thrown up and out, standing tall (the player's tween turns the model).
+    sideL = sideR = 140;
+    bob = 0.08f;
   } else {
     bob = 0.015f * std::sin(phase);
     armL = 4 * std::sin(phase), armR = -armL;
@@ -210,7 +216,7 @@ void PoseFigure(platform::Animator& a, const std::string& state, float t) {
     part->SetLocalRotation(q * platform::QuatFromEuler(euler));
   };
   place(j.body, Vec3(0, kBodyY, 0), Vec3(0));
-  place(j.head, Vec3(0, kHeadY, 0), Vec3(0));
+  place(j.head, Vec3(0, kHeadY, 0), Vec3(0, headTurn, 0));
   place(j.extra, Vec3(0, kHipY, 0), Vec3(0));
   const Vec3 eulerL(-armL, 0, -sideL), eulerR(-armR, 0, sideR);
   place(j.armL, Vec3(-kShoulderX, kShoulderY, 0), eulerL);
@@ -225,7 +231,7 @@ void PoseFigure(platform::Animator& a, const std::string& state, float t) {
   auto leg = [&](platform::Transform* l, float x, float swing) {
     if (!l) return;
     if (fallen) {
-      place(l, Vec3(x, kHipY, 0), Vec3(swing, 0, 0));
+      place(l, Vec3(x, kHipY, 0), Vec3(swing, 0, x < 0 ? -spread : spread));
     } else {
       l->SetLocalPosition(Vec3(x, kHipY + bob, 0));
       l->SetLocalRotation(platform::QuatFromEuler(Vec3(swing, 0, 0)));

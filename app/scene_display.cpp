@@ -10,6 +10,7 @@
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/mesh.h"
+#include "platform/physics.h"
 #include "platform/renderer.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -236,8 +237,13 @@ void SceneDisplay::FrameBoss() {
   const platform::Quat toCamera = glm::conjugate(cam.rotation());
   const float t = std::clamp(fightTime_ / kFramingEase, 0.0f, 1.0f);
   const float ease = t * t * (3 - 2 * t);
+  // Thrown by the crush, the character lies behind where it stood: the view draws back over it.
+  const auto* body = player->GetComponent<platform::Rigidbody>();
+  const bool down = body && !body->isKinematic();
+  downTime_ = down ? downTime_ + world().unscaledDeltaTime() : 0.0f;
+  const float d = std::clamp(downTime_ / kFramingEase, 0.0f, 1.0f);
   // From higher and farther back than play's low camera, so the ground under the boss shows.
-  camera->framingOffset = kFramingLift * ease;
+  camera->framingOffset = kFramingLift * ease + kKnockedOutLift * (d * d * (3 - 2 * d));
   const platform::Vec3 eye = cam.position() + camera->framingOffset;
   const platform::Quat bossTurn = boss->gameObject().activeInHierarchy() ? boss->transform().rotation() : platform::Quat(1, 0, 0, 0);
   float top = -1e9f, bottom = 1e9f, left = 1e9f, right = -1e9f;
@@ -254,7 +260,11 @@ void SceneDisplay::FrameBoss() {
     keep(bossSeen_ + bossTurn * local);
   }
   const platform::Vec3 runner = player->transform().position();
-  keep(runner + platform::Vec3(0, 1.3f, 0));
+  if (down) {
+    for (float y : {-0.2f, 1.9f}) keep(runner + player->transform().rotation() * platform::Vec3(0, y, 0));
+  } else {
+    keep(runner + platform::Vec3(0, 1.3f, 0));
+  }
   if (top < bottom) return;
 
   // The least zoom out at which some turn fits every point; then the least turn at that zoom.

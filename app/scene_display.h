@@ -75,6 +75,7 @@ class SceneDisplay : public platform::Component {
   static constexpr float kHoldHintWait = 0.8f;  // seconds without holding before the hint shows again
   static constexpr float kFramingEase = 0.8f;   // seconds the fight's framing takes to come in
   static constexpr platform::Vec3 kFramingLift{0, 1.7f, -1.2f};  // the fight's eye, from play's camera
+  static constexpr platform::Vec3 kKnockedOutLift{0, 2.6f, -2.6f};  // and more once the crush has thrown the character
   // The boss's box about its feet (world units, its own axes): body, arms raised, horns and bar.
   static constexpr platform::Vec3 kBossBoxLow{-2.9f, 0.0f, -1.2f};
   static constexpr platform::Vec3 kBossBoxHigh{2.9f, 8.4f, 1.2f};
@@ -110,7 +111,7 @@ class SceneDisplay : public platform::Component {
   float released_ = 0;  // seconds of the run without holding
   bool held_ = false;
   bool fight_ = false;  // the last frame was in the fight
-  float fightTime_ = 0;
+  float fightTime_ = 0, downTime_ = 0;
   platform::Vec3 bossSeen_{0, 0, 0};  // where the boss stood last seen (it vanishes at its defeat)
   platform::Transform* shadow_ = nullptr;
   platform::Transform* landing_ = nullptr;

@@ -1025,6 +1025,18 @@ void Renderer::Draw(World& world, int width, int height) {
   stats_.textureBytes = static_cast<long long>(d.font->atlasWidth()) * d.font->atlasHeight() * 4 / 3;
 }
 
+void Renderer::LayOut(World& world, int width, int height) {
+  Impl& d = *impl_;
+  stats_ = RenderStats{};
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  const CameraSetup cam = SetUpCamera(world, width, height);
+  d.viewProj = cam.proj * cam.view;
+  d.frameW = float(width);
+  d.frameH = float(height);
+  d.Collect(world, cam.view, stats_);
+}
+
 const std::vector<LabelBox>& Renderer::labelBoxes() const { return impl_->shown; }
 const std::vector<LabelBox>& Renderer::labelsLeftOut() const { return impl_->leftOut; }
 

@@ -104,6 +104,9 @@ class Renderer {
 
   // Draws the world's scene through its main camera into the bound framebuffer, w x h pixels.
   void Draw(World& world, int width, int height);
+  // Lays out a frame as Draw would (its labels, those left out and the statistics but for draw
+  // calls and triangles) without drawing anything: for probes that go over every frame.
+  void LayOut(World& world, int width, int height);
 
   // Statistics of the last Draw.
   const RenderStats& stats() const { return stats_; }

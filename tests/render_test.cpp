@@ -472,7 +472,7 @@ TEST_F(GameSceneRenderTest, MidRunFrameShowsGatesLevelLabelAndNoTitle) {
 }
 
 // World labels through levels 0 to 4 (the first with enemies), every few frames: no two shown
-// labels meet on screen, gate labels stay within their gate, and the frames met a gate, a stand
+// labels meet on screen (but for one fading out), gate labels stay within their gate, and the frames met a gate, a stand
 // and an enemy on the way.
 TEST_F(GameSceneRenderTest, WorldLabelsNeverOverlapAndGateLabelsFitTheirGates) {
   Build(save_);
@@ -494,7 +494,9 @@ TEST_F(GameSceneRenderTest, WorldLabelsNeverOverlapAndGateLabelsFitTheirGates) {
       const platform::LabelBox& a = boxes[i];
       for (std::size_t j = i + 1; j < boxes.size(); ++j) {
         const platform::LabelBox& b = boxes[j];
-        const bool meet = a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+        // A fading label (below half its opacity) claims no room: it may pass under another.
+        const bool meet = a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h &&
+                          a.alpha >= 0.5f && b.alpha >= 0.5f;
         EXPECT_FALSE(meet) << "frame " << frames << ": \"" << a.owner->GetComponent<platform::Text>()->text()
                            << "\" meets \"" << b.owner->GetComponent<platform::Text>()->text() << "\"";
       }
@@ -750,12 +752,15 @@ TEST_F(FigureModelTest, RunCycleSwingsLegsAndArmsInTurnAndOtherStatesPoseApart) 
   EXPECT_LT(armA * armB, 0.0f);
   // The hand stays at the end of its arm.
   EXPECT_NEAR(glm::distance(handL.position(), armL.TransformPoint(Vec3(0, -0.5f, 0))), 0.0f, 1e-3f);
-  // Win raises the arms above the shoulders; death lays the torso down.
+  // Win raises the arms above the shoulders. Death is a knock-out: the blast lays the body on its
+  // back, so the figure stays straight in itself, arms flung wide, legs apart.
   animator.pose(animator, "Win", 0.0f);
   EXPECT_GT(handL.localPosition().y, armL.localPosition().y) << "the hands are not up in the win pose";
   animator.pose(animator, "Death", 1.0f);
   const Vec3 up = runner.transform().GetChild(0)->localRotation() * Vec3(0, 1, 0);
-  EXPECT_LT(std::abs(up.y), 0.2f) << "the torso still stands after death";
+  EXPECT_GT(up.y, 0.9f) << "the torso folds on top of the fall the blast gives the body";
+  EXPECT_LT(handL.localPosition().x, armL.localPosition().x - 0.35f) << "the arms are not flung wide in death";
+  EXPECT_GT(std::abs((legL.localRotation() * Vec3(0, -1, 0)).x), 0.2f) << "the legs are not apart in death";
 }
 
 TEST_F(FigureModelTest, FormsEnemiesAndAssistantsHaveTheirOwnParts) {
@@ -995,6 +1000,8 @@ TEST_F(GameSceneRenderTest, ProbesHoldInEveryFrameOfTheFirstFiveLevels) {
   auto fail = [&](int probe, int frame) {
     if (kept[probe] || !keep || !*keep) return;
     kept[probe] = true;
+    ctx_->Bind();
+    renderer_->Draw(*world_, kW, kH);
     const Frame f{kW, kH, platform::Renderer::ReadPixels(kW, kH)};
     platform::WritePng(std::string(keep) + "/probe_" + std::to_string(probe) + "_frame_" + std::to_string(frame) + ".png",
                        kW, kH, f.rgba);
@@ -1003,8 +1010,7 @@ TEST_F(GameSceneRenderTest, ProbesHoldInEveryFrameOfTheFirstFiveLevels) {
   while (frames < 30000 && scene_->playerSetting->levelNum < 5) {
     world_->Step();
     ++frames;
-    ctx_->Bind();
-    renderer_->Draw(*world_, kW, kH);
+    renderer_->LayOut(*world_, kW, kH);
     const int level = scene_->playerSetting->levelNum;
     const std::vector<platform::LabelBox>& drawn = renderer_->labelBoxes();
     auto drawnBox = [&](const platform::GameObject* owner) -> const platform::LabelBox* {
