@@ -155,6 +155,7 @@ struct SceneBuilder {
     auto& t = text.AddComponent<platform::Text>();
     t.SetText(label);
     t.fontSize = size.y * 0.45f;
+    t.outline = 0.05f;
     return button;
   }
 
@@ -212,7 +213,7 @@ struct SceneBuilder {
     auto& ribbonRect = ribbon.AddComponent<platform::UiRect>();
     ribbonRect.anchoredPosition = Vec2(0, 200);
     ribbonRect.size = Vec2(900, 170);
-    ribbon.AddComponent<platform::UiImage>(color * 0.8f, 1.0f);
+    ribbon.AddComponent<platform::UiImage>(color * 0.6f, 1.0f);  // dark enough for white text
     auto& title = MakeText(p.transform(), name + " Heading", heading, Vec2(0, 200), Vec2(820, 160), 92);
     title.outline = 0.06f;
     p.SetActive(false);

@@ -467,13 +467,14 @@ GameObject& MakeBoss(platform::Scene& s, BossParts& parts) {
          Vec3(0.6f * x, 6.8f, 0)).transform().SetLocalEulerAngles(Vec3(0, 0, -25.0f * x));
   }
   Part(s, root, "Mouth", Shape::Box, Vec3(0.15f, 0.05f, 0.1f), Vec3(0.7f, 0.14f, 0.1f), Vec3(0, 5.55f, -0.66f));
-  // The hit-point bar above the head, facing the camera.
-  parts.hpWidth = 3.4f;
-  GameObject& bar = Part(s, root, "HP Bar", Shape::Box, Vec3(0.08f, 0.06f, 0.1f), Vec3(3.6f, 0.42f, 0.1f),
-                         Vec3(0, 7.7f, 0), 1.0f);
+  // The hit-point bar above the head, facing the camera: long and thick enough to read from the
+  // far end of the arena, a bright fill in a dark frame.
+  parts.hpWidth = 4.3f;
+  GameObject& bar = Part(s, root, "HP Bar", Shape::Box, Vec3(0.05f, 0.04f, 0.07f), Vec3(4.6f, 0.72f, 0.1f),
+                         Vec3(0, 7.75f, 0), 1.0f);
   GameObject& fillRoot = s.CreateObject("HP Fill Root", &bar.transform());
   fillRoot.transform().SetLocalPosition(Vec3(-parts.hpWidth * 0.5f, 0, -0.07f));
-  Part(s, fillRoot, "HP Fill", Shape::Box, Vec3(0.95f, 0.15f, 0.12f), Vec3(1.0f, 0.28f, 0.06f), Vec3(0.5f, 0, 0), 0.9f);
+  Part(s, fillRoot, "HP Fill", Shape::Box, Vec3(1.0f, 0.2f, 0.15f), Vec3(1.0f, 0.5f, 0.06f), Vec3(0.5f, 0, 0), 0.9f);
   parts.hpFill = &fillRoot.transform();
   fillRoot.transform().SetLocalScale(Vec3(parts.hpWidth, 1, 1));
   Trigger(root, Shape::Box, Vec3(3.2f, 4.4f, 2.0f), Vec3(0, 2.2f, 0));

@@ -94,7 +94,7 @@ void SceneDisplay::ShowSound() {
   if (mute == shownMute_) return;
   shownMute_ = mute;
   soundText->SetText(mute ? "SOUND OFF" : "SOUND ON");  // short: no allocation
-  if (soundPlate) soundPlate->color = mute ? platform::Vec3(0.78f, 0.22f, 0.2f) : platform::Vec3(0.2f, 0.68f, 0.3f);
+  if (soundPlate) soundPlate->color = mute ? platform::Vec3(0.72f, 0.2f, 0.18f) : platform::Vec3(0.12f, 0.5f, 0.22f);
 }
 
 // On real time, so that a slowed game does not slow the hint.

@@ -14,6 +14,9 @@
 //   - screen UI: UiImage plates and Text under screen canvases, laid out by Ui::LayoutOf (the
 //     layout the hit tests use, Transforms included; text at the rect's scaled font size), in
 //     scene order, with the FadingGroup opacity; one draw call for all of it
+//   - the main camera's display framing (Camera::framingOffset, framingEuler, framingFov) in the
+//     view it draws and in WorldToScreen / ProjectionOf
+//   - LayOut: a frame's labels resolved as Draw resolves them, without drawing, for probes
 //   - the draw-call count of the last frame, and reading the frame back as RGBA pixels
 // Shaders are written in the common subset of GLSL 330 and GLSL ES 300; only the #version line
 // differs, chosen from the context, so the same code serves desktop GL 3.3 core and GLES 3.
@@ -76,7 +79,7 @@ struct RenderStats {
   int shadows = 0;
   int particles = 0;
   int labels = 0;     // world-space text labels drawn
-  int labelsHidden = 0;  // world-space labels left out: faded with distance or covered by a nearer one
+  int labelsHidden = 0;  // world-space labels left out: faded, or covered by one that outranks them
   int triangles = 0;  // every triangle drawn (meshes, shadows, particles, trails, text and plates)
   long long textureBytes = 0;  // GPU texture memory held (the glyph atlas with its mipmaps)
   int uiQuads = 0;    // screen UI quads (plates and glyphs)

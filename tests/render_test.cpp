@@ -208,6 +208,84 @@ TEST_F(RenderTest, ALabelPassingTheCameraFadesOut) {
   }
 }
 
+// A nearer label over the gate's "+5": of a lower rank it gives way, of the same rank or a higher
+// one it wins. Screen text hides the value under it unless it is ranked below it (a pop-up).
+TEST_F(RenderTest, LabelsYieldByRankWhereTheyMeet) {
+  const struct {
+    int nearRank;
+    bool gateShown, nearShown;
+  } cases[] = {{1, true, false}, {2, false, true}, {3, false, true}};
+  for (const auto& c : cases) {
+    platform::World world(Options());
+    Built b = BuildScene(world);
+    b.label->rank = 2;
+    // A second label between the camera and the gate's, over it on screen.
+    platform::GameObject& canvas = world.scene().CreateObject("Near Label");
+    canvas.transform().SetPosition({-0.8f, 1.6f, 1.5f});
+    canvas.transform().SetLocalScale(Vec3(0.01f));
+    canvas.AddComponent<platform::Canvas>().worldCamera = world.scene().mainCamera();
+    canvas.AddComponent<platform::UiRect>().size = {160, 100};
+    platform::GameObject& text = world.scene().CreateObject("Near Text", &canvas.transform());
+    text.AddComponent<platform::UiRect>().Stretch();
+    auto& near = text.AddComponent<platform::Text>();
+    near.SetText("Lv.9");
+    near.fontSize = 60;
+    near.rank = c.nearRank;
+    world.Load();
+    world.Step();
+    renderer_->LayOut(world, kW, kH);
+    auto shown = [&](const platform::Text* t) {
+      for (const platform::LabelBox& l : renderer_->labelBoxes())
+        if (l.owner == &t->gameObject()) return true;
+      return false;
+    };
+    EXPECT_EQ(shown(b.label), c.gateShown) << "near rank " << c.nearRank;
+    EXPECT_EQ(shown(&near), c.nearShown) << "near rank " << c.nearRank;
+    UpdateScheduler::Shutdown();
+  }
+  // Screen text without a plate over the gate's value.
+  platform::World world(Options());
+  Built b = BuildScene(world);
+  b.label->rank = 4;
+  b.buttonRect->GetComponent<platform::UiImage>()->alpha = 0;
+  world.Load();
+  world.Step();
+  const Vec3 at = platform::Renderer::WorldToScreen(
+      world, platform::Renderer::WorldRectCentre(*b.label->GetComponent<platform::UiRect>()), kW, kH);
+  b.buttonRect->anchorMin = b.buttonRect->anchorMax = {at.x / kW, at.y / kH};
+  b.buttonText->rank = 1;
+  renderer_->LayOut(world, kW, kH);
+  EXPECT_EQ(renderer_->labelBoxes().size(), 1u) << "a pop-up over the gate's value blanked it";
+  b.buttonText->rank = 0;
+  renderer_->LayOut(world, kW, kH);
+  EXPECT_EQ(renderer_->labelBoxes().size(), 0u) << "plain screen text over the value let it through";
+}
+
+// A label carried sideways out of the frame fades as it nears the edge and is gone before its
+// box reaches it: it is never drawn cut.
+TEST_F(RenderTest, ALabelFadesBeforeItReachesTheFrameEdge) {
+  platform::World world(Options());
+  Built b = BuildScene(world);
+  world.Load();
+  world.Step();
+  float last = 1;
+  bool faded = false;
+  for (float x = -1; x < 6; x += 0.05f) {
+    b.gate->transform().SetPosition({x, 1, 4});
+    renderer_->LayOut(world, kW, kH);
+    const auto& boxes = renderer_->labelBoxes();
+    if (boxes.empty()) {
+      faded = last < 0.5f;
+      break;
+    }
+    const platform::LabelBox& l = boxes.front();
+    EXPECT_LE(l.x + l.w, float(kW)) << "the label is cut at x " << x;
+    EXPECT_LE(l.alpha, std::max(0.0f, (kW - l.x - l.w) / (0.05f * kW)) + 0.01f) << "no fade near the edge at x " << x;
+    last = l.alpha;
+  }
+  EXPECT_TRUE(faded) << "the label went out without fading";
+}
+
 TEST_F(RenderTest, ScaledTextCoversMorePixelsAndScaleZeroDrawsNothing) {
   platform::World world(Options());
   Built b = BuildScene(world);
@@ -639,15 +717,29 @@ TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
     world_->Step();
     draw("sheet_1_settings.png");
     CheckNothingDrawnOverScreenUi("the settings panel");
+    scene_->playerSetting->SaveSE();
+    world_->Step();
+    draw("sheet_1_settings_sound_off.png");
+    scene_->playerSetting->SaveSE();
     settings->TogglePanel();
+    // The start tap, with no finger held after it: the run's hold hint says what to do.
+    scene_->gameManager->TapToStart();
+    world_->Run(20);
+    platform::GameObject* holdHint = world_->scene().Find("Hold Hint");
+    ASSERT_TRUE(holdHint);
+    EXPECT_TRUE(holdHint->activeInHierarchy()) << "nothing says \"hold\" after the start tap";
+    draw("sheet_1b_hold.png");
+    CheckNothingDrawnOverScreenUi("the hold hint");
     app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
     world_->input().SetSource(&bot);
+    bool holdHintLeft = false;
     bool gate = false, stand = false, enemies = false, boss = false, complete = false;
     int frames = 0, goalAt = -1;
     while (frames++ < 20000 && scene_->playerSetting->levelNum < 5) {
       world_->Step();
       // The bot goes on from the complete panel within a few frames.
       if (!complete && scene_->completePanel->activeSelf()) complete = true, draw("sheet_6_complete.png");
+      if (frames == 60) holdHintLeft = !holdHint->activeInHierarchy();
       if (frames % 10 != 0) continue;
       draw(nullptr);
       if (!gate && shows(static_cast<GateManager*>(nullptr))) gate = true, draw("sheet_2_gate.png");
@@ -663,6 +755,7 @@ TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
       if (!scene_->player->isGoal) goalAt = -1;
       if (!boss && goalAt >= 0 && frames - goalAt >= 240) boss = true, draw("sheet_5_boss.png");
     }
+    EXPECT_TRUE(holdHintLeft) << "the hold hint stayed while the finger held";
     EXPECT_TRUE(gate && stand && enemies && boss && complete)
         << "moments met: gate " << gate << ", stand " << stand << ", enemies " << enemies << ", boss " << boss
         << ", complete " << complete;
@@ -687,6 +780,33 @@ TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
   EXPECT_LE(mostTriangles, 150000);
   RecordProperty("most_draw_calls", most);
   RecordProperty("most_triangles", mostTriangles);
+}
+
+// The panel titles and the sound control, in both its states, read against the plates behind
+// them: a contrast of at least 4.5 to 1, as for body text on screens.
+TEST_F(GameSceneRenderTest, PanelTitlesAndTheSoundControlReadAgainstTheirPlates) {
+  Build(save_);
+  world_->Load();
+  auto luminance = [](Vec3 c) {
+    auto lin = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(c.x) + 0.7152f * lin(c.y) + 0.0722f * lin(c.z);
+  };
+  auto contrast = [&](Vec3 a, Vec3 b) {
+    const float la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+  };
+  for (const char* panel : {"Complete", "Fail"}) {
+    const auto* heading = world_->scene().Find(std::string(panel) + " Heading")->GetComponent<platform::Text>();
+    const auto* ribbon = world_->scene().Find(std::string(panel) + " Ribbon")->GetComponent<platform::UiImage>();
+    EXPECT_GE(contrast(heading->color, ribbon->color), 4.5f) << panel << "'s title";
+  }
+  platform::GameObject* mute = world_->scene().Find("Mute");
+  for (int i = 0; i < 2; ++i) {
+    scene_->playerSetting->SaveSE();  // off, then on again
+    world_->Step();
+    const auto* label = mute->transform().GetChild(0)->gameObject().GetComponent<platform::Text>();
+    EXPECT_GE(contrast(label->color, mute->GetComponent<platform::UiImage>()->color), 4.5f) << label->text();
+  }
 }
 
 TEST_F(GameSceneRenderTest, DrawCallsStayWithinBudgetThroughLevelZero) {
