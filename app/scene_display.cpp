@@ -267,7 +267,7 @@ void SceneDisplay::FrameBoss() {
   }
   if (top < bottom) return;
 
-  // The least zoom out at which some turn fits every point; then the least turn at that zoom.
+  // The narrowest view at which some turn fits every point; then the least turn at that view.
   const float base = glm::radians(camera->fieldOfView) * 0.5f;
   auto fits = [&](float half, float& pitch, float& yaw) {
     const float t = std::tan(half), tx = aspect * t;
@@ -278,17 +278,20 @@ void SceneDisplay::FrameBoss() {
     yaw = std::clamp(0.0f, loY, hiY);
     return true;
   };
-  float pitch = 0, yaw = 0, half = base;
-  if (!fits(base, pitch, yaw)) {
-    float lo = base, hi = glm::radians(60.0f);
+  // Zooming in as far as kFramingZoomIn while the boss is far makes it bigger; everything kept
+  // still fits.
+  float pitch = 0, yaw = 0;
+  float lo = base * kFramingZoomIn, hi = glm::radians(60.0f);
+  if (!fits(lo, pitch, yaw)) {
     for (int i = 0; i < 24; ++i) {
       const float mid = 0.5f * (lo + hi);
       float p, y;
       (fits(mid, p, y) ? hi : lo) = mid;
     }
-    half = hi;
-    if (!fits(half, pitch, yaw)) return;
+    lo = hi;
   }
+  const float half = lo;
+  if (!fits(half, pitch, yaw)) return;
   // Positive x turns the view down, positive y to the right.
   camera->framingEuler = platform::Vec3(-glm::degrees(pitch), glm::degrees(yaw), 0) * ease;
   camera->framingFov = glm::degrees(2.0f * (base + (half - base) * ease));

@@ -74,6 +74,7 @@ class SceneDisplay : public platform::Component {
   static constexpr float kHintPeriod = 1.2f;  // seconds of one pulse of the hold hint
   static constexpr float kHoldHintWait = 0.8f;  // seconds without holding before the hint shows again
   static constexpr float kFramingEase = 0.8f;   // seconds the fight's framing takes to come in
+  static constexpr float kFramingZoomIn = 0.7f;  // the narrowest view, against play's field of view
   static constexpr platform::Vec3 kFramingLift{0, 1.7f, -1.2f};  // the fight's eye, from play's camera
   static constexpr platform::Vec3 kKnockedOutLift{0, 2.6f, -2.6f};  // and more once the crush has thrown the character
   // The boss's box about its feet (world units, its own axes): body, arms raised, horns and bar.
