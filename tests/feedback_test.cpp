@@ -301,13 +301,15 @@ TEST_F(FeedbackTest, TheBossGoesDownInASlowedExplosionAndTheWinPanelCountsTheCoi
   EXPECT_EQ(f.confettiShown(), 0);
 }
 
-// Two runs of the same seed and input, one without the feedback display: the same state digest
+// Two runs of the same seed and input, one without the feedback and the display: the same state digest
 // at every step, over two whole levels with the boss.
-TEST_F(FeedbackTest, TheGamePlaysTheSameWithAndWithoutTheFeedback) {
-  auto digests = [&](bool feedback) {
+TEST_F(FeedbackTest, TheGamePlaysTheSameWithAndWithoutTheFeedbackAndTheDisplay) {
+  // Without the looks: no feedback, and no display (the HUD, the boss fight's framing and marks).
+  auto digests = [&](bool looks) {
     Restart("", [&] {
-      if (feedback) return;
+      if (looks) return;
       world().scene().Find("Feedback")->SetActive(false);
+      world().scene().Find("Display")->SetActive(false);
       gs().gameManager->propHitListener = nullptr;
     });
     app::AutoplayBot bot(world(), gs(), app::BotOptions{});
