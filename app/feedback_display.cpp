@@ -94,7 +94,8 @@ void FeedbackDisplay::MakeLooks(platform::Scene& scene) {
     c.rect = &c.object->AddComponent<platform::UiRect>();
     c.rect->size = Vec2(56, 56);
     // A coin flies past a gate's value without blanking it.
-    c.object->AddComponent<platform::UiImage>(palette.gold, 1.0f, platform::UiImage::Style::Circle).rank = label_rank::kPopUp;
+    c.object->AddComponent<platform::UiImage>(palette.gold, 1.0f, platform::UiImage::Style::Circle).rank =
+        label_rank::kPopUp;
     GameObject& mark = scene.CreateObject("Flying Coin Mark", &c.object->transform());
     mark.AddComponent<platform::UiRect>().size = Vec2(30, 30);
     mark.AddComponent<platform::UiImage>(Vec3(0.85f, 0.6f, 0.1f), 1.0f, platform::UiImage::Style::Circle).rank =
@@ -548,7 +549,8 @@ void FeedbackDisplay::CollectBlockers() {
     if (p.z <= playerZ + 0.2f || p.z > playerZ + 60.0f) return;
     const auto* panel = g.GetChild(1)->gameObject().GetComponent<platform::MeshRenderer>();
     const float half = 0.5f * (panel ? panel->size.x : 1.6f) * g.lossyScale().x + 0.08f;
-    const Vec3 corners[4] = {p + Vec3(-half, 0, 0), p + Vec3(half, 0, 0), p + Vec3(-half, 2.05f, 0), p + Vec3(half, 2.05f, 0)};
+    const Vec3 corners[4] = {p + Vec3(-half, 0, 0), p + Vec3(half, 0, 0), p + Vec3(-half, 2.05f, 0),
+                             p + Vec3(half, 2.05f, 0)};
     add(corners, 4);
   };
   for (const platform::Transform* g : gates) {

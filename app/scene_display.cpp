@@ -117,8 +117,8 @@ void SceneDisplay::ShowHint() {
 // After the start tap the title's hint is gone; until the finger holds, this one says what to do.
 void SceneDisplay::ShowHoldHint() {
   if (!holdHint || !player) return;
-  const bool title = finger && finger->gameObject().activeInHierarchy() && platform::Ui::CanvasOf(finger->gameObject()) &&
-                     platform::Ui::CanvasOf(finger->gameObject())->isActiveAndEnabled();
+  const platform::Canvas* titleCanvas = finger ? platform::Ui::CanvasOf(finger->gameObject()) : nullptr;
+  const bool title = finger && finger->gameObject().activeInHierarchy() && titleCanvas && titleCanvas->isActiveAndEnabled();
   const bool run = !title && !player->isGoal && !player->isRush;
   const bool held = world().input().pointerHeld();
   if (!run) {
@@ -135,8 +135,10 @@ void SceneDisplay::ShowHoldHint() {
   if (holdHint->activeSelf() != show) holdHint->SetActive(show);
   if (!show) return;
   const float phase = float(std::fmod(world().unscaledTime(), double(kHintPeriod)) / kHintPeriod);
-  holdHint->transform().SetLocalScale(platform::Vec3(1.0f + 0.05f * std::sin(phase * 6.2831853f), 1.0f + 0.05f * std::sin(phase * 6.2831853f), 1.0f));
-  if (holdFinger) holdFinger->transform().SetLocalScale(platform::Vec3(1.0f - 0.16f * std::abs(std::cos(phase * 3.14159265f))));
+  const float pulse = 1.0f + 0.05f * std::sin(phase * 6.2831853f);
+  holdHint->transform().SetLocalScale(platform::Vec3(pulse, pulse, 1.0f));
+  if (holdFinger)
+    holdFinger->transform().SetLocalScale(platform::Vec3(1.0f - 0.16f * std::abs(std::cos(phase * 3.14159265f))));
 }
 
 void SceneDisplay::ShowBoss() {
@@ -197,7 +199,8 @@ void SceneDisplay::ShowBossMarks() {
     if (landing_->gameObject().activeSelf() != mark) landing_->gameObject().SetActive(mark);
     if (mark) {
       const float phase = float(std::fmod(world().unscaledTime(), 0.6) / 0.6);
-      landing_->SetLocalScale(platform::Vec3(1.0f + 0.07f * std::sin(phase * 6.2831853f), 1, 1.0f + 0.07f * std::sin(phase * 6.2831853f)));
+      const float pulse = 1.0f + 0.07f * std::sin(phase * 6.2831853f);
+      landing_->SetLocalScale(platform::Vec3(pulse, 1, pulse));
     }
   }
 }
@@ -245,7 +248,8 @@ void SceneDisplay::FrameBoss() {
   // From higher and farther back than play's low camera, so the ground under the boss shows.
   camera->framingOffset = kFramingLift * ease + kKnockedOutLift * (d * d * (3 - 2 * d));
   const platform::Vec3 eye = cam.position() + camera->framingOffset;
-  const platform::Quat bossTurn = boss->gameObject().activeInHierarchy() ? boss->transform().rotation() : platform::Quat(1, 0, 0, 0);
+  const platform::Quat bossTurn =
+      boss->gameObject().activeInHierarchy() ? boss->transform().rotation() : platform::Quat(1, 0, 0, 0);
   float top = -1e9f, bottom = 1e9f, left = 1e9f, right = -1e9f;
   auto keep = [&](platform::Vec3 world) {
     const platform::Vec3 v = toCamera * (world - eye);

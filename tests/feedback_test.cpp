@@ -301,8 +301,8 @@ TEST_F(FeedbackTest, TheBossGoesDownInASlowedExplosionAndTheWinPanelCountsTheCoi
   EXPECT_EQ(f.confettiShown(), 0);
 }
 
-// Two runs of the same seed and input, one without the feedback and the display: the same state digest
-// at every step, over two whole levels with the boss.
+// Two runs of the same seed and input, one without the feedback and the display: the same state
+// digest at every step, over two whole levels with the boss.
 TEST_F(FeedbackTest, TheGamePlaysTheSameWithAndWithoutTheFeedbackAndTheDisplay) {
   // Without the looks: no feedback, and no display (the HUD, the boss fight's framing and marks).
   auto digests = [&](bool looks) {
