@@ -2,7 +2,12 @@
 // the character when its power, fire rate or range changes; coins fly from a pickup to the coin
 // counter; props a fireball hits flash white; the camera shakes on a knock-back; a burst marks
 // each pickup; the win panel throws confetti and counts up the coins of the level; the boss goes
-// down in a large explosion, a slow-motion beat of its effects and a heavy shake.
+// apart where it stands, its pieces falling to the ground, in a large explosion at its body, a
+// slow-motion beat of its effects and a heavy shake, all from the frame of the last hit.
+//
+// Pop-ups have the lowest rank of the labels: they slide down out of the way of the gates ahead
+// and of the character's level label, a change of the same kind while one still shows adds to it
+// (so "+5 RATE" and "-5 RATE" never stack), and a dark rim keeps them readable on any gate.
 //
 // Like SceneDisplay it runs after every update of the frame and only changes looks: it watches
 // the game's state, and hears of the one event that leaves no state behind (a fireball hitting a
@@ -11,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "flow/game_manager.h"
 #include "platform/math.h"
@@ -37,7 +43,8 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
   static constexpr int kPopUps = 6;
   static constexpr int kFlyingCoins = 10;
   static constexpr int kCoinsPerPickup = 5;
-  static constexpr int kConfetti = 48;
+  static constexpr int kConfetti = 96;
+  static constexpr int kDebris = 40;  // pieces the boss breaks into, one per mesh at most
   static constexpr int kFlashes = 12;
   static constexpr int kFlashMeshes = 32;  // parts of one prop that flash; more stay as they are
   static constexpr int kBursts = 4;
@@ -56,6 +63,9 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
   static constexpr float kSlowSpeed = 0.2f;
   static constexpr float kConfettiTime = 2.6f;
   static constexpr float kCountUpTime = 0.8f;
+  static constexpr float kPopUpMerge = 0.55f;  // seconds a pop-up takes further changes of its kind
+  static constexpr float kDebrisGravity = 30.0f;
+  static constexpr float kDebrisTime = 5.0f;  // seconds the pieces lie before they go
   static constexpr std::int32_t kAfterUpdateOrder = 9000;  // with SceneDisplay, after the game
 
   // What it watches (any may be null; that part then shows nothing).
@@ -67,6 +77,13 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
   platform::Transform* camera = nullptr;               // the shakes' camera
   platform::UiRect* coinTarget = nullptr;              // where flying coins land (the coin icon)
   platform::Transform* coinCounter = nullptr;          // bumps with the icon when coins land
+  // What pop-ups keep clear of: the gates ahead (gate containers, or gates), the labels of the
+  // props under the containers in labelledProps (stands and fuel), and the character's label.
+  std::vector<const platform::Transform*> gates;
+  std::vector<const platform::Transform*> labelledProps;
+  const platform::UiRect* runnerLabel = nullptr;
+  // The boss's meshes, copied into the falling pieces at its defeat.
+  std::vector<const platform::MeshRenderer*> bossMeshes;
 
   // The colours of the numbers and bursts: the game's own.
   struct Palette {
@@ -88,6 +105,8 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
     bool shown;
     const char* text;
     platform::Vec3 color;
+    platform::Vec2 position;  // UI units from the screen's centre
+    platform::Vec2 size;      // of its glyphs, about
   };
   PopUpView popUp(int i) const;
   int coinsInFlight() const;
@@ -99,6 +118,8 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
   const platform::Text* earnedText() const { return earnedText_; }
   const std::array<platform::ParticleEffect*, 3>& bossExplosion() const { return bossBoom_; }
   const std::array<platform::ParticleEffect*, kBursts>& bursts() const { return bursts_; }
+  int debrisShown() const;
+  platform::Vec3 debrisPosition(int i) const;  // of the i-th piece shown
   float effectSpeed() const { return effectSpeed_; }
 
  protected:
@@ -114,6 +135,15 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
     platform::FadingGroup* fade = nullptr;
     platform::Vec2 from{0, 0};
     float age = 0;
+    float drop = 0;  // UI units it has slid down out of the way
+    int kind = -1;   // 0 power, 1 fire rate, 2 range; -1 a pop-up that never merges
+    long value = 0;
+  };
+  struct Piece {
+    platform::GameObject* object = nullptr;
+    platform::MeshRenderer* mesh = nullptr;
+    platform::Vec3 velocity{0, 0, 0}, axis{0, 1, 0};
+    float spin = 0, rest = 0;  // degrees a second; the height of its centre when it lies
   };
   struct Coin {
     platform::GameObject* object = nullptr;
@@ -127,7 +157,7 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
     platform::UiRect* rect = nullptr;
     platform::UiImage* image = nullptr;
     platform::Vec2 position{0, 0}, velocity{0, 0};
-    float width = 0, spin = 0, phase = 0;
+    float width = 0, height = 0, spin = 0, phase = 0;
   };
   struct Flash {
     platform::ObjectHandle prop;
@@ -146,7 +176,13 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
   void WatchKnockBack();
   void WatchBoss();
   void WatchWin();
-  void ShowPopUp(const char* text, platform::Vec3 color);
+  void ShowPopUp(const char* text, platform::Vec3 color, int kind = -1, long value = 0);
+  void ShowChange(int kind, long change);
+  void BreakBoss();
+  void AnimateDebris(float dt);
+  // The boxes pop-ups keep clear of, UI units from the centre (lo, hi), into blockers_.
+  void CollectBlockers();
+  static platform::Vec2 PopUpSize(const PopUp& p);
   void Burst(platform::Vec3 color);
   void Shake(float time, float amplitude);
   void AnimatePopUps(float dt);
@@ -165,6 +201,13 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
   std::array<Flash, kFlashes> flashes_{};
   std::array<platform::ParticleEffect*, kBursts> bursts_{};
   std::array<platform::ParticleEffect*, 3> bossBoom_{};
+  std::array<Piece, kDebris> debris_{};
+  float debrisLeft_ = 0;
+  struct Box {
+    platform::Vec2 lo, hi;
+  };
+  std::array<Box, 96> blockers_{};
+  int blockerCount_ = 0;
   platform::Transform* popUpLayer_ = nullptr;
   platform::Text* earnedText_ = nullptr;
   int nextPopUp_ = 0, nextBurst_ = 0, nextFlash_ = 0;
@@ -175,6 +218,7 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
   std::uint16_t power_ = 0;
   float fireRate_ = 0, fireDis_ = 0;
   bool triple_ = false;
+  int form_ = -1;
   int allies_ = 0;
   std::int32_t coin_ = 0, levelStartCoin_ = 0;
   bool knockedBack_ = false, defeated_ = false, won_ = false;

@@ -73,6 +73,8 @@ constexpr std::uint16_t kPropPool = 40;
 constexpr float kTrackBack = -kLongestTrack - 15, kTrackFront = 45;
 constexpr float kTrackLength = kTrackFront - kTrackBack, kTrackMiddle = (kTrackFront + kTrackBack) / 2;
 constexpr float kProgressWidth = 360;  // the HUD's progress bar, in UI units
+constexpr float kPromptBottom = 340;  // UI units below the top edge that the HUD and, in the boss fight,
+                                      // "TAP TO SHOOT!" take (its pulse included)
 // Points of the screen the HUD and the settings keep their distance from.
 const Vec2 kTop{0.5f, 1.0f};
 const Vec2 kTopLeft{0.0f, 1.0f};
@@ -106,6 +108,9 @@ struct SceneBuilder {
   BossParts bossParts{};
   platform::Text* levelText = nullptr;
   platform::UiRect* progressFill = nullptr;
+  GameObject* arch = nullptr;               // the finish arch, out of the boss fight's view
+  GameObject* holdHint = nullptr;           // the run's "hold to run" hint
+  platform::UiRect* holdFinger = nullptr;
 
   // ---- helpers ----
 
@@ -154,6 +159,7 @@ struct SceneBuilder {
     auto& t = text.AddComponent<platform::Text>();
     t.SetText(label);
     t.fontSize = size.y * 0.45f;
+    t.outline = 0.05f;
     return button;
   }
 
@@ -200,13 +206,20 @@ struct SceneBuilder {
     return set;
   }
 
-  // A result panel with its heading, hidden until the level ends.
+  // A result panel with its heading, hidden until the level ends: a dark plate with a ribbon of
+  // the result's colour across its top, the heading in white on it.
   GameObject& Panel(const std::string& name, const std::string& heading, Vec3 color) {
     GameObject& p = Obj(name, &ui->transform());
     auto& r = p.AddComponent<platform::UiRect>();
     r.size = Vec2(860, 700);
-    p.AddComponent<platform::UiImage>(color * 0.35f, 0.92f);
-    MakeText(p.transform(), name + " Heading", heading, Vec2(0, 180), Vec2(800, 160), 96, color);
+    p.AddComponent<platform::UiImage>(Vec3(0.1f, 0.11f, 0.15f), 0.94f);
+    GameObject& ribbon = Obj(name + " Ribbon", &p.transform());
+    auto& ribbonRect = ribbon.AddComponent<platform::UiRect>();
+    ribbonRect.anchoredPosition = Vec2(0, 200);
+    ribbonRect.size = Vec2(900, 170);
+    ribbon.AddComponent<platform::UiImage>(color * 0.6f, 1.0f);  // dark enough for white text
+    auto& title = MakeText(p.transform(), name + " Heading", heading, Vec2(0, 200), Vec2(820, 160), 92);
+    title.outline = 0.06f;
     p.SetActive(false);
     return p;
   }
@@ -371,6 +384,7 @@ struct SceneBuilder {
     auto& lvText = lvLabel.AddComponent<platform::Text>();
     lvText.SetText("Lv.1");
     lvText.fontSize = 40;
+    lvText.rank = label_rank::kRunner;
     player->lvNum = &lvText;
     GameObject& lvDown = Obj("Level Down", &levelCanvas.transform());
     lvDown.AddComponent<platform::UiRect>().size = Vec2(220, 80);
@@ -384,6 +398,7 @@ struct SceneBuilder {
     lvDownLabel.SetText("OUCH!");
     lvDownLabel.fontSize = 56;
     lvDownLabel.color = kBad;
+    lvDownLabel.rank = label_rank::kRunner;
     player->lvDown = &lvDownGroup;
   }
 
@@ -397,10 +412,12 @@ struct SceneBuilder {
     coins->gameObject().AddComponent<TextManager>();
     MakeHud();
     MakeTitle();
-    // High on the screen, above the boss and well clear of the character below it.
+    MakeHoldHint();
+    // Under the HUD, in the band that the boss fight's framing keeps clear of the boss.
     GameObject& tapShoot = Obj("Tap Shoot", &ui->transform());
-    tapShoot.AddComponent<platform::UiRect>().anchoredPosition = Vec2(0, 600);
-    MakeText(tapShoot.transform(), "Tap Shoot Text", "TAP TO SHOOT!", Vec2(0, 0), Vec2(800, 120), 80, Vec3(1, 0.8f, 0.3f));
+    Anchor(tapShoot.AddComponent<platform::UiRect>(), kTop, Vec2(0, -255));
+    MakeText(tapShoot.transform(), "Tap Shoot Text", "TAP TO SHOOT!", Vec2(0, 0), Vec2(800, 120), 80, Vec3(1, 0.8f, 0.3f))
+        .outline = 0.06f;
     tapShoot.SetActive(false);
     player->tapShoot = &tapShoot.transform();
     gs.completePanel = &Panel("Complete", "LEVEL COMPLETE", kGood);
@@ -471,6 +488,7 @@ struct SceneBuilder {
     }
     // The arch stands tall enough to frame the boss from the boss-phase camera.
     GameObject& arch = Obj("Finish Arch", &stage->transform(), Vec3(0, 0, -2.0f));
+    this->arch = &arch;
     for (float side : {-1.0f, 1.0f})
       Obj("Arch Post", &arch.transform(), Vec3(side * 2.7f, 3.0f, 0))
           .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.9f, 0.3f, 0.2f), Vec3(0.3f, 6.0f, 0.3f), 0.2f);
@@ -502,6 +520,12 @@ struct SceneBuilder {
     d.hint = &hint->transform();
     d.soundText = sound->gameObject().GetComponentInChildren<platform::Text>();
     d.soundPlate = sound->GetComponent<platform::UiImage>();
+    d.camera = camera;
+    d.hudBottom = kPromptBottom;
+    CollectMeshes(arch->transform(), d.archMeshes);
+    d.holdHint = holdHint;
+    d.holdFinger = holdFinger;
+    d.MakeLooks(scene);
     gs.display = &d;
   }
 
@@ -519,29 +543,59 @@ struct SceneBuilder {
     if (GameObject* icon = scene.Find("Coin Icon")) f.coinTarget = icon->GetComponent<platform::UiRect>();
     f.coinCounter = &coins->transform();
     f.palette = {kGood, kBad, kBlue, Vec3(0.95f, 0.55f, 0.15f), kGold};
+    f.gates = {&gs.gateContainer->transform(), gs.gateTriple};
+    f.labelledProps = {&gs.itemContainer->transform()};
+    if (player->lvNum) f.runnerLabel = player->lvNum->GetComponent<platform::UiRect>();
+    f.bossMeshes.assign(bossParts.meshes.begin(), bossParts.meshes.end());
     f.MakeLooks(scene);
     gameManager->propHitListener = &f;
   }
 
+  static void CollectMeshes(Transform& t, std::vector<platform::MeshRenderer*>& out) {
+    if (auto* m = t.gameObject().GetComponent<platform::MeshRenderer>()) out.push_back(m);
+    for (Transform* c : t.children()) CollectMeshes(*c, out);
+  }
+
+  // The title: the logo on a backing of its own up top, and the texts and the finger below the
+  // character, clear of its body.
   void MakeTitle() {
     titleObject = &Obj("Title", &ui->transform());
     gs.title = &titleObject->AddComponent<platform::Canvas>();
     titleObject->AddComponent<platform::UiRect>().Stretch();
     Transform& title = titleObject->transform();
     // Kept below the title's controls at the top, whatever the screen's shape.
-    Anchor(MakeText(title, "Title Text", "BLAZE RUN", Vec2(0), Vec2(900, 200), 130, Vec3(1, 0.6f, 0.2f)), kTop,
-           Vec2(0, -540));
-    hint = &MakeText(title, "Hint Text", "HOLD TO RUN, DRAG TO STEER", Vec2(0, -420), Vec2(1000, 100), 52);
+    GameObject& logo = Obj("Logo", &title);
+    auto& logoRect = logo.AddComponent<platform::UiRect>();
+    logoRect.size = Vec2(860, 210);
+    Anchor(logoRect, kTop, Vec2(0, -450));
+    logo.AddComponent<platform::UiImage>(Vec3(0.1f, 0.11f, 0.16f), 0.8f);
+    MakeText(logo.transform(), "Title Text", "BLAZE RUN", Vec2(0), Vec2(840, 200), 130, Vec3(1, 0.6f, 0.2f)).outline =
+        0.04f;
+    hint = &MakeText(title, "Hint Text", "HOLD TO RUN, DRAG TO STEER", Vec2(0, -700), Vec2(1000, 100), 50);
+    hint->outline = 0.06f;
     GameObject& fingerObject = Obj("Finger", &title);
     finger = &fingerObject.AddComponent<platform::UiRect>();
-    finger->anchoredPosition = Vec2(0, -600);
+    finger->anchoredPosition = Vec2(0, -820);
     finger->size = Vec2(110, 110);
     fingerObject.AddComponent<platform::UiImage>(Vec3(1, 0.9f, 0.8f), 0.95f, platform::UiImage::Style::Circle);
     // The full-screen tap control: the last child, so it lies on top of the title's texts.
     GameObject& tapArea = Obj("Tap To Start", &title);
     tapArea.AddComponent<platform::UiRect>().Stretch();
     gs.tapToStart = &tapArea.AddComponent<platform::Button>();
-    MakeText(tapArea.transform(), "Tap Text", "TAP TO START", Vec2(0, -250), Vec2(800, 110), 72);
+    MakeText(tapArea.transform(), "Tap Text", "TAP TO START", Vec2(0, -585), Vec2(800, 110), 76).outline = 0.06f;
+  }
+
+  // The run's hint after the start tap, until the finger holds (SceneDisplay shows it).
+  void MakeHoldHint() {
+    holdHint = &Obj("Hold Hint", &ui->transform());
+    holdHint->AddComponent<platform::UiRect>().anchoredPosition = Vec2(0, -640);
+    MakeText(holdHint->transform(), "Hold Hint Text", "HOLD TO RUN", Vec2(0, 0), Vec2(800, 110), 76).outline = 0.06f;
+    GameObject& fingerObject = Obj("Hold Finger", &holdHint->transform());
+    holdFinger = &fingerObject.AddComponent<platform::UiRect>();
+    holdFinger->anchoredPosition = Vec2(0, -150);
+    holdFinger->size = Vec2(110, 110);
+    fingerObject.AddComponent<platform::UiImage>(Vec3(1, 0.9f, 0.8f), 0.95f, platform::UiImage::Style::Circle);
+    holdHint->SetActive(false);
   }
 
   // The object tagged GameController with the flow components and the two general sound sources.

@@ -39,7 +39,7 @@ GameObject& Part(platform::Scene& s, GameObject& parent, const char* name, Shape
 
 // A world label `width` world units wide at most: longer text shrinks to fit it.
 platform::Text& Label(platform::Scene& s, GameObject& owner, Vec3 pos, const std::string& text, float fontSize,
-                      Vec3 color = Vec3(1), float width = 2.4f) {
+                      int rank, Vec3 color = Vec3(1), float width = 2.4f) {
   GameObject& canvas = s.CreateObject("Label Canvas", &owner.transform());
   canvas.transform().SetLocalPosition(pos);
   canvas.transform().SetLocalScale(Vec3(0.01f));
@@ -51,6 +51,7 @@ platform::Text& Label(platform::Scene& s, GameObject& owner, Vec3 pos, const std
   t.SetText(text);
   t.fontSize = fontSize;
   t.color = color;
+  t.rank = rank;
   return t;
 }
 
@@ -170,7 +171,7 @@ void PoseFigure(platform::Animator& a, const std::string& state, float t) {
   if (!j.body) return;
   const float phase = t * 6.2831853f, once = std::sin(std::min(t, 1.0f) * 3.14159f);
   float bob = 0, lean = 0, tilt = 0, twist = 0;
-  float armL = 0, armR = 0, sideL = 8, sideR = 8, legL = 0, legR = 0;
+  float armL = 0, armR = 0, sideL = 8, sideR = 8, legL = 0, legR = 0, spread = 0, headTurn = 0;
   if (state == anim_state::kRun || state == anim_state::kRush) {
     bob = 0.06f * std::abs(std::sin(phase));
     lean = 12;
@@ -187,16 +188,22 @@ void PoseFigure(platform::Animator& a, const std::string& state, float t) {
     bob = 0.2f * std::abs(std::sin(phase));
     sideL = sideR = 150 + 15 * std::sin(phase * 2);
   } else if (state == anim_state::kDeath) {
-    lean = -85 * std::min(1.0f, t * 2);
-    sideL = sideR = 60 * std::min(1.0f, t * 2);
-    legL = legR = -lean * 0.2f;
+    // Knocked out: the blast lays the body on its back, so the figure stays straight in itself,
+    // arms flung wide, legs apart, head to one side.
+    const float k = std::min(1.0f, t * 3);
+    lean = -8 * k;
+    sideL = sideR = 105 * k;
+    armL = armR = 20 * k;
+    spread = 18 * k;
+    headTurn = 30 * k;
   } else if (state == anim_state::kHit) {
     lean = -25 * once;
     sideL = sideR = 40 + 30 * once;
     armL = armR = -40 * once;
   } else if (state == anim_state::kSpin) {
-    twist = 360 * t;
-    sideL = sideR = 80;
+    // A power-up: arms thrown up and out, standing tall (the player's tween turns the model).
+    sideL = sideR = 140;
+    bob = 0.08f;
   } else {
     bob = 0.015f * std::sin(phase);
     armL = 4 * std::sin(phase), armR = -armL;
@@ -209,7 +216,7 @@ void PoseFigure(platform::Animator& a, const std::string& state, float t) {
     part->SetLocalRotation(q * platform::QuatFromEuler(euler));
   };
   place(j.body, Vec3(0, kBodyY, 0), Vec3(0));
-  place(j.head, Vec3(0, kHeadY, 0), Vec3(0));
+  place(j.head, Vec3(0, kHeadY, 0), Vec3(0, headTurn, 0));
   place(j.extra, Vec3(0, kHipY, 0), Vec3(0));
   const Vec3 eulerL(-armL, 0, -sideL), eulerR(-armR, 0, sideR);
   place(j.armL, Vec3(-kShoulderX, kShoulderY, 0), eulerL);
@@ -224,7 +231,7 @@ void PoseFigure(platform::Animator& a, const std::string& state, float t) {
   auto leg = [&](platform::Transform* l, float x, float swing) {
     if (!l) return;
     if (fallen) {
-      place(l, Vec3(x, kHipY, 0), Vec3(swing, 0, 0));
+      place(l, Vec3(x, kHipY, 0), Vec3(swing, 0, x < 0 ? -spread : spread));
     } else {
       l->SetLocalPosition(Vec3(x, kHipY + bob, 0));
       l->SetLocalRotation(platform::QuatFromEuler(Vec3(swing, 0, 0)));
@@ -460,13 +467,14 @@ GameObject& MakeBoss(platform::Scene& s, BossParts& parts) {
          Vec3(0.6f * x, 6.8f, 0)).transform().SetLocalEulerAngles(Vec3(0, 0, -25.0f * x));
   }
   Part(s, root, "Mouth", Shape::Box, Vec3(0.15f, 0.05f, 0.1f), Vec3(0.7f, 0.14f, 0.1f), Vec3(0, 5.55f, -0.66f));
-  // The hit-point bar above the head, facing the camera.
-  parts.hpWidth = 3.4f;
-  GameObject& bar = Part(s, root, "HP Bar", Shape::Box, Vec3(0.08f, 0.06f, 0.1f), Vec3(3.6f, 0.42f, 0.1f),
-                         Vec3(0, 7.7f, 0), 1.0f);
+  // The hit-point bar above the head, facing the camera: long and thick enough to read from the
+  // far end of the arena, a bright fill in a dark frame.
+  parts.hpWidth = 4.3f;
+  GameObject& bar = Part(s, root, "HP Bar", Shape::Box, Vec3(0.05f, 0.04f, 0.07f), Vec3(4.6f, 0.72f, 0.1f),
+                         Vec3(0, 7.75f, 0), 1.0f);
   GameObject& fillRoot = s.CreateObject("HP Fill Root", &bar.transform());
   fillRoot.transform().SetLocalPosition(Vec3(-parts.hpWidth * 0.5f, 0, -0.07f));
-  Part(s, fillRoot, "HP Fill", Shape::Box, Vec3(0.95f, 0.15f, 0.12f), Vec3(1.0f, 0.28f, 0.06f), Vec3(0.5f, 0, 0), 0.9f);
+  Part(s, fillRoot, "HP Fill", Shape::Box, Vec3(1.0f, 0.2f, 0.15f), Vec3(1.0f, 0.5f, 0.06f), Vec3(0.5f, 0, 0), 0.9f);
   parts.hpFill = &fillRoot.transform();
   fillRoot.transform().SetLocalScale(Vec3(parts.hpWidth, 1, 1));
   Trigger(root, Shape::Box, Vec3(3.2f, 4.4f, 2.0f), Vec3(0, 2.2f, 0));
@@ -504,7 +512,7 @@ GameObject& MakeGate(platform::Scene& s, const std::string& name, GateType type,
   root.SetTag(tag::kGate);
   // Child 0 carries the label's canvas, its child 0 the text.
   // The label keeps a margin inside the posts.
-  Label(s, root, Vec3(0, 1.2f, -0.08f), label, 80, Vec3(1), width - 0.25f);
+  Label(s, root, Vec3(0, 1.2f, -0.08f), label, 80, label_rank::kGate, Vec3(1), width - 0.25f);
   Part(s, root, "Panel", Shape::Box, color, Vec3(width, 1.8f, 0.06f), Vec3(0, 0.9f, 0), 0.35f);
   Part(s, root, "Post L", Shape::Box, color * 0.6f, Vec3(0.1f, 2.0f, 0.1f), Vec3(-width * 0.5f, 1.0f, 0));
   Part(s, root, "Post R", Shape::Box, color * 0.6f, Vec3(0.1f, 2.0f, 0.1f), Vec3(width * 0.5f, 1.0f, 0));
@@ -515,7 +523,7 @@ GameObject& MakeGate(platform::Scene& s, const std::string& name, GateType type,
 
 GameObject& MakeStand(platform::Scene& s) {
   GameObject& root = s.CreateObject("Stand");
-  auto& text = Label(s, root, Vec3(0, 1.25f, -0.35f), "0", 90);
+  auto& text = Label(s, root, Vec3(0, 1.25f, -0.35f), "0", 90, label_rank::kProp);
   Part(s, root, "Pedestal", Shape::Box, Vec3(0.55f, 0.4f, 0.3f), Vec3(1.0f, 0.5f, 0.6f), Vec3(0, 0.25f, 0))
       .GetComponent<platform::MeshRenderer>()->castsShadow = true;
   Part(s, root, "Cage", Shape::Box, Vec3(0.75f, 0.6f, 0.4f), Vec3(0.9f, 0.06f, 0.5f), Vec3(0, 1.0f, 0));
@@ -527,7 +535,7 @@ GameObject& MakeStand(platform::Scene& s) {
 GameObject& MakeFuel(platform::Scene& s) {
   GameObject& root = s.CreateObject("Fuel");
   root.SetTag(tag::kFuel);
-  auto& text = Label(s, root, Vec3(0, 0.95f, -0.2f), "Lv0", 70, Vec3(1, 0.95f, 0.5f));
+  auto& text = Label(s, root, Vec3(0, 0.95f, -0.2f), "Lv0", 70, label_rank::kProp, Vec3(1, 0.95f, 0.5f));
   Part(s, root, "Canister", Shape::Cylinder, Vec3(1.0f, 0.45f, 0.1f), Vec3(0.4f, 0.6f, 0.4f), Vec3(0, 0.35f, 0), 0.6f)
       .GetComponent<platform::MeshRenderer>()->castsShadow = true;
   root.AddComponent<FuelManager>().disp = &text;

@@ -18,6 +18,15 @@ class PlayerSetting;
 
 namespace app {
 
+// The ranks of labels where they meet on screen (platform::Text::rank): a choice the player must
+// read comes first, then what the player aims at, then the character's own level, then pop-ups.
+namespace label_rank {
+constexpr int kGate = 4;
+constexpr int kProp = 3;  // stands and fuel
+constexpr int kRunner = 2;
+constexpr int kPopUp = 1;
+}  // namespace label_rank
+
 // One form of the character (0 to 4): children 0 body, 1 head, 2 hands (tagged tag::kHand),
 // 3 flame (its child 0 a second effect), 4 launch point.
 platform::GameObject& MakeCharacter(platform::Scene& scene, int form);

@@ -26,6 +26,8 @@ class BossManager : public platform::Component {
   static constexpr std::int32_t kPartStep = 100;  // hit points lost per broken part
   static constexpr int kDamageByForm[5] = {3, 5, 10, 30, 50};
   static constexpr std::uint8_t kAimIndex[20] = {0, 1, 2, 8, 8, 3, 10, 12, 4, 5, 6, 8, 9, 9, 7, 11, 11, 12, 13, 13};
+  // Where the jump ends, in world space: the crush lands here, before the character.
+  static constexpr platform::Vec3 kLandingPoint{0, 0, 3};
 
   std::int32_t hp = kFullHp;
   std::vector<platform::GameObject*> parts;    // armour, broken off in order

@@ -421,7 +421,7 @@ struct Renderer::Impl {
     LabelBox box;
   };
   std::vector<PendingLabel> pending;
-  std::vector<LabelBox> shown;
+  std::vector<LabelBox> shown, leftOut;
   // The boxes of the frame's screen texts and plates (those smaller than half the screen), in
   // frame pixels: no world label draws across one.
   std::vector<LabelBox> screenBoxes;
@@ -587,6 +587,7 @@ void Renderer::Impl::ReserveScratch() {
   glyphs.reserve(256);
   pending.reserve(256);
   shown.reserve(256);
+  leftOut.reserve(256);
   screenBoxes.reserve(256);
 }
 
@@ -637,11 +638,21 @@ void Renderer::Impl::AddText(std::vector<SpriteVertex>& out, const Transform* sp
   const float x0 = r.x + r.w * 0.5f - width * s.x * 0.5f;
   const float y0 = r.y + r.h * 0.5f - (font->ascent() + font->descent()) * s.y * 0.5f;
   const glm::vec4 none{0, 0, 0, 0};
-  // A soft dark copy under the text keeps it readable over the bright scene.
+  // A soft dark copy under the text keeps it readable over the bright scene; an outlined text
+  // has eight copies of its rim colour round it first, which read on any background.
   const Vec2 off = text.fontSize * glm::abs(scale) * 0.045f;
-  for (int pass = 0; pass < 2; ++pass) {
-    const glm::vec4 color = pass == 0 ? glm::vec4(0, 0, 0, 0.45f * alpha) : glm::vec4(text.color, alpha);
-    const float dx = pass == 0 ? off.x : 0.0f, dy = pass == 0 ? -off.y : 0.0f;
+  const Vec2 rim = text.fontSize * glm::abs(scale) * text.outline;
+  static constexpr float kRing[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
+  const int rimPasses = text.outline > 0 ? 8 : 0;
+  for (int pass = -rimPasses; pass < 2; ++pass) {
+    glm::vec4 color = pass == 0 ? glm::vec4(0, 0, 0, 0.45f * alpha) : glm::vec4(text.color, alpha);
+    float dx = pass == 0 ? off.x : 0.0f, dy = pass == 0 ? -off.y : 0.0f;
+    if (pass < 0) {
+      color = glm::vec4(text.outlineColor, alpha);
+      dx = kRing[pass + 8][0] * rim.x, dy = kRing[pass + 8][1] * rim.y;
+    } else if (pass == 0 && rimPasses > 0) {
+      dx *= 1.6f, dy *= 1.6f;
+    }
     for (const Font::Quad& q : glyphs) {
       auto vert = [&](float x, float y, float uu, float vv) {
         const Vec3 local{x0 + x * s.x + dx, y0 + y * s.y + dy, 0};
@@ -688,6 +699,7 @@ void Renderer::Impl::Collect(World& world, const glm::mat4& view, RenderStats& s
   screen.clear();
   pending.clear();
   shown.clear();
+  leftOut.clear();
   screenBoxes.clear();
 
   struct Ctx {
@@ -805,7 +817,7 @@ void Renderer::Impl::CollectUi(const GameObject& o, const UiParts& parts, Ui& ui
   if (image) {
     AddPlate(screen, nullptr, r, glm::vec4(image->color, image->alpha * alpha), image->style, 1.0f);
     // A backdrop over the whole screen leaves the scene to be seen; a panel or a bar does not.
-    if (small && image->alpha > 0) screenBoxes.push_back({r.x * fx, r.y * fy, r.w * fx, r.h * fy, alpha, &o});
+    if (small && image->alpha > 0) screenBoxes.push_back({r.x * fx, r.y * fy, r.w * fx, r.h * fy, alpha, &o, image->rank});
   } else if (parts.button && small) {
     // A control with no plate of its own gets the default one (full-screen tap areas stay clear).
     AddPlate(screen, nullptr, r, glm::vec4(kButtonPlate, alpha), UiImage::Style::Rounded, 1.0f);
@@ -816,7 +828,7 @@ void Renderer::Impl::CollectUi(const GameObject& o, const UiParts& parts, Ui& ui
     const Vec2 s = parts.text->fontSize * glm::abs(layout.scale) / font->pixelHeight();
     const float w = font->Measure(parts.text->text()) * s.x, h = (font->ascent() - font->descent()) * s.y;
     const Vec2 c{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
-    screenBoxes.push_back({(c.x - w * 0.5f) * fx, (c.y - h * 0.5f) * fy, w * fx, h * fy, alpha, &o});
+    screenBoxes.push_back({(c.x - w * 0.5f) * fx, (c.y - h * 0.5f) * fy, w * fx, h * fy, alpha, &o, parts.text->rank});
   }
 }
 
@@ -831,6 +843,11 @@ constexpr float kLabelMinHeight = 9.0f;
 constexpr float kLabelPassedNear = 2.5f, kLabelPassedFar = 3.5f;
 // Room kept between two labels' boxes on screen, in pixels.
 constexpr float kLabelGap = 2.0f;
+// A label fades out over this part of the frame's width before its box reaches an edge, so none
+// is ever cut by the edge.
+constexpr float kLabelEdgeFade = 0.05f;
+// A label fainter than this is drawn but claims no room: a fading label never blanks another.
+constexpr float kLabelClaims = 0.5f;
 
 }  // namespace
 
@@ -855,31 +872,42 @@ void Renderer::Impl::AddWorldLabel(const Transform& space, Ui::ScreenRect r, con
     lo[0] = std::min(lo[0], px), hi[0] = std::max(hi[0], px);
     lo[1] = std::min(lo[1], py), hi[1] = std::max(hi[1], py);
   }
-  box = {lo[0], lo[1], hi[0] - lo[0], hi[1] - lo[1], alpha, &text.gameObject()};
+  box = {lo[0], lo[1], hi[0] - lo[0], hi[1] - lo[1], alpha, &text.gameObject(), text.rank};
   const glm::vec4 centre = viewProj * glm::vec4(space.TransformPoint(Vec3(c, 0)), 1.0f);
   pending.push_back({&space, r, &text, scale, centre.w, box});
 }
 
-// Nearest first: each label is drawn unless its box meets one already drawn; far and tiny ones fade.
+// Highest rank first, nearest first within a rank: each label is drawn unless its box meets one
+// already drawn (so a lower rank gives way to a higher one, never the reverse); far, tiny and
+// passing labels fade, and so do labels nearing the frame's edge.
 void Renderer::Impl::ResolveLabels(RenderStats& stats) {
-  std::sort(pending.begin(), pending.end(), [](const PendingLabel& a, const PendingLabel& b) { return a.depth < b.depth; });
+  std::sort(pending.begin(), pending.end(), [](const PendingLabel& a, const PendingLabel& b) {
+    return a.box.rank != b.box.rank ? a.box.rank > b.box.rank : a.depth < b.depth;
+  });
+  const float edgeFade = kLabelEdgeFade * frameW;
   for (PendingLabel& p : pending) {
     LabelBox& b = p.box;
     const float far = std::clamp((kLabelFadeFar - p.depth) / (kLabelFadeFar - kLabelFadeNear), 0.0f, 1.0f);
     const float tiny = std::clamp((b.h - kLabelMinHeight) / kLabelMinHeight, 0.0f, 1.0f);
     const float passed = std::clamp((p.depth - kLabelPassedNear) / (kLabelPassedFar - kLabelPassedNear), 0.0f, 1.0f);
-    b.alpha *= std::min({far, tiny, passed});
-    const bool offFrame = b.x > frameW || b.y > frameH || b.x + b.w < 0 || b.y + b.h < 0;
+    const float inside = std::min({b.x, b.y, frameW - (b.x + b.w), frameH - (b.y + b.h)});
+    const float edge = std::clamp(inside / edgeFade, 0.0f, 1.0f);
+    b.alpha *= std::min({far, tiny, passed, edge});
     auto meets = [&b](const LabelBox& o) {
       return b.x < o.x + o.w + kLabelGap && o.x < b.x + b.w + kLabelGap && b.y < o.y + o.h + kLabelGap &&
              o.y < b.y + b.h + kLabelGap;
     };
-    bool covered = false;
-    for (const LabelBox& o : shown) covered = covered || meets(o);
-    // Screen text and plates lie over the scene: a label under them would only garble them.
-    for (const LabelBox& o : screenBoxes) covered = covered || meets(o);
-    if (b.alpha <= 0.01f || offFrame || covered) {
+    const GameObject* cover = nullptr;
+    for (const LabelBox& o : shown)
+      if (!cover && o.alpha >= kLabelClaims && meets(o)) cover = o.owner;
+    // Screen text and plates lie over the scene: a label under them would only garble them. A
+    // ranked screen text (a pop-up) yields to the labels above its rank.
+    for (const LabelBox& o : screenBoxes)
+      if (!cover && (o.rank == 0 || o.rank >= b.rank) && meets(o)) cover = o.owner;
+    if (b.alpha <= 0.01f || cover) {
       ++stats.labelsHidden;
+      leftOut.push_back(b);
+      leftOut.back().coveredBy = cover;
       continue;
     }
     shown.push_back(b);
@@ -902,8 +930,9 @@ CameraSetup SetUpCamera(const World& world, int width, int height) {
   float fov = 60.0f, nearClip = 0.1f, farClip = 200.0f;
   if (camera && camera->gameObject().activeInHierarchy()) {
     const Transform& t = camera->transform();
-    s.view = glm::inverse(glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation()));
-    fov = camera->fieldOfView;
+    const Quat turn = t.rotation() * QuatFromEuler(camera->framingEuler);
+    s.view = glm::inverse(glm::translate(glm::mat4(1.0f), t.position() + camera->framingOffset) * glm::mat4_cast(turn));
+    fov = camera->framingFov > 0 ? camera->framingFov : camera->fieldOfView;
     nearClip = camera->nearClip;
     farClip = camera->farClip;
     s.background = camera->background;
@@ -919,10 +948,22 @@ CameraSetup SetUpCamera(const World& world, int width, int height) {
 }  // namespace
 
 Vec3 Renderer::WorldToScreen(const World& world, Vec3 point, int width, int height) {
+  return ProjectionOf(world, width, height)(point);
+}
+
+ScreenProjection Renderer::ProjectionOf(const World& world, int width, int height) {
   const CameraSetup cam = SetUpCamera(world, width, height);
-  const glm::vec4 clip = cam.proj * cam.view * glm::vec4(point, 1.0f);
+  ScreenProjection p;
+  p.viewProj_ = cam.proj * cam.view;
+  p.width_ = float(width);
+  p.height_ = float(height);
+  return p;
+}
+
+Vec3 ScreenProjection::operator()(Vec3 point) const {
+  const glm::vec4 clip = viewProj_ * glm::vec4(point, 1.0f);
   const Vec3 ndc = Vec3(clip) / clip.w;
-  return {(ndc.x * 0.5f + 0.5f) * float(width), (ndc.y * 0.5f + 0.5f) * float(height), ndc.z * 0.5f + 0.5f};
+  return {(ndc.x * 0.5f + 0.5f) * width_, (ndc.y * 0.5f + 0.5f) * height_, ndc.z * 0.5f + 0.5f};
 }
 
 Vec3 Renderer::WorldRectCentre(const UiRect& rect) {
@@ -984,7 +1025,20 @@ void Renderer::Draw(World& world, int width, int height) {
   stats_.textureBytes = static_cast<long long>(d.font->atlasWidth()) * d.font->atlasHeight() * 4 / 3;
 }
 
+void Renderer::LayOut(World& world, int width, int height) {
+  Impl& d = *impl_;
+  stats_ = RenderStats{};
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  const CameraSetup cam = SetUpCamera(world, width, height);
+  d.viewProj = cam.proj * cam.view;
+  d.frameW = float(width);
+  d.frameH = float(height);
+  d.Collect(world, cam.view, stats_);
+}
+
 const std::vector<LabelBox>& Renderer::labelBoxes() const { return impl_->shown; }
+const std::vector<LabelBox>& Renderer::labelsLeftOut() const { return impl_->leftOut; }
 
 void Renderer::Impl::BeginFrame(int width, int height, Vec3 background) {
   glViewport(0, 0, width, height);

@@ -59,6 +59,15 @@ class Text : public Component {
   const std::string& text() const { return text_; }
   float fontSize = 48.0f;          // reference pixels
   Vec3 color{1.0f, 1.0f, 1.0f};
+  // Where labels meet on screen, the one of the lower rank gives way to the higher, and among
+  // equals the farther to the nearer. Screen text of rank 0 (the HUD, panels, the title) hides
+  // every world label under it; screen text of a higher rank hides only world labels below its
+  // rank, so a low-ranked pop-up never blanks a gate's value.
+  int rank = 0;
+  // A dark rim round the glyphs, as a fraction of the font size (0: the soft drop shadow only),
+  // so that text reads over a background of its own colour.
+  float outline = 0.0f;
+  Vec3 outlineColor{0.05f, 0.05f, 0.08f};
 
  private:
   std::string text_;

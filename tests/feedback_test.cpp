@@ -131,6 +131,29 @@ TEST_F(FeedbackTest, EachChangeOfPowerPopsUpItsNumberAndAKnockBackShakesTheCamer
   for (int i = 0; i < FeedbackDisplay::kPopUps; ++i) EXPECT_FALSE(f.popUp(i).shown) << "a number stayed up";
 }
 
+// A rate-up gate and a rate-down gate a moment apart: the second change adds to the first's
+// pop-up instead of stacking a second one over it, and a number that comes to nothing goes.
+TEST_F(FeedbackTest, OppositeChangesOfOneKindMergeIntoOnePopUp) {
+  Start(Level({Prop(30, 0, 5, 5), Prop(32, 0, 6, 5)}));
+  StartRunning(60 * 4);
+  FeedbackDisplay& f = fx();
+  bool sawUp = false;
+  int mostRate = 0;
+  for (int frame = 0; frame < 60 * 4; ++frame) {
+    world().Step();
+    int rate = 0;
+    for (int i = 0; i < FeedbackDisplay::kPopUps; ++i) {
+      const FeedbackDisplay::PopUpView v = f.popUp(i);
+      if (!v.shown || std::string(v.text).find("RATE") == std::string::npos) continue;
+      ++rate;
+      sawUp = sawUp || std::string(v.text) == "+5 RATE";
+    }
+    mostRate = std::max(mostRate, rate);
+  }
+  EXPECT_TRUE(sawUp) << "the first gate showed no \"+5 RATE\"";
+  EXPECT_EQ(mostRate, 1) << "two RATE pop-ups were up at once";
+}
+
 // A group of three coins: three coins fly from the character to the counter's icon, each
 // nearer at every frame, all land there, and the icon bumps and comes back to its size.
 TEST_F(FeedbackTest, PickedUpCoinsFlyToTheCounterAndLandThere) {
@@ -230,10 +253,21 @@ TEST_F(FeedbackTest, TheBossGoesDownInASlowedExplosionAndTheWinPanelCountsTheCoi
     return secondRun && gs().boss->defeated;
   }, 60 * 400));
   ASSERT_GT(coinsAtStart, 0);
+  // In the frame of the last hit: the blast at the boss's body, and the boss in pieces where it
+  // stood, which then fall to the ground under it.
+  const Vec3 stood = gs().boss->transform().position();
+  const Vec3 body = stood + Vec3(0, 3.9f, 0);
+  for (const platform::ParticleEffect* e : f.bossExplosion()) {
+    EXPECT_TRUE(e->IsPlaying());
+    EXPECT_LT(glm::length(e->transform().position() - body), 0.5f) << "the blast is not at the boss's body";
+  }
+  EXPECT_GT(f.bossExplosion()[0]->particleCount(), 100);
+  ASSERT_GT(f.debrisShown(), 10) << "the boss did not break apart";
+  for (int i = 0; i < f.debrisShown(); ++i)
+    EXPECT_LT(glm::length(f.debrisPosition(i) - body), 5.0f) << "piece " << i << " is not where the boss stood";
   bot.continueAfterResult = false;
   world().Step();
-  for (const platform::ParticleEffect* e : f.bossExplosion()) EXPECT_TRUE(e->IsPlaying());
-  EXPECT_GT(f.bossExplosion()[0]->particleCount(), 100);
+  world().Run(int(60 * 0.12f) + 1);  // the blast's first moment runs at full speed
   EXPECT_LT(f.effectSpeed(), 0.5f);
   EXPECT_EQ(gs().boss->explosionDeath->simulationSpeed, f.effectSpeed());
   EXPECT_GT(glm::length(f.shakeOffset()), 0.0f);
@@ -253,6 +287,13 @@ TEST_F(FeedbackTest, TheBossGoesDownInASlowedExplosionAndTheWinPanelCountsTheCoi
     if (shown.empty() || shown.back() != n) shown.push_back(n);
     world().Step();
   }
+  // By now the pieces lie on the ground about where the boss stood.
+  ASSERT_GT(f.debrisShown(), 10);
+  for (int i = 0; i < f.debrisShown(); ++i) {
+    const Vec3 p = f.debrisPosition(i);
+    EXPECT_LT(p.y, 1.6f) << "piece " << i << " has not come down";
+    EXPECT_LT(glm::length(Vec3(p.x - stood.x, 0, p.z - stood.z)), 8.0f) << "piece " << i << " fell far from the boss";
+  }
   EXPECT_GT(shown.size(), 3u) << "the coins were not counted up";
   EXPECT_EQ(shown.back(), earned);
   EXPECT_EQ(f.earnedText()->text()[0], '+');
@@ -260,13 +301,15 @@ TEST_F(FeedbackTest, TheBossGoesDownInASlowedExplosionAndTheWinPanelCountsTheCoi
   EXPECT_EQ(f.confettiShown(), 0);
 }
 
-// Two runs of the same seed and input, one without the feedback display: the same state digest
-// at every step, over two whole levels with the boss.
-TEST_F(FeedbackTest, TheGamePlaysTheSameWithAndWithoutTheFeedback) {
-  auto digests = [&](bool feedback) {
+// Two runs of the same seed and input, one without the feedback and the display: the same state
+// digest at every step, over two whole levels with the boss.
+TEST_F(FeedbackTest, TheGamePlaysTheSameWithAndWithoutTheFeedbackAndTheDisplay) {
+  // Without the looks: no feedback, and no display (the HUD, the boss fight's framing and marks).
+  auto digests = [&](bool looks) {
     Restart("", [&] {
-      if (feedback) return;
+      if (looks) return;
       world().scene().Find("Feedback")->SetActive(false);
+      world().scene().Find("Display")->SetActive(false);
       gs().gameManager->propHitListener = nullptr;
     });
     app::AutoplayBot bot(world(), gs(), app::BotOptions{});

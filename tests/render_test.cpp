@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "app/autoplay_bot.h"
+#include "app/feedback_display.h"
 #include "app/game_scene.h"
 #include "app/models.h"
 #include "app/scene_display.h"
@@ -207,6 +208,84 @@ TEST_F(RenderTest, ALabelPassingTheCameraFadesOut) {
   }
 }
 
+// A nearer label over the gate's "+5": of a lower rank it gives way, of the same rank or a higher
+// one it wins. Screen text hides the value under it unless it is ranked below it (a pop-up).
+TEST_F(RenderTest, LabelsYieldByRankWhereTheyMeet) {
+  const struct {
+    int nearRank;
+    bool gateShown, nearShown;
+  } cases[] = {{1, true, false}, {2, false, true}, {3, false, true}};
+  for (const auto& c : cases) {
+    platform::World world(Options());
+    Built b = BuildScene(world);
+    b.label->rank = 2;
+    // A second label between the camera and the gate's, over it on screen.
+    platform::GameObject& canvas = world.scene().CreateObject("Near Label");
+    canvas.transform().SetPosition({-0.8f, 1.6f, 1.5f});
+    canvas.transform().SetLocalScale(Vec3(0.01f));
+    canvas.AddComponent<platform::Canvas>().worldCamera = world.scene().mainCamera();
+    canvas.AddComponent<platform::UiRect>().size = {160, 100};
+    platform::GameObject& text = world.scene().CreateObject("Near Text", &canvas.transform());
+    text.AddComponent<platform::UiRect>().Stretch();
+    auto& near = text.AddComponent<platform::Text>();
+    near.SetText("Lv.9");
+    near.fontSize = 60;
+    near.rank = c.nearRank;
+    world.Load();
+    world.Step();
+    renderer_->LayOut(world, kW, kH);
+    auto shown = [&](const platform::Text* t) {
+      for (const platform::LabelBox& l : renderer_->labelBoxes())
+        if (l.owner == &t->gameObject()) return true;
+      return false;
+    };
+    EXPECT_EQ(shown(b.label), c.gateShown) << "near rank " << c.nearRank;
+    EXPECT_EQ(shown(&near), c.nearShown) << "near rank " << c.nearRank;
+    UpdateScheduler::Shutdown();
+  }
+  // Screen text without a plate over the gate's value.
+  platform::World world(Options());
+  Built b = BuildScene(world);
+  b.label->rank = 4;
+  b.buttonRect->GetComponent<platform::UiImage>()->alpha = 0;
+  world.Load();
+  world.Step();
+  const Vec3 at = platform::Renderer::WorldToScreen(
+      world, platform::Renderer::WorldRectCentre(*b.label->GetComponent<platform::UiRect>()), kW, kH);
+  b.buttonRect->anchorMin = b.buttonRect->anchorMax = {at.x / kW, at.y / kH};
+  b.buttonText->rank = 1;
+  renderer_->LayOut(world, kW, kH);
+  EXPECT_EQ(renderer_->labelBoxes().size(), 1u) << "a pop-up over the gate's value blanked it";
+  b.buttonText->rank = 0;
+  renderer_->LayOut(world, kW, kH);
+  EXPECT_EQ(renderer_->labelBoxes().size(), 0u) << "plain screen text over the value let it through";
+}
+
+// A label carried sideways out of the frame fades as it nears the edge and is gone before its
+// box reaches it: it is never drawn cut.
+TEST_F(RenderTest, ALabelFadesBeforeItReachesTheFrameEdge) {
+  platform::World world(Options());
+  Built b = BuildScene(world);
+  world.Load();
+  world.Step();
+  float last = 1;
+  bool faded = false;
+  for (float x = -1; x < 6; x += 0.05f) {
+    b.gate->transform().SetPosition({x, 1, 4});
+    renderer_->LayOut(world, kW, kH);
+    const auto& boxes = renderer_->labelBoxes();
+    if (boxes.empty()) {
+      faded = last < 0.5f;
+      break;
+    }
+    const platform::LabelBox& l = boxes.front();
+    EXPECT_LE(l.x + l.w, float(kW)) << "the label is cut at x " << x;
+    EXPECT_LE(l.alpha, std::max(0.0f, (kW - l.x - l.w) / (0.05f * kW)) + 0.01f) << "no fade near the edge at x " << x;
+    last = l.alpha;
+  }
+  EXPECT_TRUE(faded) << "the label went out without fading";
+}
+
 TEST_F(RenderTest, ScaledTextCoversMorePixelsAndScaleZeroDrawsNothing) {
   platform::World world(Options());
   Built b = BuildScene(world);
@@ -364,21 +443,26 @@ class GameSceneRenderTest : public RenderTest {
 
   // The glyphs' box of every screen text shown (its measured width, centred in its rect, as
   // high as the font's line), and the HUD's progress bar.
-  std::vector<std::pair<std::string, platform::Ui::ScreenRect>> ScreenUiShown() const {
+  // A screen text's glyphs' box, its rim included.
+  platform::Ui::ScreenRect GlyphBox(const platform::Text& t) const {
+    const auto& rect = *t.GetComponent<platform::UiRect>();
+    const platform::Ui::Layout layout = world_->ui().LayoutOf(rect);
+    const platform::Ui::ScreenRect r = layout.rect();
+    const float k = t.fontSize / font_->pixelHeight();
+    const float rim = 2 * t.outline * t.fontSize;
+    const float w = font_->Measure(t.text()) * k * std::abs(layout.scale.x) + rim * std::abs(layout.scale.x);
+    const float h = (font_->ascent() - font_->descent()) * k * std::abs(layout.scale.y) + rim * std::abs(layout.scale.y);
+    return {r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h};
+  }
+  static bool ShownOnScreen(const platform::Text& t) {
+    const platform::Canvas* canvas = platform::Ui::CanvasOf(t.gameObject());
+    return t.isActiveAndEnabled() && canvas && canvas->isActiveAndEnabled() && !canvas->worldCamera && !t.text().empty() &&
+           platform::Ui::OpacityOf(t.gameObject()) > 0;
+  }
+  std::vector<std::pair<std::string, platform::Ui::ScreenRect>> ScreenUiShown(bool rankedToo = true) const {
     std::vector<std::pair<std::string, platform::Ui::ScreenRect>> shown;
-    for (platform::Text* t : world_->scene().FindComponents<platform::Text>()) {
-      const platform::Canvas* canvas = platform::Ui::CanvasOf(t->gameObject());
-      if (!t->isActiveAndEnabled() || !canvas || !canvas->isActiveAndEnabled() || canvas->worldCamera ||
-          t->text().empty() || platform::Ui::OpacityOf(t->gameObject()) <= 0)
-        continue;
-      const auto& rect = *t->GetComponent<platform::UiRect>();
-      const platform::Ui::Layout layout = world_->ui().LayoutOf(rect);
-      const platform::Ui::ScreenRect r = layout.rect();
-      const float k = t->fontSize / font_->pixelHeight();
-      const float w = font_->Measure(t->text()) * k * std::abs(layout.scale.x);
-      const float h = (font_->ascent() - font_->descent()) * k * std::abs(layout.scale.y);
-      shown.push_back({t->text(), {r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h}});
-    }
+    for (platform::Text* t : world_->scene().FindComponents<platform::Text>())
+      if (ShownOnScreen(*t) && (rankedToo || t->rank == 0)) shown.push_back({t->text(), GlyphBox(*t)});
     if (platform::GameObject* bar = world_->scene().Find("Progress Bar"); bar && bar->activeInHierarchy())
       shown.push_back({"the progress bar", world_->ui().ScreenRectOf(*bar->GetComponent<platform::UiRect>())});
     return shown;
@@ -466,7 +550,7 @@ TEST_F(GameSceneRenderTest, MidRunFrameShowsGatesLevelLabelAndNoTitle) {
 }
 
 // World labels through levels 0 to 4 (the first with enemies), every few frames: no two shown
-// labels meet on screen, gate labels stay within their gate, and the frames met a gate, a stand
+// labels meet on screen (but for one fading out), gate labels stay within their gate, and the frames met a gate, a stand
 // and an enemy on the way.
 TEST_F(GameSceneRenderTest, WorldLabelsNeverOverlapAndGateLabelsFitTheirGates) {
   Build(save_);
@@ -488,7 +572,9 @@ TEST_F(GameSceneRenderTest, WorldLabelsNeverOverlapAndGateLabelsFitTheirGates) {
       const platform::LabelBox& a = boxes[i];
       for (std::size_t j = i + 1; j < boxes.size(); ++j) {
         const platform::LabelBox& b = boxes[j];
-        const bool meet = a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+        // A fading label (below half its opacity) claims no room: it may pass under another.
+        const bool meet = a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h &&
+                          a.alpha >= 0.5f && b.alpha >= 0.5f;
         EXPECT_FALSE(meet) << "frame " << frames << ": \"" << a.owner->GetComponent<platform::Text>()->text()
                            << "\" meets \"" << b.owner->GetComponent<platform::Text>()->text() << "\"";
       }
@@ -631,15 +717,29 @@ TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
     world_->Step();
     draw("sheet_1_settings.png");
     CheckNothingDrawnOverScreenUi("the settings panel");
+    scene_->playerSetting->SaveSE();
+    world_->Step();
+    draw("sheet_1_settings_sound_off.png");
+    scene_->playerSetting->SaveSE();
     settings->TogglePanel();
+    // The start tap, with no finger held after it: the run's hold hint says what to do.
+    scene_->gameManager->TapToStart();
+    world_->Run(20);
+    platform::GameObject* holdHint = world_->scene().Find("Hold Hint");
+    ASSERT_TRUE(holdHint);
+    EXPECT_TRUE(holdHint->activeInHierarchy()) << "nothing says \"hold\" after the start tap";
+    draw("sheet_1b_hold.png");
+    CheckNothingDrawnOverScreenUi("the hold hint");
     app::AutoplayBot bot(*world_, *scene_, app::BotOptions{});
     world_->input().SetSource(&bot);
+    bool holdHintLeft = false;
     bool gate = false, stand = false, enemies = false, boss = false, complete = false;
     int frames = 0, goalAt = -1;
     while (frames++ < 20000 && scene_->playerSetting->levelNum < 5) {
       world_->Step();
       // The bot goes on from the complete panel within a few frames.
       if (!complete && scene_->completePanel->activeSelf()) complete = true, draw("sheet_6_complete.png");
+      if (frames == 60) holdHintLeft = !holdHint->activeInHierarchy();
       if (frames % 10 != 0) continue;
       draw(nullptr);
       if (!gate && shows(static_cast<GateManager*>(nullptr))) gate = true, draw("sheet_2_gate.png");
@@ -655,6 +755,7 @@ TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
       if (!scene_->player->isGoal) goalAt = -1;
       if (!boss && goalAt >= 0 && frames - goalAt >= 240) boss = true, draw("sheet_5_boss.png");
     }
+    EXPECT_TRUE(holdHintLeft) << "the hold hint stayed while the finger held";
     EXPECT_TRUE(gate && stand && enemies && boss && complete)
         << "moments met: gate " << gate << ", stand " << stand << ", enemies " << enemies << ", boss " << boss
         << ", complete " << complete;
@@ -679,6 +780,33 @@ TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
   EXPECT_LE(mostTriangles, 150000);
   RecordProperty("most_draw_calls", most);
   RecordProperty("most_triangles", mostTriangles);
+}
+
+// The panel titles and the sound control, in both its states, read against the plates behind
+// them: a contrast of at least 4.5 to 1, as for body text on screens.
+TEST_F(GameSceneRenderTest, PanelTitlesAndTheSoundControlReadAgainstTheirPlates) {
+  Build(save_);
+  world_->Load();
+  auto luminance = [](Vec3 c) {
+    auto lin = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(c.x) + 0.7152f * lin(c.y) + 0.0722f * lin(c.z);
+  };
+  auto contrast = [&](Vec3 a, Vec3 b) {
+    const float la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+  };
+  for (const char* panel : {"Complete", "Fail"}) {
+    const auto* heading = world_->scene().Find(std::string(panel) + " Heading")->GetComponent<platform::Text>();
+    const auto* ribbon = world_->scene().Find(std::string(panel) + " Ribbon")->GetComponent<platform::UiImage>();
+    EXPECT_GE(contrast(heading->color, ribbon->color), 4.5f) << panel << "'s title";
+  }
+  platform::GameObject* mute = world_->scene().Find("Mute");
+  for (int i = 0; i < 2; ++i) {
+    scene_->playerSetting->SaveSE();  // off, then on again
+    world_->Step();
+    const auto* label = mute->transform().GetChild(0)->gameObject().GetComponent<platform::Text>();
+    EXPECT_GE(contrast(label->color, mute->GetComponent<platform::UiImage>()->color), 4.5f) << label->text();
+  }
 }
 
 TEST_F(GameSceneRenderTest, DrawCallsStayWithinBudgetThroughLevelZero) {
@@ -744,12 +872,15 @@ TEST_F(FigureModelTest, RunCycleSwingsLegsAndArmsInTurnAndOtherStatesPoseApart) 
   EXPECT_LT(armA * armB, 0.0f);
   // The hand stays at the end of its arm.
   EXPECT_NEAR(glm::distance(handL.position(), armL.TransformPoint(Vec3(0, -0.5f, 0))), 0.0f, 1e-3f);
-  // Win raises the arms above the shoulders; death lays the torso down.
+  // Win raises the arms above the shoulders. Death is a knock-out: the blast lays the body on its
+  // back, so the figure stays straight in itself, arms flung wide, legs apart.
   animator.pose(animator, "Win", 0.0f);
   EXPECT_GT(handL.localPosition().y, armL.localPosition().y) << "the hands are not up in the win pose";
   animator.pose(animator, "Death", 1.0f);
   const Vec3 up = runner.transform().GetChild(0)->localRotation() * Vec3(0, 1, 0);
-  EXPECT_LT(std::abs(up.y), 0.2f) << "the torso still stands after death";
+  EXPECT_GT(up.y, 0.9f) << "the torso folds on top of the fall the blast gives the body";
+  EXPECT_LT(handL.localPosition().x, armL.localPosition().x - 0.35f) << "the arms are not flung wide in death";
+  EXPECT_GT(std::abs((legL.localRotation() * Vec3(0, -1, 0)).x), 0.2f) << "the legs are not apart in death";
 }
 
 TEST_F(FigureModelTest, FormsEnemiesAndAssistantsHaveTheirOwnParts) {
@@ -934,4 +1065,181 @@ TEST_F(GameSceneRenderTest, KeyMomentsOfTheFeedbackAreMetAndStayWithinTheDrawBud
   EXPECT_LE(mostTriangles, 150000);
   RecordProperty("most_draw_calls", most);
   RecordProperty("most_triangles", mostTriangles);
+}
+
+namespace {
+
+// The box on screen of every mesh drawn under `root`, not clipped to the frame (w = 0 when none
+// of it is in front of the camera).
+platform::Ui::ScreenRect UnclippedBox(const platform::World& world, const platform::Transform& root) {
+  float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+  std::vector<const platform::Transform*> todo{&root};
+  const platform::ScreenProjection project = platform::Renderer::ProjectionOf(world, kW, kH);
+  while (!todo.empty()) {
+    const platform::Transform* t = todo.back();
+    todo.pop_back();
+    if (!t->gameObject().activeInHierarchy()) continue;
+    for (const platform::Transform* c : t->children()) todo.push_back(c);
+    const auto* m = t->gameObject().GetComponent<platform::MeshRenderer>();
+    if (!m || !m->enabled()) continue;
+    for (int i = 0; i < 8; ++i) {
+      const Vec3 corner{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
+      const Vec3 sp = project(t->TransformPoint(corner * m->size));
+      if (sp.z <= 0 || sp.z >= 1) continue;
+      lo[0] = std::min(lo[0], sp.x), hi[0] = std::max(hi[0], sp.x);
+      lo[1] = std::min(lo[1], sp.y), hi[1] = std::max(hi[1], sp.y);
+    }
+  }
+  if (hi[0] < lo[0]) return {0, 0, 0, 0};
+  return {lo[0], lo[1], hi[0] - lo[0], hi[1] - lo[1]};
+}
+
+}  // namespace
+
+// Readable choices and a boss in view, in every frame of levels 0 to 4 as the bot plays them:
+// - in the run, every gate ahead whose value the view can show (its label inside the frame, clear
+//   of the screen's own texts and plates, nearer than where distance fades labels) has its value
+//   drawn, whatever other label or pop-up is about;
+// - no pop-up lies on a gate ahead or on the character's level label, and no two pop-ups meet;
+// - in the boss fight, once its framing has come in, the boss's box with its bar lies inside the
+//   frame and below the HUD and the prompt, its shadow and landing mark show, and the finish arch
+//   is not drawn.
+// With BLAZE_RENDER_OUT set, the first frame that breaks each probe is kept as a PNG.
+TEST_F(GameSceneRenderTest, ProbesHoldInEveryFrameOfTheFirstFiveLevels) {
+  Build(save_);
+  LoadWithBot();
+  auto* feedback = world_->scene().FindComponents<app::FeedbackDisplay>().front();
+  platform::Camera* camera = world_->scene().mainCamera();
+  platform::GameObject* arch = world_->scene().Find("Finish Arch");
+  ASSERT_TRUE(feedback && camera && arch);
+  std::vector<const platform::UiRect*> hud;
+  for (const char* name : {"Level Number", "Progress Bar", "Coins", "Coin Icon", "Settings", "Tap Shoot Text"})
+    hud.push_back(world_->scene().Find(name)->GetComponent<platform::UiRect>());
+  const char* keep = std::getenv("BLAZE_RENDER_OUT");
+  bool kept[3] = {false, false, false};
+  auto fail = [&](int probe, int frame) {
+    if (kept[probe] || !keep || !*keep) return;
+    kept[probe] = true;
+    ctx_->Bind();
+    renderer_->Draw(*world_, kW, kH);
+    const Frame f{kW, kH, platform::Renderer::ReadPixels(kW, kH)};
+    platform::WritePng(std::string(keep) + "/probe_" + std::to_string(probe) + "_frame_" + std::to_string(frame) + ".png",
+                       kW, kH, f.rgba);
+  };
+  int frames = 0, gateChecks = 0, popUpChecks = 0, bossChecks = 0, fightFrames = 0;
+  while (frames < 30000 && scene_->playerSetting->levelNum < 5) {
+    world_->Step();
+    ++frames;
+    renderer_->LayOut(*world_, kW, kH);
+    const int level = scene_->playerSetting->levelNum;
+    const std::vector<platform::LabelBox>& drawn = renderer_->labelBoxes();
+    auto drawnBox = [&](const platform::GameObject* owner) -> const platform::LabelBox* {
+      for (const platform::LabelBox& b : drawn)
+        if (b.owner == owner) return &b;
+      return nullptr;
+    };
+    PlayerController& player = *scene_->player;
+    const float playerZ = player.transform().position().z;
+    const bool run = !scene_->title->isActiveAndEnabled() && player.isControl && !player.isGoal;
+    const auto screenUi = ScreenUiShown(/*rankedToo=*/false);
+
+    if (run) {
+      const platform::Transform& eye = camera->transform();
+      const Vec3 forward = eye.rotation() * Vec3(0, 0, 1);
+      for (GateManager* gate : world_->scene().FindComponents<GateManager>()) {
+        if (!gate->gameObject().activeInHierarchy() || gate->transform().position().z <= playerZ + 0.5f) continue;
+        const platform::Transform* canvas = gate->transform().GetChild(0);
+        const auto* text = canvas->GetChild(0)->gameObject().GetComponent<platform::Text>();
+        const auto* rect = canvas->GetChild(0)->gameObject().GetComponent<platform::UiRect>();
+        if (text->text().empty()) continue;
+        const Vec3 centre = platform::Renderer::WorldRectCentre(*rect);
+        if (glm::dot(centre - eye.position(), forward) > 23.0f) continue;  // fading with distance
+        // The label's rectangle on screen: inside the frame, clear of its edges' fade.
+        const float hw = 0.5f * rect->size.x * canvas->lossyScale().x, hh = 0.5f * rect->size.y * canvas->lossyScale().y;
+        const Vec3 a = platform::Renderer::WorldToScreen(*world_, centre - Vec3(hw, hh, 0), kW, kH);
+        const Vec3 b = platform::Renderer::WorldToScreen(*world_, centre + Vec3(hw, hh, 0), kW, kH);
+        const platform::Ui::ScreenRect box{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+        const float margin = 0.06f * kW;
+        if (box.x < margin || box.y < margin || box.x + box.w > kW - margin || box.y + box.h > kH - margin) continue;
+        bool underUi = false;
+        for (const auto& [what, r] : screenUi) underUi = underUi || Meet(box, r);
+        if (underUi) continue;
+        ++gateChecks;
+        const platform::LabelBox* shown = drawnBox(&text->gameObject());
+        // A row behind a nearer one is hidden by it, and by it alone: its values wait their turn.
+        const platform::GameObject* cover = nullptr;
+        for (const platform::LabelBox& b : renderer_->labelsLeftOut())
+          if (b.owner == &text->gameObject()) cover = b.coveredBy;
+        const auto* coverText = cover ? cover->GetComponent<platform::Text>() : nullptr;
+        const bool behindRow = coverText && coverText->rank == app::label_rank::kGate &&
+                               cover->transform().position().z < gate->transform().position().z - 0.5f;
+        // Labels under 18 pixels fade as too small to read (a long value, shrunk to its gate, far off).
+        const platform::LabelBox* any = shown;
+        for (const platform::LabelBox& b : renderer_->labelsLeftOut())
+          if (b.owner == &text->gameObject()) any = &b;
+        const bool tiny = any && any->h < 18.0f;
+        const bool ok = (shown && shown->alpha >= 0.5f) || behindRow || tiny;
+        EXPECT_TRUE(ok) << "level " << level << ", frame " << frames << ": the gate value \"" << text->text()
+                        << "\" ahead (z " << gate->transform().position().z << ") is not drawn"
+                        << (shown ? ", only faint" : cover ? ", covered by \"" + (coverText ? coverText->text() : cover->name()) + "\"" : ", faded");
+        if (!ok) fail(0, frames);
+      }
+    }
+
+    // Pop-ups: their glyphs' boxes against the gates ahead, the level label and each other.
+    std::vector<platform::Ui::ScreenRect> popUps;
+    for (int i = 0; i < app::FeedbackDisplay::kPopUps; ++i) {
+      const auto* t = world_->scene().Find("Pop Up " + std::to_string(i))->GetComponent<platform::Text>();
+      if (ShownOnScreen(*t)) popUps.push_back(GlyphBox(*t));
+    }
+    if (!popUps.empty()) {
+      // The gates ahead, and every label above a pop-up's rank that is drawn.
+      std::vector<std::pair<std::string, platform::Ui::ScreenRect>> blockers;
+      for (GateManager* gate : world_->scene().FindComponents<GateManager>())
+        if (gate->gameObject().activeInHierarchy() && gate->transform().position().z > playerZ + 0.2f)
+          blockers.push_back({"a gate", ScreenBox(gate->transform())});
+      for (const platform::LabelBox& b : drawn)
+        if (b.rank > app::label_rank::kPopUp && b.alpha >= 0.5f)
+          blockers.push_back({b.owner->GetComponent<platform::Text>()->text(), {b.x, b.y, b.w, b.h}});
+      for (std::size_t i = 0; i < popUps.size(); ++i) {
+        ++popUpChecks;
+        std::string met;
+        for (const auto& [what, b] : blockers)
+          if (met.empty() && Meet(popUps[i], b)) met = what;
+        for (std::size_t j = i + 1; j < popUps.size(); ++j)
+          if (met.empty() && Meet(popUps[i], popUps[j])) met = "another pop-up";
+        EXPECT_EQ(met, "") << "level " << level << ", frame " << frames << ": a pop-up lies on " << met;
+        if (!met.empty()) fail(1, frames);
+      }
+    }
+
+    // The boss fight, once the framing has come in (and while the boss stands).
+    fightFrames = player.isRush ? fightFrames + 1 : 0;
+    if (fightFrames > int(app::SceneDisplay::kFramingEase * 60) + 2 && scene_->boss->gameObject().activeInHierarchy()) {
+      ++bossChecks;
+      float hudBottom = float(kH);
+      for (const platform::UiRect* r : hud)
+        if (r->gameObject().activeInHierarchy()) hudBottom = std::min(hudBottom, world_->ui().ScreenRectOf(*r).y);
+      const platform::Ui::ScreenRect boss = UnclippedBox(*world_, scene_->boss->transform());
+      const bool inside = boss.w > 0 && boss.x >= 0 && boss.y >= 0 && boss.x + boss.w <= kW && boss.y + boss.h <= hudBottom;
+      bool archDrawn = false;
+      for (const platform::Transform* part : arch->transform().children())
+        for (const platform::Transform* t : {part})
+          if (const auto* m = t->gameObject().GetComponent<platform::MeshRenderer>()) archDrawn = archDrawn || m->enabled();
+      const bool marks = world_->scene().Find("Boss Shadow")->activeInHierarchy() &&
+                         (scene_->boss->defeated || world_->scene().Find("Landing Mark")->activeInHierarchy());
+      EXPECT_TRUE(inside) << "level " << level << ", frame " << frames << ": the boss's box (" << boss.x << ", " << boss.y
+                          << ", " << boss.w << " x " << boss.h << ") leaves the view below the HUD at " << hudBottom;
+      EXPECT_FALSE(archDrawn) << "level " << level << ", frame " << frames << ": the arch is drawn in the fight";
+      EXPECT_TRUE(marks) << "level " << level << ", frame " << frames << ": no shadow or landing mark under the boss";
+      if (!inside || archDrawn || !marks) fail(2, frames);
+    }
+  }
+  ASSERT_EQ(scene_->playerSetting->levelNum, 5) << "the bot did not get through level 4";
+  EXPECT_GT(gateChecks, 1000);
+  EXPECT_GT(popUpChecks, 100);
+  EXPECT_GT(bossChecks, 1000);
+  RecordProperty("gate_checks", gateChecks);
+  RecordProperty("pop_up_checks", popUpChecks);
+  RecordProperty("boss_checks", bossChecks);
 }

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Writes the contact sheet of the game's key moments as PNG files into OUT (contact_sheet unless
-# given): the title, the settings panel, a gate, a stand, enemies, the boss phase, the complete
-# and the fail panel, then the feedback's pop-up, flying coins, boss's end and confetti, drawn
-# offscreen by the render probe that checks them, from the test build
-# (build/test).
+# given): the title, the settings panel with sound on and off, the hold hint after the start
+# tap, a gate, a stand, enemies, the boss phase, the complete and the fail panel, then the
+# feedback's pop-up, flying coins, boss's end and confetti, drawn offscreen by the render probe
+# that checks them, from the test build (build/test).
 #   tools/contact_sheet.sh [OUT]
 set -e
 cd "$(dirname "$0")/.."
