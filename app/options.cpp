@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -7,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <type_traits>
+
+#include "app/player_profile.h"
 
 namespace app {
 
@@ -58,6 +61,28 @@ bool ParseRates(const std::string& s, std::vector<float>& rates) {
     start = comma + 1;
   }
 }
+// "casual,average": names of player profiles; false, with the unknown name, on another.
+bool ParsePlayers(const std::string& s, std::vector<std::string>& names, std::string& unknown) {
+  names.clear();
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = s.find(',', start);
+    const std::string item = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (!FindPlayerProfile(item)) {
+      unknown = item;
+      return false;
+    }
+    if (std::find(names.begin(), names.end(), item) == names.end()) names.push_back(item);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+std::string PlayerNames() {
+  std::string names;
+  for (const PlayerProfile& p : PlayerProfiles()) names += (names.empty() ? "" : ", ") + std::string(p.name);
+  return names;
+}
 }  // namespace
 
 const char* UsageText() {
@@ -69,6 +94,7 @@ const char* UsageText() {
          "  --save-dir DIR          folder of the save files and analytics log\n"
          "  --frame-time SECONDS    seconds per headless frame (default 1/60)\n"
          "  --taps-per-second N     boss-phase taps of the bot (default 8; 0: never tap)\n"
+         "  --player NAME           the bot plays as a person: casual, average or skilled\n"
          "  --script FILE           a pointer script instead of the bot\n"
          "  --check-levels FILE     check a level file, print every problem, exit non-zero on one\n"
          "  --screenshot FILE       render offscreen and write a PNG (with --frames N)\n"
@@ -83,6 +109,7 @@ const char* UsageText() {
          "                          OUT-runs.csv and OUT.png (OUT.svg when OUT ends in .svg)\n"
          "    --levels A-B          levels of the balance report (default: all)\n"
          "    --taps-per-second L   tap rates, such as 4,6,8 (the default)\n"
+         "    --players L           also as these people, such as casual,average,skilled\n"
          "    --seeds K             seeds per level and rate, from --seed on (default 3)\n"
          "    --jobs N              runs side by side (default: one per processor)\n"
          "  --funnel LOG... OUT     players who started, finished and left each level, from\n"
@@ -163,6 +190,10 @@ Read ReadRunOption(ArgWalk& w, Options& o, bool& levelCountGiven) {
     if (!ParseRates(v, o.tapRates))
       return Done(w.Fail("--taps-per-second needs a number >= 0 or a list such as 4,6,8, not '" + v + "'"));
     o.tapsPerSecond = o.tapRates.front();
+  } else if (a == "--player") {
+    if (!w.Value(v)) return Read::kFailed;
+    if (!FindPlayerProfile(v)) return Done(w.Fail("--player needs one of " + PlayerNames() + ", not '" + v + "'"));
+    o.player = v;
   } else if (a == "--script") {
     return Done(w.Value(o.script));
   } else if (a == "--frames") {
@@ -203,6 +234,11 @@ Read ReadToolOption(ArgWalk& w, Options& o) {
     return Done(w.Value(o.mapsFolder));
   } else if (a == "--balance") {
     return Done(w.Value(o.balance));
+  } else if (a == "--players") {
+    if (!w.Value(v)) return Read::kFailed;
+    std::string unknown;
+    if (!ParsePlayers(v, o.players, unknown))
+      return Done(w.Fail("--players needs names from " + PlayerNames() + ", not '" + unknown + "'"));
   } else if (a == "--seeds") {
     if (!w.Value(v)) return Read::kFailed;
     if (!ParseNumber(v, o.seeds) || o.seeds < 1) return Done(w.Fail("--seeds needs a whole number >= 1, not '" + v + "'"));
@@ -245,7 +281,11 @@ bool CheckCombinations(const Options& o, bool levelCountGiven, std::string& erro
   if (o.balance.empty()) {
     if (o.levelRangeGiven) return fail("--levels A-B goes with --balance; a run plays N levels from the saved one");
     if (o.tapRates.size() > 1) return fail("--taps-per-second takes a list only with --balance");
+    if (!o.players.empty()) return fail("--players goes with --balance; a run takes --player NAME");
+  } else if (!o.player.empty()) {
+    return fail("--balance takes --players LIST, not --player");
   }
+  if (!o.player.empty() && !o.script.empty()) return fail("--player is the bot's; it does not go with --script");
   return true;
 }
 
