@@ -141,8 +141,10 @@ void DrawBalanceChart(const std::vector<BalanceRow>& rows, const std::vector<Ser
   platform::PlotCanvas canvas(int(width), int(90 + 3 * panelHeight + 40));
   DrawReportHeading(canvas, "Balance: the autoplay bot and the models of people on every level", subtitle);
   canvas.Text(Vec2(20, 76),
-              "Shaded red: no win at a human rate (at most " + Rate(kHumanTapsPerSecond) +
-                  " taps/s); shaded green: every run won at the lowest rate.",
+              std::none_of(series.begin(), series.end(), [](const Series& x) { return x.player.empty(); })
+                  ? std::string("Each person: a model of a player (reaction, aim, misread gates, tap rate).")
+                            : "Shaded red: no win at a human rate (at most " + Rate(kHumanTapsPerSecond) +
+                                  " taps/s); shaded green: every run won at the lowest rate.",
               13, kChartInk);
   float y = 90;
   for (const ChartPanel* p : {&win, &power, &hp}) {
@@ -409,8 +411,9 @@ int RunBalance(const Options& options, const std::string& game, std::ostream& ou
   const std::vector<BalanceRow> rows = SummariseBalance(runs);
 
   std::ostringstream subtitle;
-  subtitle << (last - first + 1) << " levels x " << rates.size() << " tap rates";
-  if (!players.empty()) subtitle << " and " << players.size() << " people";
+  subtitle << (last - first + 1) << " levels x ";
+  if (!rates.empty()) subtitle << rates.size() << " tap rates" << (players.empty() ? "" : " and ");
+  if (!players.empty()) subtitle << players.size() << " people";
   subtitle << " x " << options.seeds
            << " seeds (from " << options.seed << "), frame time " << Fixed(options.frameTime, 4) << " s";
   try {
