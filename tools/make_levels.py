@@ -31,11 +31,13 @@ GOAL = 30
 # 50 to 99) tapping about 6 times a second or faster, or in form 4 (100 and more) at 5; a player
 # below 50 cannot beat it at any human rate. So a level is made harder by leaving less power to
 # gather than a person needs to keep: fuel is scaled per level, and the hazards (which cost 10
-# levels a touch) get denser. Levels 0-4 let a casual player into form 4; the middle third lets
-# an average one into form 3 with room for a mistake or two; the last third leaves an average
-# player at the edge of form 3. Every third level from level 4 on is a rest: shorter and kinder.
-# The intended win rate of each level for each model of a person (app/player_profile.h); the
-# balance report is tuned to these, and a test checks a few levels against them.
+# levels a touch) get denser. The average model taps 5.5 times a second, so it wins when it keeps
+# form 4; the skilled one (6.5) when it keeps form 3. Levels 0-4 let even a casual player into
+# form 4; the middle third lets an average one keep form 4 most of the time; the last third
+# leaves it at the edge of form 4, half the time or more. Every third level from level 4 on is
+# shorter. The intended win rate of each level for each model of a person
+# (app/player_profile.h) is below; the fuel scales are tuned to it with the balance report
+# (tools/check_balance.py and the test BalanceMeetsTheRecipe check a few levels against it).
 # Per level 0-29: the share of runs each person should win. The bands are the design (levels 0-4
 # every profile; 0-9 average at least 80 %; 10-19 lower; 20-29 average 30-70 %, skilled always);
 # within a band the levels after a new kind of prop or a rest are kinder.

@@ -11,6 +11,9 @@ tap of the boss phase, in pixels of a WIDTH x HEIGHT view with the origin at the
   move X Y          it moves, held
   up                it lifts
   tap X Y           down and up at once: a press and release inside one frame
+  goal              the run has reached the goal (the first pause of more than a second with
+                    the finger up): what follows is the boss fight; a player that keeps its own
+                    time may wait here until the fight begins
 The finger's path is sampled every tenth of a second at most, as a drag; taps keep their
 lengths, so the shortest stay shorter than a frame.
 """
@@ -78,6 +81,11 @@ def main():
         i += 1
     if fs[end - 1][2]:
         emit("up")
+    # The goal: the first "up" followed by a wait of more than a second.
+    for k in range(len(out) - 1):
+        if out[k] == "up" and out[k + 1].startswith("wait ") and float(out[k + 1].split()[1]) > 1.0:
+            out.insert(k + 1, "goal")
+            break
     print("\n".join(out))
 
 
