@@ -4,7 +4,7 @@ set -e
 PACKAGES="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 libsdl2-dev libepoxy-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri \
 libstb-dev libcairo2-dev fonts-dejavu-core libbullet-dev libssl-dev nlohmann-json3-dev libglm-dev libtweeny-dev \
-xvfb xauth xdotool clang libclang-rt-14-dev"
+xvfb xauth xdotool clang libclang-rt-14-dev python3"
 # The browser build and its test: emscripten, Debian's source packages of the third-party
 # libraries (dpkg-dev unpacks them), Chromium, and npm for the test's driver (unless a Node.js
 # that brings its own npm is installed already).
