@@ -41,12 +41,20 @@ def main():
     out = []
     pending = 0.0
 
+    finger = False  # down in the plan
+
     def emit(move):
-        nonlocal pending
+        nonlocal pending, finger
+        if move == "up" and not finger:
+            return  # lifted already (a tap is down and up at once)
         if pending >= 0.001:
             out.append(f"wait {pending:.3f}")
         pending = 0.0
         out.append(move)
+        if move == "up" or move.startswith("tap "):
+            finger = False
+        elif move.startswith("down "):
+            finger = True
 
     def at(f):
         (sw, sh), x, y = f[0], f[4], f[5]
@@ -79,8 +87,7 @@ def main():
             emit("up")
         pending += f[1]
         i += 1
-    if fs[end - 1][2]:
-        emit("up")
+    emit("up")
     # The goal: the first "up" followed by a wait of more than a second.
     for k in range(len(out) - 1):
         if out[k] == "up" and out[k + 1].startswith("wait ") and float(out[k + 1].split()[1]) > 1.0:

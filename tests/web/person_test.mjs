@@ -49,7 +49,14 @@ try {
   const page = await browser.newPage();
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   const cdp = await page.createCDPSession();
-  const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y]) => ({ x, y, id: 1 })) });
+  // Touches are sent in order without waiting for each one's answer, which a busy page gives
+  // late: the plan's times are kept by the sender's clock, as a finger keeps its own.
+  const sent = [];
+  const touch = (type, points) => {
+    const p = cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y]) => ({ x, y, id: 1 })) });
+    sent.push(p);
+    return p;
+  };
   const probe = () => page.evaluate(() => JSON.parse(UTF8ToString(Module._blaze_probe())));
   async function until(pred, ms) {
     for (const end = Date.now() + ms; ;) {
@@ -73,7 +80,8 @@ try {
   // The moves in real time, each at its time from the last point the page and plan agreed on.
   let clock = Date.now();
   let held = null;
-  let reacting = false;
+  let reacting = false, fighting = false;
+  const fightTaps = [];
   for (const line of plan) {
     const [what, a, b] = line.split(' ');
     if (what === 'wait') {
@@ -85,13 +93,16 @@ try {
       if (ahead > 0) await sleep(ahead);
     } else if (what === 'down' || what === 'move') {
       held = [Number(a), Number(b)];
-      await touch(what === 'down' ? 'touchStart' : 'touchMove', [held]);
+      touch(what === 'down' ? 'touchStart' : 'touchMove', [held]);
+      if (what === 'down' && fighting) fightTaps.push(Date.now());
     } else if (what === 'up') {
       held = null;
-      await touch('touchEnd', []);
+      touch('touchEnd', []);
     } else if (what === 'tap') {
-      await touch('touchStart', [[Number(a), Number(b)]]);
-      await touch('touchEnd', []);
+      // Start and end sent together: inside one frame.
+      touch('touchStart', [[Number(a), Number(b)]]);
+      touch('touchEnd', []);
+      fightTaps.push(Date.now());
     } else if (what === 'goal') {
       // A slow page may not be there yet: run on until it is, then watch for the fight.
       s = await probe();
@@ -101,14 +112,17 @@ try {
         await touch('touchEnd', []);
       }
       s = await until((v) => v.control || v.complete || v.fail, 15000);
-      check(s.control, 'the boss fight begins');
+      check(s.control, `the boss fight begins (power ${s.power} at the goal, frame ${s.frame})`);
       clock = Date.now();
-      reacting = true;
+      reacting = fighting = true;
     }
   }
-  if (held) await touch('touchEnd', []);
+  if (held) touch('touchEnd', []);
+  await Promise.all(sent);
   s = await until((v) => v.complete || v.fail, 20000);
-  check(s.complete && !s.fail, `level 0 is won in the browser (complete ${s.complete}, fail ${s.fail})`);
+  const span = fightTaps.length > 1 ? (fightTaps[fightTaps.length - 1] - fightTaps[0]) / 1000 : 0;
+  console.log(`figure: ${fightTaps.length} taps in the fight over ${span.toFixed(1)} s (${(fightTaps.length / Math.max(span, 0.001)).toFixed(1)} a second)`);
+  check(s.complete && !s.fail, `level 0 is won in the browser (complete ${s.complete}, fail ${s.fail}, boss hp ${s.bossHp}, frame ${s.frame})`);
 } finally {
   await browser.close();
   server.kill();
