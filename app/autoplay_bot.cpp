@@ -24,6 +24,7 @@ constexpr float kLanes[] = {-1.5f, -1.1f, -0.8f, -0.4f, 0.0f, 0.4f, 0.8f, 1.1f, 
 constexpr float kLookAhead = 9.0f;  // world z the bot plans over
 constexpr double kTapHold = 0.03;    // seconds a tap keeps the pointer down (at least a frame)
 constexpr double kTapPause = 1.0 / 3.0;  // seconds the pointer stays up after a tap on a control
+constexpr float kSideLimit = 1.7f;       // the character's x stays within this
 
 // How much a prop ahead is worth to run through, and how wide it is.
 struct Worth {
@@ -65,7 +66,7 @@ Worth WorthOf(const platform::GameObject& o, const PlayerController& player) {
 }  // namespace
 
 AutoplayBot::AutoplayBot(platform::World& world, const GameScene& scene, BotOptions options)
-    : world_(world), scene_(scene), options_(options) {
+    : world_(world), scene_(scene), options_(options), rng_(options.seed * 0x9E3779B97F4A7C15ull + 7) {
   pointer_ = platform::Vec2(world.input().screenWidth() * 0.5f, world.input().screenHeight() * 0.2f);
   for (platform::GameObject* container : {scene.gateContainer, scene.itemContainer, scene.obstacleContainer})
     if (container)
@@ -94,7 +95,7 @@ void AutoplayBot::Tap(platform::InputFrame& out, platform::Vec2 at, float dt) {
   }
 }
 
-float AutoplayBot::ChooseLane() const {
+float AutoplayBot::ChooseLane() {
   const PlayerController& player = *scene_.player;
   // The props ahead, read once; then each lane is scored against them.
   struct Ahead {
@@ -103,18 +104,25 @@ float AutoplayBot::ChooseLane() const {
   };
   Ahead ahead[256];
   int count = 0;
+  const float stageZ = scene_.stage ? scene_.stage->position().z : 0.0f;
   for (const Pool* pool : propPools_) {
     for (const auto& h : pool->pooledObjectList) {
       const platform::GameObject* o = h.get();
       if (!o || !o->activeInHierarchy() || count == 256) continue;
       const platform::Vec3 p = o->transform().position();
       if (p.z < -0.5f || p.z > kLookAhead) continue;
-      ahead[count++] = Ahead{p.x, p.z, WorthOf(*o, player)};
+      Worth worth = WorthOf(*o, player);
+      if (options_.player && o->GetComponent<GateManager>() && MisreadsGateRow(p.z - stageZ)) worth.value = -worth.value;
+      ahead[count++] = Ahead{p.x, p.z, worth};
     }
   }
   if (scene_.gateTriple && scene_.gateTriple->gameObject().activeInHierarchy() && count < 256) {
     const platform::Vec3 p = scene_.gateTriple->position();
-    if (p.z > -0.5f && p.z < kLookAhead) ahead[count++] = Ahead{p.x, p.z, {player.isTriple ? 0.0f : 6.0f, 0.8f}};
+    if (p.z > -0.5f && p.z < kLookAhead) {
+      Worth worth{player.isTriple ? 0.0f : 6.0f, 0.8f};
+      if (options_.player && MisreadsGateRow(p.z - stageZ)) worth.value = -worth.value;
+      ahead[count++] = Ahead{p.x, p.z, worth};
+    }
   }
   float best = lane_;
   float bestScore = -1e9f;
@@ -163,6 +171,7 @@ void AutoplayBot::Sample(std::uint64_t, platform::InputFrame& out) {
     return;
   }
   if (scene_.title && scene_.title->enabled() && scene_.tapToStart) {
+    if (options_.player) PersonReset();
     Tap(out, CentreOf(*scene_.tapToStart), dt);
     lane_ = 0;
     // The run starts from the middle of the screen, with room to steer both ways.
@@ -172,6 +181,12 @@ void AutoplayBot::Sample(std::uint64_t, platform::InputFrame& out) {
   if (!player.isControl) {
     down_ = false;
     tapDownFor_ = 0;  // the boss phase opens with a tap
+    bossClock_ = -1;
+    return;
+  }
+  if (options_.player) {
+    if (player.isRush) PersonBossTaps(out, dt);
+    else PersonRun(out, dt);
     return;
   }
   if (player.isRush) {
@@ -202,6 +217,109 @@ void AutoplayBot::Sample(std::uint64_t, platform::InputFrame& out) {
   out.pointer = pointer_;
   out.pointerDown = true;
   down_ = true;
+}
+
+// ---- A person's play -----------------------------------------------------------------------
+
+float AutoplayBot::Gauss() {
+  // Twelve uniform draws less six: mean 0, deviation 1, and the same on every machine.
+  float sum = 0;
+  for (int i = 0; i < 12; ++i) sum += rng_.Value();
+  return sum - 6.0f;
+}
+
+void AutoplayBot::PersonReset() {
+  clock_ = 0;
+  plannedHead_ = plannedCount_ = 0;
+  aimedLane_ = aimError_ = 0;
+  liftUntil_ = -1;
+  nextLiftAt_ = -1;  // drawn when the run begins
+  gateRowCount_ = 0;
+  bossClock_ = -1;
+  pendingPresses_ = 0;
+}
+
+bool AutoplayBot::MisreadsGateRow(float trackZ) {
+  // Both gates of a row sit at one place on the track: one draw decides the row.
+  const int key = int(std::lround(trackZ * 2.0f));
+  for (std::size_t i = 0; i < gateRowCount_; ++i)
+    if (gateRows_[i].key == key) return gateRows_[i].misread;
+  const bool misread = rng_.Value() < options_.player->worseGateChance;
+  gateRows_[gateRowCount_ % gateRows_.size()] = GateRow{key, misread};
+  if (gateRowCount_ < gateRows_.size()) ++gateRowCount_;
+  return misread;
+}
+
+void AutoplayBot::PersonRun(platform::InputFrame& out, float dt) {
+  const PlayerProfile& who = *options_.player;
+  const float width = float(world_.input().screenWidth());
+  auto lift = [&](double seconds) {
+    liftUntil_ = clock_ + seconds;
+    down_ = false;
+    out.pointerDown = false;
+  };
+  clock_ += dt;
+  if (nextLiftAt_ < 0)
+    nextLiftAt_ = who.liftEverySeconds > 0 ? -who.liftEverySeconds * std::log(1.0 - 0.999 * rng_.Value()) : 1e30;
+  if (clock_ < liftUntil_) return lift(liftUntil_ - clock_);
+  if (clock_ >= nextLiftAt_) {
+    // The habit of letting go now and then (a re-grip, a look away): the run stops meanwhile.
+    nextLiftAt_ = clock_ + who.liftSeconds - who.liftEverySeconds * std::log(1.0 - 0.999 * rng_.Value());
+    return lift(who.liftSeconds);
+  }
+
+  // The lane wanted now is acted on after the reaction delay.
+  planned_[(plannedHead_ + plannedCount_) % kPlanned] = Planned{clock_, ChooseLane()};
+  if (plannedCount_ < kPlanned) ++plannedCount_;
+  else plannedHead_ = (plannedHead_ + 1) % kPlanned;
+  while (plannedCount_ > 1 && planned_[(plannedHead_ + 1) % kPlanned].at <= clock_ - who.reactionSeconds) {
+    plannedHead_ = (plannedHead_ + 1) % kPlanned;
+    --plannedCount_;
+  }
+  const float meant = planned_[plannedHead_].lane;
+  if (std::abs(meant - aimedLane_) > 0.05f) {
+    aimedLane_ = meant;
+    aimError_ = Gauss() * who.steerErrorSd;  // each new aim lands a little off
+  }
+  const float x = scene_.player->transform().position().x;
+  const float goal = std::clamp(aimedLane_ + aimError_, -kSideLimit, kSideLimit);
+  const float maxStep = who.steerSpeed * dt;
+  const float step = std::clamp(goal - x, -maxStep, maxStep);
+  if (down_) pointer_.x += step * width / (PlayerController::kSteeringGain * dt);
+  if (pointer_.x < 0.04f * width || pointer_.x > 0.96f * width) {
+    // The finger reached the screen's edge: it is lifted and put down again nearer the middle.
+    pointer_.x = width * 0.5f;
+    return lift(0.12);
+  }
+  out.pointer = pointer_;
+  out.pointerDown = true;
+  down_ = true;
+}
+
+void AutoplayBot::PersonBossTaps(platform::InputFrame& out, float dt) {
+  const PlayerProfile& who = *options_.player;
+  if (bossClock_ < 0) {
+    bossClock_ = 0;
+    nextTapAt_ = who.reactionSeconds;  // the first tap answers the fight's start
+    tapUpAt_ = -1;
+    pendingPresses_ = 0;
+  }
+  // Taps happen in continuous time; a frame sees them as a touch screen's events: every press
+  // in the frame is a press (the device hands a second one to the next frame), and the finger
+  // is down at the frame's end only if the last tap still holds it.
+  const double end = bossClock_ + dt;
+  while (nextTapAt_ < end) {
+    pendingPresses_ = std::min(pendingPresses_ + 1, 4);
+    tapUpAt_ = nextTapAt_ + who.tapHoldMin + (who.tapHoldMax - who.tapHoldMin) * rng_.Value();
+    const double interval = (1.0 / who.tapsPerSecond) * (1.0 + who.tapJitter * Gauss());
+    nextTapAt_ += std::max(interval, 0.05);
+  }
+  bossClock_ = end;
+  const bool pressed = pendingPresses_ > 0;
+  if (pressed) --pendingPresses_;
+  down_ = tapUpAt_ >= end || pressed;
+  out.pointerDown = down_;
+  out.pressedSinceLast = pressed;
 }
 
 }  // namespace app

@@ -1,8 +1,6 @@
 #include "app/options.h"
 
-#include "build_config.h"
-#include "platform/http_post.h"
-
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -10,6 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <type_traits>
+
+#include "app/player_profile.h"
+#include "build_config.h"
+#include "platform/http_post.h"
 
 namespace app {
 
@@ -61,6 +63,28 @@ bool ParseRates(const std::string& s, std::vector<float>& rates) {
     start = comma + 1;
   }
 }
+// "casual,average": names of player profiles; false, with the unknown name, on another.
+bool ParsePlayers(const std::string& s, std::vector<std::string>& names, std::string& unknown) {
+  names.clear();
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = s.find(',', start);
+    const std::string item = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (!FindPlayerProfile(item)) {
+      unknown = item;
+      return false;
+    }
+    if (std::find(names.begin(), names.end(), item) == names.end()) names.push_back(item);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+std::string PlayerNames() {
+  std::string names;
+  for (const PlayerProfile& p : PlayerProfiles()) names += (names.empty() ? "" : ", ") + std::string(p.name);
+  return names;
+}
 }  // namespace
 
 const char* UsageText() {
@@ -74,6 +98,7 @@ const char* UsageText() {
          "                          address); empty: keep them in the local log only\n"
          "  --frame-time SECONDS    seconds per headless frame (default 1/60)\n"
          "  --taps-per-second N     boss-phase taps of the bot (default 8; 0: never tap)\n"
+         "  --player NAME           the bot plays as a person: casual, average or skilled\n"
          "  --script FILE           a pointer script instead of the bot\n"
          "  --check-levels FILE     check a level file, print every problem, exit non-zero on one\n"
          "  --screenshot FILE       render offscreen and write a PNG (with --frames N)\n"
@@ -88,6 +113,7 @@ const char* UsageText() {
          "                          OUT-runs.csv and OUT.png (OUT.svg when OUT ends in .svg)\n"
          "    --levels A-B          levels of the balance report (default: all)\n"
          "    --taps-per-second L   tap rates, such as 4,6,8 (the default)\n"
+         "    --players L           also as these people, such as casual,average,skilled\n"
          "    --seeds K             seeds per level and rate, from --seed on (default 3)\n"
          "    --jobs N              runs side by side (default: one per processor)\n"
          "  --funnel LOG... OUT     sessions that reached, played, finished and left each level,\n"
@@ -207,6 +233,10 @@ Read ReadRunOption(ArgWalk& w, Options& o, bool& levelCountGiven) {
       return Done(w.Fail("--taps-per-second needs a number from 0 to " + Decimal(kMostTapsPerSecond) +
                          " or a list such as 4,6,8, not '" + v + "'"));
     o.tapsPerSecond = o.tapRates.front();
+  } else if (a == "--player") {
+    if (!w.Value(v, "a person's name")) return Read::kFailed;
+    if (!FindPlayerProfile(v)) return Done(w.Fail("--player needs one of " + PlayerNames() + ", not '" + v + "'"));
+    o.player = v;
   } else if (a == "--script") {
     return Done(w.Value(o.script, "a script file"));
   } else if (a == "--frames") {
@@ -245,6 +275,11 @@ Read ReadToolOption(ArgWalk& w, Options& o) {
     return Done(w.Value(o.mapsFolder, "an output folder"));
   } else if (a == "--balance") {
     return Done(w.Value(o.balance, "an output path"));
+  } else if (a == "--players") {
+    if (!w.Value(v, "names of people")) return Read::kFailed;
+    std::string unknown;
+    if (!ParsePlayers(v, o.players, unknown))
+      return Done(w.Fail("--players needs names from " + PlayerNames() + ", not '" + unknown + "'"));
   } else if (a == "--seeds") {
     return Done(w.Whole(o.seeds, 1, kMostSeeds));
   } else if (a == "--jobs") {
@@ -285,7 +320,11 @@ bool CheckCombinations(const Options& o, bool levelCountGiven, std::string& erro
   if (o.balance.empty()) {
     if (o.levelRangeGiven) return fail("--levels A-B goes with --balance; a run plays N levels from the saved one");
     if (o.tapRates.size() > 1) return fail("--taps-per-second takes a list only with --balance");
+    if (!o.players.empty()) return fail("--players goes with --balance; a run takes --player NAME");
+  } else if (!o.player.empty()) {
+    return fail("--balance takes --players LIST, not --player");
   }
+  if (!o.player.empty() && !o.script.empty()) return fail("--player is the bot's; it does not go with --script");
   return true;
 }
 

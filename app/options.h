@@ -30,6 +30,7 @@ struct Options {
   bool analyticsUrlGiven = false;  // an empty URL given sends nothing, whatever the build says
   float frameTime = 1.0f / 60.0f;  // seconds per headless frame
   float tapsPerSecond = 8.0f;      // boss-phase taps of the bot; 0: never tap
+  std::string player;              // --player NAME: the bot plays as this person (app/player_profile.h)
   std::string script;              // a pointer script instead of the bot
   std::string checkLevels;         // validate a level file and exit
   std::string screenshot;          // render offscreen and write a PNG
@@ -44,6 +45,7 @@ struct Options {
   bool levelRangeGiven = false;    // --levels A-B (for --balance)
   int firstLevel = 0, lastLevel = -1;  // levels of the balance report; -1: to the last one
   std::vector<float> tapRates;     // --taps-per-second LIST; empty: the single tapsPerSecond
+  std::vector<std::string> players;  // --players LIST: balance runs as these people too
   int seeds = 3;                   // --seeds K: seeds seed .. seed + K - 1 for each balance run
   int jobs = 0;                    // --jobs N: balance runs side by side; 0: one per processor
   std::vector<std::string> funnel; // --funnel LOG... OUT: the logs, then OUT

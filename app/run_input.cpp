@@ -20,6 +20,8 @@ RunInput AttachRunInput(platform::World& world, const GameScene& scene, const Op
   } else {
     BotOptions bo;
     bo.tapsPerSecond = options.tapsPerSecond;
+    bo.player = options.player.empty() ? nullptr : FindPlayerProfile(options.player);
+    bo.seed = options.seed;
     input.bot = std::make_unique<AutoplayBot>(world, scene, bo);
     world.input().SetSource(input.bot.get());
   }

@@ -16,6 +16,7 @@
 #include "app/options.h"
 #include "app/replay.h"
 #include "app/windowed_run.h"
+#include "combat/boss_manager.h"
 #include "flow/player_setting.h"
 #include "platform/output_files.h"
 #include "platform/ui.h"
@@ -46,6 +47,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* blaze_probe() {
   json = std::string("{\"terms\":") + (s.acceptTerms ? "true" : "false") +
          ",\"title\":" + (s.title->enabled() ? "true" : "false") +
          ",\"control\":" + (p.isControl ? "true" : "false") +
+         ",\"rush\":" + (p.isRush ? "true" : "false") + ",\"power\":" + std::to_string(p.powerLevel) +
+         ",\"bossHp\":" + std::to_string(s.boss->hp) +
          ",\"x\":" + std::to_string(p.transform().position().x) +
          ",\"level\":" + std::to_string(s.playerSetting->levelNum) +
          ",\"complete\":" + (s.completePanel->activeSelf() ? "true" : "false") +

@@ -7,18 +7,21 @@ namespace platform {
 // ---- DeviceInput -------------------------------------------------------------------------
 
 void DeviceInput::Sample(std::uint64_t, InputFrame& out) {
-  // A press released within the same frame still shows as one frame down.
-  out.pointerDown = down_ || pressedSinceSample_;
-  out.pressedSinceLast = pressedSinceSample_;
+  // A press released within the same frame still shows as one frame down; a second press of
+  // the same frame is the next frame's.
+  const bool pressed = pendingPresses_ > 0;
+  out.pointerDown = down_ || pressed;
+  out.pressedSinceLast = pressed;
   out.pointer = pos_;
   out.keysDown.assign(keys_.begin(), keys_.end());
   keys_.clear();
-  pressedSinceSample_ = false;
+  if (pressed) --pendingPresses_;
 }
 
 void DeviceInput::PointerDown(Vec2 p) {
   down_ = true;
-  pressedSinceSample_ = true;
+  // A few taps ahead at most: a stalled frame must not replay a burst of old taps for long.
+  pendingPresses_ = std::min(pendingPresses_ + 1, kMaxPendingPresses);
   pos_ = p;
 }
 
@@ -60,7 +63,7 @@ bool DeviceInput::ConsumeKey(int key) {
 
 void DeviceInput::ReleaseAll() {
   down_ = false;
-  pressedSinceSample_ = false;
+  pendingPresses_ = 0;
   // No finger-up is promised after focus is lost; a finger kept as the pointer would block
   // every later touch and the mouse.
   fingerId_ = -1;

@@ -48,7 +48,10 @@ class DeviceInput : public InputSource {
 
  private:
   bool down_ = false;
-  bool pressedSinceSample_ = false;  // a press and release within one frame still counts once
+  // Presses not yet given to a frame. A press and release within one frame still counts, and
+  // taps that come faster than the frames (two in one slow frame) are handed out one a frame.
+  static constexpr int kMaxPendingPresses = 4;
+  int pendingPresses_ = 0;
   Vec2 pos_{0, 0};
   std::int64_t fingerId_ = -1;  // the finger that is the pointer, while it is down
   std::vector<int> keys_;  // went down since the last Sample

@@ -80,7 +80,33 @@ TEST(BalanceReport, SummarisesEachLevelAndRateAndJudgesTheLevels) {
   EXPECT_DOUBLE_EQ(rows[5].winRate, 0.5);
   EXPECT_EQ(rows[5].verdict, "");
   EXPECT_EQ(rows[6].verdict, "");
-  EXPECT_THAT(app::BalanceCsv(rows), HasSubstr("\n2,8,1,1,0,0,1.000,50.0,0.0,0,0.0,impossible\n"));
+  EXPECT_THAT(app::BalanceCsv(rows), HasSubstr("\n2,8,1,1,0,0,1.000,50.0,0.0,0,0.0,impossible,\n"));
+}
+
+TEST(BalanceReport, PeopleHaveRowsOfTheirOwnAfterTheRatesAndDoNotJudgeTheLevel) {
+  auto as = [](const char* player, float rate, Outcome outcome) {
+    app::BalanceRun r = MakeRun(5, rate, outcome);
+    r.player = player;
+    return r;
+  };
+  // Given out of order: the rows come by level, then the bot's rates, then people by skill.
+  const std::vector<app::BalanceRun> runs = {as("skilled", 6.5f, Outcome::kComplete), as("average", 5.5f, Outcome::kFail),
+                                             as("casual", 5, Outcome::kComplete), MakeRun(5, 4, Outcome::kFail),
+                                             as("average", 5.5f, Outcome::kComplete), MakeRun(5, 6, Outcome::kFail)};
+  const std::vector<app::BalanceRow> rows = app::SummariseBalance(runs);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0].player, "");
+  EXPECT_EQ(rows[1].tapsPerSecond, 6);
+  EXPECT_EQ(rows[2].player, "casual");
+  EXPECT_EQ(rows[3].player, "average");
+  EXPECT_EQ(rows[3].runs, 2);
+  EXPECT_DOUBLE_EQ(rows[3].winRate, 0.5);
+  EXPECT_EQ(rows[4].player, "skilled");
+  // The people's wins at human rates do not save the level from the bot's verdict.
+  for (const app::BalanceRow& r : rows) EXPECT_EQ(r.verdict, "impossible");
+  EXPECT_THAT(app::BalanceCsv(rows), HasSubstr("\n5,5.5,2,1,1,0,0.500,50.0,0.0,0,0.0,impossible,average\n"));
+  // People alone: no verdict, since the bot's rates were not played.
+  EXPECT_EQ(app::SummariseBalance({as("casual", 5, Outcome::kFail)})[0].verdict, "");
 }
 
 std::vector<std::string> Lines(const std::filesystem::path& file) {
@@ -114,8 +140,8 @@ TEST(BalanceReport, PlaysTwoLevelsAtTwoRatesInParallelProcesses) {
   ASSERT_EQ(rows.size(), 5u) << out.str();
   EXPECT_EQ(rows[0].substr(0, rows[0].find(",win_rate")), "level,taps_per_second,runs,wins,fails,errors");
   // level, rate, runs, wins, fails, errors, win rate, ..., boss hp left (mean, most), ..., verdict.
-  EXPECT_THAT(rows[1], ::testing::MatchesRegex("0,0,1,0,1,0,0\\.000,[0-9.]+,2000\\.0,2000,[0-9.]+,impossible"));
-  EXPECT_THAT(rows[2], ::testing::MatchesRegex("0,8,1,1,0,0,1\\.000,[0-9.]+,0\\.0,0,[0-9.]+,impossible"));
+  EXPECT_THAT(rows[1], ::testing::MatchesRegex("0,0,1,0,1,0,0\\.000,[0-9.]+,2000\\.0,2000,[0-9.]+,impossible,"));
+  EXPECT_THAT(rows[2], ::testing::MatchesRegex("0,8,1,1,0,0,1\\.000,[0-9.]+,0\\.0,0,[0-9.]+,impossible,"));
   EXPECT_THAT(rows[3], ::testing::StartsWith("1,0,1,0,1,0,0.000,"));
   EXPECT_THAT(rows[4], ::testing::StartsWith("1,8,1,1,0,0,1.000,"));
   const std::vector<std::string> runs = Lines(dir.path() / "report-runs.csv");

@@ -247,11 +247,25 @@ TEST(GameEndToEnd, TheSameSeedGivesTheSameRun) {
   EXPECT_EQ(Events(a.path()), Events(b.path()));
 }
 
+TEST(GameEndToEnd, APersonPlaysTheSameForTheSameSeedAndOtherwiseForAnother) {
+  TempFolder a, b, c;
+  app::Options o = Opts(a, 2, 42);
+  o.player = "casual";
+  const RunResult first = Play(o);
+  o.saveDir = b.str();
+  const RunResult second = Play(o);
+  EXPECT_EQ(first.out, second.out);
+  o.saveDir = c.str();
+  o.seed = 43;
+  EXPECT_NE(Play(o).out, first.out) << "the person's own draws do not follow the seed";
+}
+
 class GameWithBot : public GameTest {
  protected:
-  void UseBot(float tapsPerSecond) {
+  void UseBot(float tapsPerSecond, const char* player = nullptr) {
     app::BotOptions o;
     o.tapsPerSecond = tapsPerSecond;
+    if (player) o.player = app::FindPlayerProfile(player);
     bot_ = std::make_unique<app::AutoplayBot>(world(), gs(), o);
     bot_->continueAfterResult = false;
     world().input().SetSource(bot_.get());
@@ -285,6 +299,27 @@ TEST_F(GameWithBot, TheLongestTrackALevelMayHaveIsPlayedToItsEnd) {
   const double start = world().time();
   ASSERT_TRUE(RunUntil([&] { return gs().completePanel->activeSelf() || gs().failPanel->activeSelf(); }, 60 * 240));
   EXPECT_LT(world().time() - start, 130.0);  // 100 s to the goal, then the boss
+// The average person in the boss fight: presses at its rate, with jitter, and some of them a
+// press and release between two frames, each seen by the game as a press.
+TEST_F(GameWithBot, APersonTapsAtItsRateSomeTapsInsideOneFrame) {
+  Start();
+  UseBot(0, "average");
+  PlayerController& player = *gs().player;
+  ASSERT_TRUE(RunUntil([&] { return player.isRush && player.isControl; }));
+  int presses = 0, oneFrame = 0, frames = 0;
+  bool pressedLast = false;
+  for (; frames < 4 * 60 && player.isControl; ++frames) {
+    world().Step();
+    const platform::Input& in = world().input();
+    if (pressedLast && !in.pointerHeld()) ++oneFrame;
+    pressedLast = in.pointerPressed();
+    presses += pressedLast;
+  }
+  const double rate = presses / (frames / 60.0);
+  EXPECT_GT(rate, 4.5) << presses << " presses in " << frames << " frames";
+  EXPECT_LT(rate, 6.5) << presses << " presses in " << frames << " frames";
+  EXPECT_GT(oneFrame, 0) << "no tap inside one frame";
+  EXPECT_LT(oneFrame, presses) << "every tap inside one frame";
 }
 
 // The heaviest load: the fastest fire rate, the triple volley and both assistants over a long

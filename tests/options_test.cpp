@@ -105,6 +105,8 @@ TEST(Options, RefusesAnOptionInPlaceOfAValue) {
       {{"--balance", "b", "--seeds", "--jobs", "2"}, "--seeds needs a whole number"},
       {{"--balance", "b", "--jobs", "--seeds", "2"}, "--jobs needs a whole number"},
       {{"--analytics-url", "--headless"}, "--analytics-url needs a URL"},
+      {{"--player", "--headless"}, "--player needs a person's name"},
+      {{"--balance", "b", "--players", "--jobs", "2"}, "--players needs names of people"},
   };
   for (const auto& [args, says] : cases) {
     std::string error;
@@ -171,6 +173,15 @@ TEST(Options, ReadsTheDesignerTools) {
   EXPECT_EQ(app::ParseOptions({"--check-levels", "l.json", "--maps", "maps"}, error)->mapsFolder, "maps");
 }
 
+TEST(Options, ReadsThePeopleTheBotPlaysAs) {
+  std::string error;
+  EXPECT_EQ(app::ParseOptions({"--headless", "--player", "casual"}, error)->player, "casual");
+  EXPECT_EQ(app::ParseOptions({"--headless"}, error)->player, "");  // the perfect player, as before
+  const auto b = app::ParseOptions({"--balance", "b", "--players", "skilled,casual,skilled"}, error);
+  ASSERT_TRUE(b) << error;
+  EXPECT_EQ(b->players, (std::vector<std::string>{"skilled", "casual"}));
+}
+
 TEST(Options, RefusesDesignerToolOptionsOutOfPlace) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
       {{"--level-map", "7-3", "x.png"}, "--level-map"},
@@ -187,6 +198,11 @@ TEST(Options, RefusesDesignerToolOptionsOutOfPlace) {
       {{"--funnel", "a", "b", "--balance", "c"}, "one of"},
       {{"--maps", "m"}, "--maps"},
       {{"--level-file", "l.json"}, "--level-file"},
+      {{"--player", "expert"}, "--player"},
+      {{"--player", "average", "--script", "s.txt"}, "--player"},
+      {{"--players", "casual,expert", "--balance", "b"}, "expert"},
+      {{"--players", "casual"}, "--players"},               // people in a list are for --balance
+      {{"--player", "casual", "--balance", "b"}, "--players"},
   };
   for (const auto& [args, named] : bad) {
     std::string error;

@@ -970,6 +970,40 @@ TEST(DeviceInputTest, QuickTapsInConsecutiveFramesAreEachAPress) {
   EXPECT_FALSE(input.pointerPressed());
 }
 
+TEST(DeviceInputTest, TwoTapsWithinOneSlowFrameAreTwoPresses) {
+  // 14 taps a second against a 10-frame-a-second window: some frames get two whole taps. Each
+  // tap is a press; the second is handed to the next frame, and a held finger stays one press.
+  platform::DeviceInput device;
+  platform::Input input;
+  input.SetSource(&device);
+  int presses = 0;
+  for (int frame = 1; frame <= 3; ++frame) {
+    for (int tap = 0; tap < 2; ++tap) {
+      device.PointerDown({10, 20});
+      device.PointerUp({10, 20});
+    }
+    input.Sample(std::uint64_t(frame));
+    presses += input.pointerPressed();
+  }
+  for (int frame = 4; frame <= 8; ++frame) {
+    input.Sample(std::uint64_t(frame));
+    presses += input.pointerPressed();
+  }
+  EXPECT_EQ(presses, 6);
+  EXPECT_FALSE(input.pointerHeld());
+  // A burst after a stalled frame is bounded: a few presses, not one per old tap.
+  for (int tap = 0; tap < 20; ++tap) {
+    device.PointerDown({10, 20});
+    device.PointerUp({10, 20});
+  }
+  presses = 0;
+  for (int frame = 9; frame <= 40; ++frame) {
+    input.Sample(std::uint64_t(frame));
+    presses += input.pointerPressed();
+  }
+  EXPECT_EQ(presses, 4);
+}
+
 TEST(DeviceInputTest, FirstFingerIsThePointerAndFocusLossFreesIt) {
   platform::DeviceInput device;
   platform::Input input;

@@ -26,14 +26,50 @@ END_MARGIN = 6.0  # free run between the last beat and the goal
 GATE_GAP = 7.0    # between gate rows
 HAZARD_GATE_GAP = 3.5
 GOAL = 30
+
+# The difficulty curve. The boss falls in time only to a player who reaches it in form 3 (power
+# 50 to 99) tapping about 6 times a second or faster, or in form 4 (100 and more) at 5; a player
+# below 50 cannot beat it at any human rate. So a level is made harder by leaving less power to
+# gather than a person needs to keep: fuel is scaled per level, and the hazards (which cost 10
+# levels a touch) get denser. The average model taps 5.5 times a second, so it wins when it keeps
+# form 4; the skilled one (6.5) when it keeps form 3. Levels 0-4 let even a casual player into
+# form 4; the middle third lets an average one keep form 4 most of the time; the last third
+# leaves it at the edge of form 4, half the time or more. Every third level from level 4 on is
+# shorter. The intended win rate of each level for each model of a person
+# (app/player_profile.h) is below; the fuel scales are tuned to it with the balance report
+# (tools/check_balance.py and the test BalanceMeetsTheRecipe check a few levels against it).
+# Per level 0-29: the share of runs each person should win. The bands are the design (levels 0-4
+# every profile; 0-9 average at least 80 %; 10-19 lower; 20-29 average 30-70 %, skilled always);
+# within a band the levels after a new kind of prop or a rest are kinder.
+INTENDED = {
+    "casual": [1.0, 1.0, 1.0, 1.0, 1.0, 0.8, 0.9, 1.0, 1.0, 0.6, 0.8, 0.5, 1.0, 0.8, 0.0,
+               0.7, 0.3, 0.6, 0.7, 1.0, 0.6, 0.2, 0.1, 0.5, 0.1, 0.0, 0.9, 1.0, 0.7, 0.2],
+    "average": [1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.9, 1.0, 1.0, 1.0, 1.0, 0.7, 1.0, 1.0, 0.8,
+                0.9, 0.6, 1.0, 1.0, 0.8, 0.9, 0.6, 0.7, 0.8, 0.4, 0.5, 0.7, 1.0, 0.9, 0.5],
+    "skilled": [1.0] * 30,
+}
+
+
+def intended(level):
+    return {who: rates[level] for who, rates in INTENDED.items()}
+
+
+# Fuel per level against the recipes' figures (which FUEL_BOOST raises too).
+FUEL_SCALE = [
+    3.0, 3.0, 3.0, 3.0, 3.0,  # 0-4: room for every mistake a casual player makes
+    2.0, 2.0, 2.0, 2.0, 2.2,
+    1.2, 1.2, 1.6, 1.2, 1.4, 1.8, 1.4, 1.2, 1.5, 1.2,
+    1.42, 0.6, 1.25, 0.8, 1.4, 1.15, 1.9, 1.25, 1.2, 0.8,
+]
 # Fuel is worth this much more than its recipe says: a good run then reaches the boss with room
 # for one or two knock-backs and still fights it in form 3.
 FUEL_BOOST = 1.5
 
 
 class Layout:
-    def __init__(self, note, seed):
+    def __init__(self, note, seed, fuel_scale=1.0):
         self.note = note
+        self.fuel_scale = fuel_scale
         self.props = []
         self.z = START_Z
         self.last_gate = -100.0
@@ -58,13 +94,13 @@ class Layout:
     # --- pickups -------------------------------------------------------------------------------
     def fuel(self, x, n, v):
         z = self.place("pickup", 1.5 * (n - 1))
-        v = round(v * FUEL_BOOST)
+        v = round(v * FUEL_BOOST * self.fuel_scale)
         for i in range(n):
             self.prop(FUEL, x, 0, z + 1.5 * i, v)
 
     def zig(self, n, v):
         z = self.place("pickup", 3.0 * (n - 1))
-        v = round(v * FUEL_BOOST)
+        v = round(v * FUEL_BOOST * self.fuel_scale)
         side = self.rng.choice((-1, 1))
         for i in range(n):
             self.prop(FUEL, side * 1.1, 0, z + 3.0 * i, v)
@@ -79,7 +115,7 @@ class Layout:
         """A row of stands at one z: (x, hit count, item) with item an Lv number, 'c3' or 'c5'."""
         z = self.place("hazard", 0)
         for x, count, item in row:
-            code, value = (FUEL, item) if isinstance(item, int) else (COIN3 if item == "c3" else COIN5, 0)
+            code, value = (FUEL, round(item * self.fuel_scale)) if isinstance(item, int) else (COIN3 if item == "c3" else COIN5, 0)
             self.prop(code, x, HELD_Y, z, value)
             self.prop(STAND, x, 0, z, count)
 
@@ -172,7 +208,7 @@ def build():
     levels = []
 
     def new(note):
-        lv = Layout(note, seed=len(levels) * 7919 + 13)
+        lv = Layout(note, seed=len(levels) * 7919 + 13, fuel_scale=FUEL_SCALE[len(levels)])
         levels.append(lv)
         return lv
 

@@ -5,7 +5,7 @@ PACKAGES="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 libsdl2-dev libepoxy-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri \
 libstb-dev libcairo2-dev fonts-dejavu-core libbullet-dev libssl-dev nlohmann-json3-dev libglm-dev libtweeny-dev \
 xvfb xauth xdotool clang libclang-rt-14-dev \
-libcurl4-openssl-dev curl clickhouse-server clickhouse-client nodejs"
+libcurl4-openssl-dev curl clickhouse-server clickhouse-client nodejs python3"
 # libcurl delivers the analytics events; the tests run a throwaway ClickHouse of their own
 # (tools/clickhouse.sh), never the system's service that the package may start; their scripts
 # read JSON lines with node.

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "app/command_files.h"
+#include "app/player_profile.h"
 #include "app/reports/chart.h"
 #include "build_config.h"
 #include "level/level_data.h"
@@ -82,11 +83,30 @@ BalanceRun ReadRun(BalanceRun run, platform::ChildStatus status, const std::stri
     return run;
   }
   result->tapsPerSecond = run.tapsPerSecond;
+  result->player = run.player;
   result->seed = run.seed;
   return *result;
 }
 
-void DrawBalanceChart(const std::vector<BalanceRow>& rows, const std::vector<float>& rates, const std::string& file,
+// The bot's rates first, by rate, then the people in the order of their skill.
+int PlayerOrder(const std::string& player) {
+  if (player.empty()) return -1;
+  const auto profiles = PlayerProfiles();
+  for (std::size_t i = 0; i < profiles.size(); ++i)
+    if (profiles[i].name == player) return int(i);
+  return int(profiles.size());
+}
+
+// A series of the report: the perfect bot at a rate, or a person.
+struct Series {
+  float rate;
+  std::string player;
+  bool operator==(const Series&) const = default;
+};
+
+std::string SeriesName(const Series& s) { return s.player.empty() ? Rate(s.rate) + " taps/s" : s.player; }
+
+void DrawBalanceChart(const std::vector<BalanceRow>& rows, const std::vector<Series>& series, const std::string& file,
                       const std::string& subtitle) {
   std::vector<int> levels;
   for (const BalanceRow& r : rows)
@@ -99,15 +119,16 @@ void DrawBalanceChart(const std::vector<BalanceRow>& rows, const std::vector<flo
   ChartPanel win{"Win rate", "levels won", 0, 1, false, true, false, {}, {}};
   ChartPanel power{"Power at the goal (mean)", "power level", 0, 10, false, false, false, {}, {}};
   ChartPanel hp{"Boss hit points left (mean; 0 when beaten)", "hit points", 0, 100, true, false, false, {}, {}};
-  for (std::size_t i = 0; i < rates.size(); ++i) {
-    const std::string name = Rate(rates[i]) + " taps/s";
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    const std::string name = SeriesName(series[i]);
     for (ChartPanel* p : {&win, &power, &hp}) p->series.push_back({name, SeriesColour(i), std::vector<float>(levels.size(), nan)});
   }
   std::vector<ChartMark> marks;
   for (const BalanceRow& r : rows) {
     const std::size_t col = column(r.level);
-    const std::size_t s = std::size_t(std::find(rates.begin(), rates.end(), r.tapsPerSecond) - rates.begin());
-    if (s >= rates.size() || r.wins + r.fails == 0) continue;
+    const Series key{r.player.empty() ? r.tapsPerSecond : 0.0f, r.player};
+    const std::size_t s = std::size_t(std::find(series.begin(), series.end(), key) - series.begin());
+    if (s >= series.size() || r.wins + r.fails == 0) continue;
     win.series[s].values[col] = float(r.winRate);
     power.series[s].values[col] = float(r.powerAtGoal);
     hp.series[s].values[col] = float(r.bossHpLeft);
@@ -119,10 +140,12 @@ void DrawBalanceChart(const std::vector<BalanceRow>& rows, const std::vector<flo
   const float width = std::max(900.0f, 160.0f + 28.0f * float(levels.size()));
   const float panelHeight = 300;
   platform::PlotCanvas canvas(int(width), int(90 + 3 * panelHeight + 40));
-  DrawReportHeading(canvas, "Balance: the autoplay bot on every level", subtitle);
+  DrawReportHeading(canvas, "Balance: the autoplay bot and the models of people on every level", subtitle);
   canvas.Text(Vec2(20, 76),
-              "Shaded red: no win at a human rate (at most " + Rate(kHumanTapsPerSecond) +
-                  " taps/s); shaded green: every run won at the lowest rate.",
+              std::none_of(series.begin(), series.end(), [](const Series& x) { return x.player.empty(); })
+                  ? std::string("Each person: a model of a player (reaction, aim, misread gates, tap rate).")
+                            : "Shaded red: no win at a human rate (at most " + Rate(kHumanTapsPerSecond) +
+                                  " taps/s); shaded green: every run won at the lowest rate.",
               13, kChartInk);
   float y = 90;
   for (const ChartPanel* p : {&win, &power, &hp}) {
@@ -151,12 +174,13 @@ std::optional<BalanceRun> ParseLevelLine(std::string_view line) {
 }
 
 std::vector<BalanceRow> SummariseBalance(const std::vector<BalanceRun>& runs) {
-  std::map<std::pair<int, float>, BalanceRow> byKey;
-  std::map<std::pair<int, float>, int> withResult;
+  std::map<std::tuple<int, int, float>, BalanceRow> byKey;
   for (const BalanceRun& run : runs) {
-    BalanceRow& row = byKey[{run.level, run.tapsPerSecond}];
+    const int order = PlayerOrder(run.player);
+    BalanceRow& row = byKey[{run.level, order, order < 0 ? run.tapsPerSecond : 0.0f}];
     row.level = run.level;
     row.tapsPerSecond = run.tapsPerSecond;
+    row.player = run.player;
     ++row.runs;
     if (run.outcome == BalanceRun::Outcome::kError) {
       ++row.errors;
@@ -186,14 +210,16 @@ std::vector<BalanceRow> SummariseBalance(const std::vector<BalanceRun>& runs) {
     while (end < rows.size() && rows[end].level == rows[first].level) ++end;
     bool humanRate = false, humanWin = false;
     for (std::size_t i = first; i < end; ++i) {
-      if (rows[i].tapsPerSecond > kHumanTapsPerSecond || rows[i].wins + rows[i].fails == 0) continue;
+      if (!rows[i].player.empty() || rows[i].tapsPerSecond > kHumanTapsPerSecond || rows[i].wins + rows[i].fails == 0)
+        continue;
       humanRate = true;
       humanWin = humanWin || rows[i].wins > 0;
     }
     const BalanceRow& lowest = rows[first];
     std::string verdict;
     if (humanRate && !humanWin) verdict = "impossible";
-    else if (humanRate && lowest.tapsPerSecond <= kHumanTapsPerSecond && lowest.fails == 0 && lowest.wins > 0)
+    else if (humanRate && lowest.player.empty() && lowest.tapsPerSecond <= kHumanTapsPerSecond && lowest.fails == 0 &&
+             lowest.wins > 0)
       verdict = "too easy";
     for (std::size_t i = first; i < end; ++i) rows[i].verdict = verdict;
     first = end;
@@ -204,22 +230,22 @@ std::vector<BalanceRow> SummariseBalance(const std::vector<BalanceRun>& runs) {
 std::string BalanceCsv(const std::vector<BalanceRow>& rows) {
   std::string csv =
       "level,taps_per_second,runs,wins,fails,errors,win_rate,power_at_goal_mean,boss_hp_left_mean,boss_hp_left_max,"
-      "seconds_mean,verdict\n";
+      "seconds_mean,verdict,player\n";
   for (const BalanceRow& r : rows) {
     csv += std::to_string(r.level) + "," + Rate(r.tapsPerSecond) + "," + std::to_string(r.runs) + "," +
            std::to_string(r.wins) + "," + std::to_string(r.fails) + "," + std::to_string(r.errors) + "," +
            Fixed(r.winRate, 3) + "," + Fixed(r.powerAtGoal, 1) + "," + Fixed(r.bossHpLeft, 1) + "," +
-           std::to_string(r.bossHpLeftMost) + "," + Fixed(r.seconds, 1) + "," + r.verdict + "\n";
+           std::to_string(r.bossHpLeftMost) + "," + Fixed(r.seconds, 1) + "," + r.verdict + "," + r.player + "\n";
   }
   return csv;
 }
 
 std::string BalanceRunsCsv(const std::vector<BalanceRun>& runs) {
-  std::string csv = "level,taps_per_second,seed,outcome,power_at_goal,boss_hp,seconds,knock_backs,error\n";
+  std::string csv = "level,taps_per_second,seed,outcome,power_at_goal,boss_hp,seconds,knock_backs,error,player\n";
   for (const BalanceRun& r : runs) {
     csv += std::to_string(r.level) + "," + Rate(r.tapsPerSecond) + "," + std::to_string(r.seed) + "," +
            OutcomeName(r.outcome) + "," + std::to_string(r.powerAtGoal) + "," + std::to_string(r.bossHp) + "," +
-           Fixed(r.seconds, 1) + "," + std::to_string(r.knockBacks) + "," + Field(r.error) + "\n";
+           Fixed(r.seconds, 1) + "," + std::to_string(r.knockBacks) + "," + Field(r.error) + "," + r.player + "\n";
   }
   return csv;
 }
@@ -249,7 +275,7 @@ bool BalanceLevels(const Options& options, int& first, int& last, std::ostream& 
 // its level) in `scratch`. The longest levels start first, so that the last runs to finish are
 // short ones. False, with the reason told, when a folder cannot be made.
 bool PrepareBalanceRuns(const Options& options, const std::string& game, const std::string& scratch, int first,
-                        int last, const std::vector<float>& rates, std::vector<BalanceRun>& runs,
+                        int last, const std::vector<Series>& series, std::vector<BalanceRun>& runs,
                         std::vector<platform::ChildCommand>& commands, std::ostream& err) {
   // One save store makes every level's start, so the sealed file's key is derived once.
   const std::string start = scratch + "/start";
@@ -267,11 +293,12 @@ bool PrepareBalanceRuns(const Options& options, const std::string& game, const s
       err << "blazerun: " << start << ": cannot prepare the runs' save folder: " << e.what() << "\n";
       return false;
     }
-    for (float rate : rates) {
+    for (const Series& one : series) {
       for (int k = 0; k < options.seeds; ++k) {
         BalanceRun run;
         run.level = level;
-        run.tapsPerSecond = rate;
+        run.tapsPerSecond = one.player.empty() ? one.rate : FindPlayerProfile(one.player)->tapsPerSecond;
+        run.player = one.player;
         run.seed = options.seed + std::uint64_t(k);
         const std::string folder = scratch + "/run-" + std::to_string(runs.size());
         try {
@@ -280,10 +307,11 @@ bool PrepareBalanceRuns(const Options& options, const std::string& game, const s
           err << "blazerun: " << e.what() << "\n";
           return false;
         }
-        commands.push_back({{game, "--headless", "--levels", "1", "--seed", std::to_string(run.seed),
-                             "--taps-per-second", Rate(rate), "--frame-time", frameTime, "--save-dir", folder},
-                            folder + "/out.txt",
-                            folder + "/err.txt"});
+        std::vector<std::string> args{game, "--headless", "--levels", "1", "--seed", std::to_string(run.seed)};
+        if (one.player.empty()) args.insert(args.end(), {"--taps-per-second", Rate(one.rate)});
+        else args.insert(args.end(), {"--player", one.player});
+        args.insert(args.end(), {"--frame-time", frameTime, "--save-dir", folder});
+        commands.push_back({std::move(args), folder + "/out.txt", folder + "/err.txt"});
         runs.push_back(run);
       }
     }
@@ -299,26 +327,38 @@ int ReadBalanceRuns(std::vector<BalanceRun>& runs, const std::vector<platform::C
     runs[i] = ReadRun(runs[i], statuses[i], commands[i].stdoutFile, commands[i].stderrFile);
     if (runs[i].outcome == BalanceRun::Outcome::kError) {
       ++errors;
-      err << "blazerun: level " << runs[i].level << " at " << Rate(runs[i].tapsPerSecond) << " taps/s, seed "
-          << runs[i].seed << ": no result (" << runs[i].error << ")\n";
+      err << "blazerun: level " << runs[i].level << " "
+          << (runs[i].player.empty() ? "at " + Rate(runs[i].tapsPerSecond) + " taps/s" : "as " + runs[i].player)
+          << ", seed " << runs[i].seed << ": no result (" << runs[i].error << ")\n";
     }
   }
   std::sort(runs.begin(), runs.end(), [](const BalanceRun& a, const BalanceRun& b) {
-    return std::tie(a.level, a.tapsPerSecond, a.seed) < std::tie(b.level, b.tapsPerSecond, b.seed);
+    const int pa = PlayerOrder(a.player), pb = PlayerOrder(b.player);
+    return std::tie(a.level, pa, a.tapsPerSecond, a.seed) < std::tie(b.level, pb, b.tapsPerSecond, b.seed);
   });
   return errors;
 }
 
-// One line per level: its wins at each rate and its verdict.
+// One line per level: its wins at each rate, then as each person, and its verdict.
 void PrintBalanceRows(const std::vector<BalanceRow>& rows, std::ostream& out) {
   for (std::size_t i = 0; i < rows.size();) {
     std::ostringstream line;
     line << "level " << rows[i].level << ": wins";
     const std::string verdict = rows[i].verdict;
     const int level = rows[i].level;
-    for (; i < rows.size() && rows[i].level == level; ++i)
-      line << " " << rows[i].wins << "/" << rows[i].wins + rows[i].fails << " at " << Rate(rows[i].tapsPerSecond);
-    line << " taps/s";
+    bool rates = false, people = false;
+    for (; i < rows.size() && rows[i].level == level; ++i) {
+      const BalanceRow& r = rows[i];
+      if (r.player.empty()) {
+        line << " " << r.wins << "/" << r.wins + r.fails << " at " << Rate(r.tapsPerSecond);
+        rates = true;
+        continue;
+      }
+      if (rates && !people) line << " taps/s,";
+      line << (people ? ", " : " ") << r.wins << "/" << r.wins + r.fails << " as " << r.player;
+      people = true;
+    }
+    if (rates && !people) line << " taps/s";
     if (!verdict.empty()) line << " (" << verdict << ")";
     out << line.str() << "\n";
   }
@@ -334,9 +374,17 @@ int RunBalance(const Options& options, const std::string& game, std::ostream& ou
   }
   int first = 0, last = 0;
   if (!BalanceLevels(options, first, last, err)) return 2;
-  std::vector<float> rates = options.tapRates.empty() ? std::vector<float>{4, 6, 8} : options.tapRates;
+  // The bot's rates (4, 6 and 8 unless told, or none when only people are asked for), then the
+  // people.
+  std::vector<float> rates =
+      !options.tapRates.empty() ? options.tapRates : options.players.empty() ? std::vector<float>{4, 6, 8} : std::vector<float>{};
   std::sort(rates.begin(), rates.end());
   rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
+  std::vector<Series> series;
+  for (float r : rates) series.push_back({r, ""});
+  std::vector<std::string> players = options.players;
+  std::sort(players.begin(), players.end(), [](const std::string& a, const std::string& b) { return PlayerOrder(a) < PlayerOrder(b); });
+  for (const std::string& p : players) series.push_back({0.0f, p});
   const int jobs = options.jobs > 0 ? options.jobs : platform::ProcessorCount();
   const ReportFiles files = ReportFilesOf(options.balance);
   // Before a single run: a report that could not be written would lose them all.
@@ -351,7 +399,7 @@ int RunBalance(const Options& options, const std::string& game, std::ostream& ou
   }
   std::vector<BalanceRun> runs;
   std::vector<platform::ChildCommand> commands;
-  if (!PrepareBalanceRuns(options, game, scratch, first, last, rates, runs, commands, err)) {
+  if (!PrepareBalanceRuns(options, game, scratch, first, last, series, runs, commands, err)) {
     platform::RemoveFolder(scratch);
     return 2;
   }
@@ -366,12 +414,15 @@ int RunBalance(const Options& options, const std::string& game, std::ostream& ou
   const std::vector<BalanceRow> rows = SummariseBalance(runs);
 
   std::ostringstream subtitle;
-  subtitle << (last - first + 1) << " levels x " << rates.size() << " tap rates x " << options.seeds
+  subtitle << (last - first + 1) << " levels x ";
+  if (!rates.empty()) subtitle << rates.size() << " tap rates" << (players.empty() ? "" : " and ");
+  if (!players.empty()) subtitle << players.size() << " people";
+  subtitle << " x " << options.seeds
            << " seeds (from " << options.seed << "), frame time " << Fixed(options.frameTime, 4) << " s";
   try {
     platform::WriteTextFile(files.base + ".csv", BalanceCsv(rows));
     platform::WriteTextFile(files.base + "-runs.csv", BalanceRunsCsv(runs));
-    DrawBalanceChart(rows, rates, files.picture, subtitle.str());
+    DrawBalanceChart(rows, series, files.picture, subtitle.str());
   } catch (const std::exception& e) {
     err << "blazerun: " << e.what() << "\n";
     return kExitBadFile;

@@ -22,7 +22,8 @@ inline constexpr float kHumanTapsPerSecond = 6.0f;
 struct BalanceRun {
   enum class Outcome { kComplete, kFail, kError };
   int level = 0;
-  float tapsPerSecond = 0;
+  float tapsPerSecond = 0;  // the perfect bot's rate; a person's mean rate
+  std::string player;       // the person played as (app/player_profile.h); empty: the perfect bot
   std::uint64_t seed = 0;
   Outcome outcome = Outcome::kError;
   int powerAtGoal = 0;
@@ -32,10 +33,11 @@ struct BalanceRun {
   std::string error;  // why a run gave no result
 };
 
-// One level at one tap rate, over its seeds.
+// One level at one tap rate, or as one person, over its seeds.
 struct BalanceRow {
   int level = 0;
   float tapsPerSecond = 0;
+  std::string player;         // empty: the perfect bot at tapsPerSecond
   int runs = 0, wins = 0, fails = 0, errors = 0;
   double winRate = 0;         // wins / (wins + fails); 0 when none gave a result
   double powerAtGoal = 0;     // mean over the runs with a result
@@ -49,9 +51,10 @@ struct BalanceRow {
 // 0 knock-backs" into level, outcome and numbers; nullopt for any other line.
 std::optional<BalanceRun> ParseLevelLine(std::string_view line);
 
-// Rows by level, then tap rate. A level is "impossible" when no run at a human rate (at most
-// kHumanTapsPerSecond) wins it, "too easy" when every run at the lowest rate given wins it and
-// that rate is a human one.
+// Rows by level, then tap rate, then person (in the order of the profiles). A level is
+// "impossible" when no run of the bot at a human rate (at most kHumanTapsPerSecond) wins it,
+// "too easy" when every run at the lowest rate given wins it and that rate is a human one; the
+// people's rows take the level's verdict but do not make it.
 std::vector<BalanceRow> SummariseBalance(const std::vector<BalanceRun>& runs);
 
 std::string BalanceCsv(const std::vector<BalanceRow>& rows);
