@@ -84,8 +84,10 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
   ~Renderer();
 
-  // Draws the world's scene through its main camera into the bound framebuffer, w x h pixels.
-  void Draw(World& world, int width, int height);
+  // Draws the world's scene through its main camera into the bound framebuffer, laid out for a
+  // width x height screen; the frame fills targetWidth x targetHeight pixels of the framebuffer
+  // (0: the screen's size).
+  void Draw(World& world, int width, int height, int targetWidth = 0, int targetHeight = 0);
 
   // Statistics of the last Draw.
   const RenderStats& stats() const { return stats_; }

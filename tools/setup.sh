@@ -7,8 +7,9 @@ libstb-dev libcairo2-dev fonts-dejavu-core libbullet-dev libssl-dev nlohmann-jso
 xvfb xauth xdotool clang libclang-rt-14-dev"
 # The browser build and its test: emscripten, Debian's source packages of the third-party
 # libraries (dpkg-dev unpacks them), Chromium, and npm for the test's driver (unless a Node.js
-# that brings its own npm is installed already).
-WEB_PACKAGES="emscripten dpkg-dev chromium"
+# that brings its own npm is installed already); binaryen (wasm-opt) and fonttools (pyftsubset)
+# make the download smaller.
+WEB_PACKAGES="emscripten dpkg-dev chromium binaryen fonttools"
 if [ "$1" = "--web" ]; then
   PACKAGES="$PACKAGES $WEB_PACKAGES"
   command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"

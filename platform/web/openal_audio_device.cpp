@@ -1,5 +1,7 @@
 // The browser's sound device: emscripten's OpenAL over Web Audio, one streaming source fed from
-// a fixed ring of buffers. The page resumes the audio context on the first touch or click.
+// a fixed ring of buffers, opened after the page's first touch or click (the page resumes the
+// audio context on it, too).
+#include <emscripten.h>
 #include <AL/al.h>
 #include <AL/alc.h>
 
@@ -82,18 +84,45 @@ class OpenAlAudioDevice : public AudioDevice {
   std::string name_ = "openal-webaudio";
 };
 
+// Opens the browser's audio (its context costs a large part of a start) once the page has had a
+// touch or click, which the browser asks for before it plays anything; until then what is
+// handed over is dropped, as it would not be heard.
+class DeferredAudioDevice : public AudioDevice {
+ public:
+  explicit DeferredAudioDevice(int sampleRate) : rate_(sampleRate) {}
+
+  void Queue(const float* samples, int frames) override {
+    if (Open()) open_->Queue(samples, frames);
+  }
+  std::int64_t QueuedFrames() const override { return open_ ? open_->QueuedFrames() : 0; }
+  const std::string& driverName() const override { return name_; }
+
+ private:
+  bool Open() {
+    if (open_ || failed_) return !failed_;
+    if (!EM_ASM_INT({ return Module.blazeAudioWanted ? 1 : 0; })) return false;
+    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCcontext* context = device ? alcCreateContext(device, nullptr) : nullptr;
+    if (!context || !alcMakeContextCurrent(context)) {
+      if (context) alcDestroyContext(context);
+      if (device) alcCloseDevice(device);
+      failed_ = true;  // silent from here on, as a page without Web Audio
+      return false;
+    }
+    open_ = std::make_unique<OpenAlAudioDevice>(device, context, rate_);
+    return true;
+  }
+
+  int rate_;
+  bool failed_ = false;
+  std::unique_ptr<OpenAlAudioDevice> open_;
+  std::string name_ = "openal-webaudio";
+};
+
 }  // namespace
 
 std::unique_ptr<AudioDevice> OpenAudioDevice(int sampleRate, int) {
-  ALCdevice* device = alcOpenDevice(nullptr);
-  if (!device) return nullptr;
-  ALCcontext* context = alcCreateContext(device, nullptr);
-  if (!context || !alcMakeContextCurrent(context)) {
-    if (context) alcDestroyContext(context);
-    alcCloseDevice(device);
-    return nullptr;
-  }
-  return std::make_unique<OpenAlAudioDevice>(device, context, sampleRate);
+  return std::make_unique<DeferredAudioDevice>(sampleRate);
 }
 
 }  // namespace platform
