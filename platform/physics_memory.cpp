@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include <LinearMath/btAlignedAllocator.h>
 
@@ -33,6 +34,7 @@ struct Heap {
   void* free[kClasses] = {};  // each free block's first word links to the next
   char* bump = nullptr;
   char* end = nullptr;
+  std::vector<char*> chunks;  // kept for the process's life: blocks in them may be in use to the end
   Figures figures;
 };
 
@@ -54,6 +56,7 @@ void TakeChunk(Heap& h, std::size_t atLeast) {
   const std::size_t size = std::max(kFirstChunk, atLeast + kAlign);
   char* chunk = static_cast<char*>(std::malloc(size));
   if (!chunk) throw std::bad_alloc();
+  h.chunks.push_back(chunk);
   // What was left of the previous chunk goes unused: it is smaller than the block asked for.
   h.bump = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(chunk) + kAlign - 1) & ~(kAlign - 1));
   h.end = chunk + size;
