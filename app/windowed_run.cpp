@@ -75,8 +75,8 @@ std::unique_ptr<WindowedRun> WindowedRun::Open(const Options& options, const Win
   wo.gameVersion = kGameVersion;
   wo.silentAudio = false;
   // The camera fit reads the window's shape once, at start.
-  wo.screenWidth = win.drawableWidth();
-  wo.screenHeight = win.drawableHeight();
+  wo.screenWidth = win.screenWidth();
+  wo.screenHeight = win.screenHeight();
   run->world_ = std::make_unique<platform::World>(wo);
   platform::World& world = *run->world_;
   world.saveStore().SetMessageSink([&err](const std::string& m) { err << "blazerun: " << m << "\n"; });
@@ -105,7 +105,9 @@ std::unique_ptr<WindowedRun> WindowedRun::Open(const Options& options, const Win
   if (runOptions.autoplay || runOptions.replay) run->report_ = std::make_unique<LevelReport>(world, *run->scene_);
 
   platform::Renderer& draw = *run->renderer_;
-  world.draw = [&win, &draw](platform::World& w) { draw.Draw(w, win.drawableWidth(), win.drawableHeight()); };
+  world.draw = [&win, &draw](platform::World& w) {
+    draw.Draw(w, win.screenWidth(), win.screenHeight(), win.drawableWidth(), win.drawableHeight());
+  };
   run->last_ = win.Now();
   return run;
 }
@@ -115,7 +117,7 @@ bool WindowedRun::Frame() {
   platform::World& world = *world_;
   if (done_ || !win.PumpEvents(input_) || platform::StopSignal::Received()) return false;
   // The UI follows the window's size; the camera's fit stays as it was at start.
-  world.input().SetScreenSize(win.drawableWidth(), win.drawableHeight());
+  world.input().SetScreenSize(win.screenWidth(), win.screenHeight());
   if (!win.focused()) {
     world.saveStore().CommitSoon();  // paused, and perhaps closed from outside: nothing waits in memory
     // Paused while the window has no focus (the page is hidden): no time passes for the game.
@@ -125,7 +127,7 @@ bool WindowedRun::Frame() {
   }
   if (debugPaused_) {
     if (input_.ConsumeKey(kDebugPauseKey)) debugPaused_ = false;
-    renderer_->Draw(world, win.drawableWidth(), win.drawableHeight());
+    renderer_->Draw(world, win.screenWidth(), win.screenHeight(), win.drawableWidth(), win.drawableHeight());
     win.context().Present();
     const double now = win.Now();
     pausedFor_ += now - last_;

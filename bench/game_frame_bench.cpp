@@ -45,6 +45,7 @@
 #include "platform/world.h"
 #include "player/player_controller.h"
 
+#define ALLOCATION_COUNTER_MALLOC  // Bullet and the C library allocate with malloc
 #include "support/allocation_counter.h"
 #include "support/level_json.h"
 #include "support/temp_folder.h"

@@ -103,6 +103,8 @@ void Pool::MakeRoom() {
   pooledObjectList.reserve(maxCount);
   freeBits_.reserve((std::size_t(maxCount) + 63) / 64);
   freeWords_.reserve((std::size_t(maxCount) + 4095) / 4096);
+  // New copies go under the pool: its list of children has room for them all.
+  transform().ReserveChildren(maxCount);
 }
 
 void Pool::MakeSceneRoom(const platform::GameObject& copy) {

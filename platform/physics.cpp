@@ -11,6 +11,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "platform/physics_memory.h"
 #include "platform/sweep_list.h"
 #include "platform/world.h"
 
@@ -856,7 +857,10 @@ void Rigidbody::WriteBack() {
 
 // ---- Physics -------------------------------------------------------------------------------
 
-Physics::Physics(World& world) : impl_(std::make_unique<Impl>()), world_(&world) { impl_->SetFloor(true, 0); }
+// The library's heap hooks go in before the world makes its first Bullet object.
+Physics::Physics(World& world) : impl_((physics_memory::Install(), std::make_unique<Impl>())), world_(&world) {
+  impl_->SetFloor(true, 0);
+}
 
 Physics::~Physics() {
   // One by one: the chain would otherwise be freed by recursion as deep as it is long.

@@ -982,7 +982,7 @@ Renderer::Renderer(bool gles, std::shared_ptr<const Font> font) : impl_(std::mak
 
 Renderer::~Renderer() { impl_->Release(); }
 
-void Renderer::Draw(World& world, int width, int height) {
+void Renderer::Draw(World& world, int width, int height, int targetWidth, int targetHeight) {
   Impl& d = *impl_;
   stats_ = RenderStats{};
   d.drawCalls = 0;
@@ -999,7 +999,7 @@ void Renderer::Draw(World& world, int width, int height) {
   d.triangles = 0;
 
   d.Collect(world, cam.view, stats_);
-  d.BeginFrame(width, height, cam.background);
+  d.BeginFrame(targetWidth > 0 ? targetWidth : width, targetHeight > 0 ? targetHeight : height, cam.background);
   // Where the horizon crosses the frame: a point far ahead at the eye's height.
   const Vec3 ahead = Vec3(invView[2]);
   const Vec3 level = glm::length(Vec3(ahead.x, 0, ahead.z)) > 1e-4f ? glm::normalize(Vec3(ahead.x, 0, ahead.z)) : Vec3(0, 0, 1);

@@ -105,8 +105,10 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
   ~Renderer();
 
-  // Draws the world's scene through its main camera into the bound framebuffer, w x h pixels.
-  void Draw(World& world, int width, int height);
+  // Draws the world's scene through its main camera into the bound framebuffer, laid out for a
+  // width x height screen; the frame fills targetWidth x targetHeight pixels of the framebuffer
+  // (0: the screen's size).
+  void Draw(World& world, int width, int height, int targetWidth = 0, int targetHeight = 0);
   // Lays out a frame as Draw would (its labels, those left out and the statistics but for draw
   // calls and triangles) without drawing anything: for probes that go over every frame.
   void LayOut(World& world, int width, int height);

@@ -34,6 +34,8 @@ class Transform {
   // Child number i in child order; nullptr when i is out of range.
   Transform* GetChild(std::size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
   const pmr::vector<Transform*>& children() const { return children_; }
+  // Room for `more` children besides the ones it has, so that adopting them allocates nothing.
+  void ReserveChildren(std::size_t more) { children_.reserve(children_.size() + more); }
   bool IsChildOf(const Transform& ancestor) const;
 
   const Vec3& localPosition() const { return localPosition_; }

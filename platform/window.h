@@ -82,6 +82,11 @@ class Window {
   // Drawable size in pixels (differs from the window size on high-density screens).
   virtual int drawableWidth() const = 0;
   virtual int drawableHeight() const = 0;
+  // The screen the game lays out on and reads the pointer in, in pixels: the drawable size,
+  // except where the drawing buffer is scaled for speed (the browser), where it stays put while
+  // the buffer's size changes (a pointer held across a change must not jump).
+  virtual int screenWidth() const { return drawableWidth(); }
+  virtual int screenHeight() const { return drawableHeight(); }
   // False while the window has no focus or the page is hidden.
   virtual bool focused() const = 0;
   // Seconds since an arbitrary start, from the high-resolution counter.

@@ -13,6 +13,7 @@
 #include "app/autoplay_bot.h"
 #include "platform/ui.h"
 #include "player/player_controller.h"
+#define ALLOCATION_COUNTER_MALLOC  // Bullet and the C library allocate with malloc
 #include "support/allocation_counter.h"
 #include "support/game_fixture.h"
 #include "support/level_json.h"

@@ -55,7 +55,7 @@ awk -v n="$native_run" -v w="$wasm_run" -v ns="$native_start" -v ws="$wasm_start
   printf "headless bot, 30 levels, median of %d runs:\n", runs
   printf "  native:             %7.3f s  (start-up %.3f s)\n", n, ns
   printf "  wasm under node:    %7.3f s  (start-up %.3f s)\n", w, ws
-  printf "  ratio wasm/native:  %7.2fx  (goal: within 2x)\n", w / n
+  printf "  ratio wasm/native:  %7.2fx  (goal: within 1.5x)\n", w / n
   if (n - ns > 0) printf "  play alone:         %7.2fx  (start-up taken off both)\n", (w - ws) / (n - ns)
 }'
 echo "  machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1); node $(node --version); emscripten $(emcc --version 2>/dev/null | sed -n '1s/.* \([0-9][0-9.]*\) .*/\1/p')"

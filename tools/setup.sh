@@ -11,8 +11,9 @@ libcurl4-openssl-dev curl clickhouse-server clickhouse-client nodejs python3"
 # read JSON lines with node.
 # The browser build and its test: emscripten, Debian's source packages of the third-party
 # libraries (dpkg-dev unpacks them), Chromium, and npm for the test's driver (unless a Node.js
-# that brings its own npm is installed already).
-WEB_PACKAGES="emscripten dpkg-dev chromium"
+# that brings its own npm is installed already); binaryen (wasm-opt) and fonttools (pyftsubset)
+# make the download smaller.
+WEB_PACKAGES="emscripten dpkg-dev chromium binaryen fonttools"
 if [ "$1" = "--web" ]; then
   PACKAGES="$PACKAGES $WEB_PACKAGES"
   command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"

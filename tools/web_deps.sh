@@ -25,20 +25,23 @@ fetch() {
   echo "$dir/tree"
 }
 
+# Builds and installs one library (once for the same options: the stamp holds them).
 build() {
   name="$1"; src="$2"; shift 2
   stamp="$PREFIX/.$name-built"
-  [ -f "$stamp" ] && return 0
+  [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$*" ] && return 0
   echo "web-deps: building $name with emscripten" >&2
   rm -rf "$DEPS/build-$name"
   emcmake cmake -S "$src" -B "$DEPS/build-$name" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$PREFIX" "$@" >"$DEPS/build-$name.log"
   cmake --build "$DEPS/build-$name" -j"$(nproc)" >>"$DEPS/build-$name.log"
   cmake --install "$DEPS/build-$name" >>"$DEPS/build-$name.log"
-  touch "$stamp"
+  echo "$*" >"$stamp"
 }
 
-build bullet "$(fetch bullet "$BULLET_VERSION")" \
+# Bullet for size: it moves a few thrown bodies, never the frame's hot path, and its collision
+# algorithms are most of its code.
+build bullet "$(fetch bullet "$BULLET_VERSION")" -DCMAKE_CXX_FLAGS_RELEASE="-Os -DNDEBUG" \
   -DBUILD_EXTRAS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
   -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF \
   -DBUILD_SHARED_LIBS=OFF -DINSTALL_LIBS=ON -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF

@@ -111,6 +111,7 @@
   window.addEventListener('pagehide', function () { Module.blazePersist(); });
 
   Module.blazeResumeAudio = function () {
+    Module.blazeAudioWanted = true;  // the game opens its audio at its next frame
     if (typeof AL === 'undefined' || !AL.contexts) return;
     for (var id in AL.contexts) {
       var c = AL.contexts[id];

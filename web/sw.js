@@ -1,10 +1,15 @@
-// Keeps the build for offline play: every file the page fetches from its own folder is cached,
-// the network is asked first (a new build shows at once), and the cache answers when it fails.
+// Keeps the build for offline play. It is registered once the game runs, and fills its cache
+// from the browser's own copies of what the page fetched (no second download); then every file
+// the page fetches from its own folder is cached, the network is asked first (a new build shows
+// at once, confirmed by its validator without a download when nothing changed), and the cache
+// answers when it fails.
 const CACHE = 'blazerun';
 const SHELL = ['./', 'index.html', 'blazerun.js', 'blazerun.wasm', 'blazerun.data', 'manifest.webmanifest', 'icon.svg'];
 
 self.addEventListener('install', (e) => {
-  e.waitUntil(caches.open(CACHE).then((c) => c.addAll(SHELL)).then(() => self.skipWaiting()));
+  e.waitUntil(caches.open(CACHE)
+    .then((c) => c.addAll(SHELL.map((u) => new Request(u, { cache: 'force-cache' }))))
+    .then(() => self.skipWaiting()));
 });
 self.addEventListener('activate', (e) => { e.waitUntil(self.clients.claim()); });
 self.addEventListener('fetch', (e) => {

@@ -9,15 +9,40 @@ if(NOT EXISTS "${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a" OR NOT EXISTS "${BLAZE_WEB
 endif()
 find_path(BLAZE_HOST_HEADERS nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
 find_file(BLAZE_WEB_FONT DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
-if(NOT BLAZE_HOST_HEADERS OR NOT BLAZE_WEB_FONT)
-  message(FATAL_ERROR "the browser build needs Debian's nlohmann-json3-dev, libglm-dev, libstb-dev and fonts-dejavu-core")
+find_program(BLAZE_FONT_SUBSET pyftsubset NO_CMAKE_FIND_ROOT_PATH)
+find_program(BLAZE_NODE node NO_CMAKE_FIND_ROOT_PATH)
+if(NOT BLAZE_HOST_HEADERS OR NOT BLAZE_WEB_FONT OR NOT BLAZE_FONT_SUBSET OR NOT BLAZE_NODE)
+  message(FATAL_ERROR "the browser build needs Debian's nlohmann-json3-dev, libglm-dev, libstb-dev, fonts-dejavu-core, fonttools and nodejs")
 endif()
 
-# Exceptions are off by default in emscripten; the game reports bad files through them.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# The page's font holds only what the renderer draws: the Latin-1 characters (the text of every
+# language the game offers; anything else shows as '?'), without hinting or layout tables, which
+# the renderer does not read. 15 KB of the font's 700.
+set(BLAZE_WEB_FONT_SUBSET ${CMAKE_BINARY_DIR}/font/DejaVuSans-Bold.ttf)
+add_custom_command(OUTPUT ${BLAZE_WEB_FONT_SUBSET}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/font
+  COMMAND ${BLAZE_FONT_SUBSET} ${BLAZE_WEB_FONT} --unicodes=U+0020-007E,U+00A0-00FF --layout-features=
+    --no-hinting --desubroutinize --drop-tables+=FFTM --output-file=${BLAZE_WEB_FONT_SUBSET}
+  DEPENDS ${BLAZE_WEB_FONT} VERBATIM)
+add_custom_target(blaze_web_font DEPENDS ${BLAZE_WEB_FONT_SUBSET})
+
+# Exceptions are off by default in emscripten; the game reports bad files through them. The
+# WebAssembly's own exception handling costs nothing until a throw, where the JavaScript kind
+# wrapped every call that might throw in a call out to JavaScript and back.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
+# Link-time optimisation across the game's libraries: calls between its components inline.
+add_compile_options(-flto)
+add_link_options(-flto)
 # After the toolchain's own headers, so that only the header-only libraries come from the host.
 set(BLAZE_WEB_INCLUDES -idirafter ${BLAZE_HOST_HEADERS})
+
+# Code that runs once, at start or at a level's load (building the scene, its models and sounds,
+# reading options, level data, replays and the font), is optimised for size: a smaller download,
+# and no frame runs it.
+set_source_files_properties(app/game_scene.cpp app/models.cpp app/options.cpp app/replay.cpp
+  flow/sound_bank.cpp level/level_data.cpp platform/data_tree.cpp platform/font.cpp
+  DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -Os)
 
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
 add_library(blaze_platform STATIC ${PLATFORM_SOURCES})
@@ -48,16 +73,31 @@ target_link_libraries(blazerun PRIVATE blaze_app)
 target_link_options(blazerun PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal -lidbfs.js
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  # The page's link optimises at -O2 (after the build type's -O3): 19 KB less to download, gzipped,
+  # for the same frame times; the node build, timed against native, keeps -O3.
+  -O2
+  # The smaller allocator and runtime: the game allocates at load, never in a frame.
+  -sMALLOC=emmalloc -sSUPPORT_LONGJMP=0 -sTEXTDECODER=2 -sDYNAMIC_EXECUTION=0
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
-  "SHELL:--preload-file ${BLAZE_WEB_FONT}@/data/DejaVuSans-Bold.ttf")
-set_property(TARGET blazerun APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/pre.js)
+  "SHELL:--preload-file ${BLAZE_WEB_FONT_SUBSET}@/data/DejaVuSans-Bold.ttf")
+set_property(TARGET blazerun APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/pre.js ${BLAZE_WEB_FONT_SUBSET})
+add_dependencies(blazerun blaze_web_font)
 
 # The page and what makes it an installable, offline app.
+set(BLAZE_PAGE_FILES "")
 foreach(f index.html manifest.webmanifest sw.js icon.svg)
   configure_file(${CMAKE_SOURCE_DIR}/web/${f} ${CMAKE_BINARY_DIR}/${f} COPYONLY)
+  list(APPEND BLAZE_PAGE_FILES ${CMAKE_BINARY_DIR}/${f})
 endforeach()
+# Brotli and gzip copies of every file the page fetches, for the server to send as they are
+# (each build: a copy is made again only where its file is newer).
+add_custom_target(blaze_web_compressed ALL
+  COMMAND ${BLAZE_NODE} ${CMAKE_SOURCE_DIR}/tools/precompress_web.mjs ${BLAZE_PAGE_FILES}
+    ${CMAKE_BINARY_DIR}/blazerun.js ${CMAKE_BINARY_DIR}/blazerun.wasm ${CMAKE_BINARY_DIR}/blazerun.data
+  VERBATIM)
+add_dependencies(blaze_web_compressed blazerun)
 
 # The headless autoplay run under node, for timing against native and for save folders shared
 # with the native build: the machine's own files (NODERAWFS), the desktop's options. Built on

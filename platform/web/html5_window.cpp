@@ -1,7 +1,8 @@
 // The browser's window: the page's canvas with a WebGL2 context, and its events through
-// emscripten's html5.h. The canvas's drawing buffer follows its CSS size times the device pixel
-// ratio (capped, so that a dense phone screen keeps its frame rate); the game pauses while the
-// page is hidden. The first touch also wakes the page's audio, which browsers hold suspended
+// emscripten's html5.h. The game's screen is the canvas's CSS size times the device pixel ratio
+// (capped at 2); the drawing buffer is scaled between 1 and that ratio by the frame times, so
+// that a phone's fill rate holds 60 frames a second (ResolutionPolicy); the game pauses while
+// the page is hidden. The first touch also wakes the page's audio, which browsers hold suspended
 // until a gesture.
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/resolution_policy.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -29,9 +31,11 @@ class WebGlContext : public GlContext {
  public:
   bool gles() const override { return true; }
   const std::string& version() const override { return version_; }
-  // The browser shows the frame when the main-loop callback returns.
-  void Present() override {}
+  // The browser shows the frame when the main-loop callback returns; the frame's own work ends
+  // here.
+  void Present() override { workEnd_ = emscripten_get_now(); }
   std::string version_;
+  double workEnd_ = 0;
 };
 
 class Html5Window : public Window {
@@ -45,6 +49,8 @@ class Html5Window : public Window {
   bool selfPaced() const override { return false; }
   int drawableWidth() const override { return drawW_; }
   int drawableHeight() const override { return drawH_; }
+  int screenWidth() const override { return screenW_; }
+  int screenHeight() const override { return screenH_; }
   bool focused() const override { return visible_; }
   double Now() const override { return emscripten_get_now() / 1000.0; }
   GlContext& context() override { return gl_; }
@@ -55,15 +61,19 @@ class Html5Window : public Window {
   static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* self);
   static EM_BOOL OnVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
   void RefreshSize();
-  // CSS pixels relative to the canvas, to drawing-buffer pixels with the origin at the bottom left.
+  // CSS pixels relative to the canvas, to screen pixels with the origin at the bottom left.
   Vec2 FromCss(double x, double y) const {
-    return Vec2(float(x * scaleX_), float(drawH_) - float(y * scaleY_));
+    return Vec2(float(x * scaleX_), float(screenH_) - float(y * scaleY_));
   }
 
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
   WebGlContext gl_;
   DeviceInput* input_ = nullptr;  // the pump's input; events arrive between frames
+  ResolutionPolicy policy_;
+  double frameStart_ = 0;  // when the last frame's pump ran
+  int shownChanges_ = 0;   // the policy's changes the page was told of (for the browser test)
   int drawW_ = 0, drawH_ = 0;
+  int screenW_ = 0, screenH_ = 0;
   double scaleX_ = 1, scaleY_ = 1;
   bool visible_ = true;
   bool wasVisible_ = true;
@@ -77,6 +87,9 @@ Html5Window::Html5Window() {
   attrs.depth = EM_TRUE;
   attrs.antialias = EM_FALSE;
   attrs.alpha = EM_FALSE;
+  // The renderer keeps to WebGL2's core: asking the browser for every extension it has took a
+  // large part of the start.
+  attrs.enableExtensionsByDefault = EM_FALSE;
   context_ = emscripten_webgl_create_context(kCanvas, &attrs);
   if (context_ <= 0)
     throw std::runtime_error("this browser has no WebGL2 (the game draws with WebGL2)");
@@ -105,19 +118,32 @@ void Html5Window::RefreshSize() {
   double cssW = 0, cssH = 0;
   emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
   const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
-  const int w = std::max(1, int(std::lround(cssW * ratio))), h = std::max(1, int(std::lround(cssH * ratio)));
+  policy_.SetCeiling(ratio);
+  screenW_ = std::max(1, int(std::lround(cssW * ratio)));
+  screenH_ = std::max(1, int(std::lround(cssH * ratio)));
+  const double scale = policy_.scale();
+  const int w = std::max(1, int(std::lround(cssW * scale))), h = std::max(1, int(std::lround(cssH * scale)));
   if (w != drawW_ || h != drawH_) {
     emscripten_set_canvas_element_size(kCanvas, w, h);
     drawW_ = w;
     drawH_ = h;
   }
-  scaleX_ = cssW > 0 ? double(drawW_) / cssW : 1.0;
-  scaleY_ = cssH > 0 ? double(drawH_) / cssH : 1.0;
+  scaleX_ = cssW > 0 ? double(screenW_) / cssW : 1.0;
+  scaleY_ = cssH > 0 ? double(screenH_) / cssH : 1.0;
 }
 
 bool Html5Window::PumpEvents(DeviceInput& input) {
   input_ = &input;
+  // The last frame: from its pump to this one, and its own work up to its present.
+  const double now = emscripten_get_now();
+  if (frameStart_ > 0 && visible_ && wasVisible_)
+    policy_.AddFrame(now / 1000.0, (now - frameStart_) / 1000.0, std::max(0.0, gl_.workEnd_ - frameStart_) / 1000.0);
+  frameStart_ = now;
   RefreshSize();
+  if (policy_.changes() != shownChanges_) {
+    shownChanges_ = policy_.changes();
+    EM_ASM({ Module.blazeScale = $0; Module.blazeScaleChanges = $1; }, policy_.scale(), shownChanges_);
+  }
   if (!visible_ && wasVisible_) input.ReleaseAll();  // no release would come while hidden
   wasVisible_ = visible_;
   return true;

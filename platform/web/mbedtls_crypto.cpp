@@ -1,6 +1,8 @@
 // The crypto seam in the browser: mbedtls, built for WebAssembly from Debian's source package.
 // Random bytes come from the browser's crypto.getRandomValues (through getentropy), stirred by
-// a CTR-DRBG.
+// a CTR-DRBG. Under node (the headless run) the key derivation is node's own, native one: the
+// same PBKDF2, several times faster than the WebAssembly's.
+#include <emscripten.h>
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/gcm.h>
 #include <mbedtls/md.h>
@@ -28,6 +30,18 @@ int Entropy(void*, unsigned char* out, std::size_t size) {
   return 0;
 }
 
+// 1 with the key written, 0 where the host has no PBKDF2 of its own (a browser: it has only an
+// asynchronous one).
+EM_JS(int, HostDeriveKey, (const char* password, int passwordSize, const unsigned char* salt, int saltSize,
+                           int iterations, unsigned char* key, int keySize), {
+  if (typeof process === 'undefined' || !process.versions || !process.versions.node || typeof require !== 'function')
+    return 0;
+  var derived = require('crypto').pbkdf2Sync(HEAPU8.slice(password, password + passwordSize),
+                                             HEAPU8.slice(salt, salt + saltSize), iterations, keySize, 'sha256');
+  HEAPU8.set(derived, key);
+  return 1;
+});
+
 struct Gcm {
   mbedtls_gcm_context ctx;
   Gcm() { mbedtls_gcm_init(&ctx); }
@@ -38,6 +52,10 @@ struct Gcm {
 
 bool DeriveKey(std::string_view password, const unsigned char* salt, std::size_t saltSize, std::uint32_t iterations,
                unsigned char* key, std::size_t keySize) {
+  constexpr std::size_t kMost = 1u << 30;
+  if (password.size() < kMost && saltSize < kMost && keySize < kMost && iterations < kMost &&
+      HostDeriveKey(password.data(), int(password.size()), salt, int(saltSize), int(iterations), key, int(keySize)))
+    return true;
   mbedtls_md_context_t md;
   mbedtls_md_init(&md);
   bool ok = mbedtls_md_setup(&md, mbedtls_md_info_from_type(MBEDTLS_MD_SHA256), 1) == 0 &&

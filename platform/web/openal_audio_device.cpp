@@ -1,8 +1,9 @@
 // The browser's sound device: emscripten's OpenAL over Web Audio, one streaming source fed from
-// a fixed ring of buffers. The page has no audio thread for the game, so the mixer renders on
+// a fixed ring of buffers, opened after the page's first touch or click (the page resumes the
+// audio context on it, too). The page has no audio thread for the game, so the mixer renders on
 // the game's thread ahead of playback: every frame tops the queue up to a lead of about 100 ms,
-// and a frame that comes late by less than that finds the sound still playing. The page resumes
-// the audio context on the first touch or click.
+// and a frame that comes late by less than that finds the sound still playing.
+#include <emscripten.h>
 #include <AL/al.h>
 #include <AL/alc.h>
 
@@ -101,18 +102,53 @@ class OpenAlAudioDevice : public AudioDevice {
   std::string name_ = "openal-webaudio";
 };
 
+// Opens the browser's audio (its context costs a large part of a start) once the page has had a
+// touch or click, which the browser asks for before it plays anything; until then the sound moves
+// on unheard, as a silent mixer's would.
+class DeferredAudioDevice : public AudioDevice {
+ public:
+  DeferredAudioDevice(int sampleRate, AudioRenderer& renderer) : rate_(sampleRate), renderer_(&renderer) {}
+
+  void Pump(int frames) override {
+    if (Open()) {
+      open_->Pump(frames);
+      return;
+    }
+    renderer_->Skip(frames);
+    skipped_ += frames;
+  }
+  std::int64_t FramesRendered() const override { return skipped_ + (open_ ? open_->FramesRendered() : 0); }
+  std::int64_t FramesAhead() const override { return open_ ? open_->FramesAhead() : 0; }
+  const std::string& driverName() const override { return name_; }
+
+ private:
+  bool Open() {
+    if (open_ || failed_) return !failed_;
+    if (!EM_ASM_INT({ return Module.blazeAudioWanted ? 1 : 0; })) return false;
+    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCcontext* context = device ? alcCreateContext(device, nullptr) : nullptr;
+    if (!context || !alcMakeContextCurrent(context)) {
+      if (context) alcDestroyContext(context);
+      if (device) alcCloseDevice(device);
+      failed_ = true;  // silent from here on, as a page without Web Audio
+      return false;
+    }
+    open_ = std::make_unique<OpenAlAudioDevice>(device, context, rate_, *renderer_);
+    return true;
+  }
+
+  int rate_;
+  AudioRenderer* renderer_;
+  bool failed_ = false;
+  std::int64_t skipped_ = 0;
+  std::unique_ptr<OpenAlAudioDevice> open_;
+  std::string name_ = "openal-webaudio";
+};
+
 }  // namespace
 
 std::unique_ptr<AudioDevice> OpenAudioDevice(int sampleRate, int, AudioRenderer& renderer) {
-  ALCdevice* device = alcOpenDevice(nullptr);
-  if (!device) return nullptr;
-  ALCcontext* context = alcCreateContext(device, nullptr);
-  if (!context || !alcMakeContextCurrent(context)) {
-    if (context) alcDestroyContext(context);
-    alcCloseDevice(device);
-    return nullptr;
-  }
-  return std::make_unique<OpenAlAudioDevice>(device, context, sampleRate, renderer);
+  return std::make_unique<DeferredAudioDevice>(sampleRate, renderer);
 }
 
 }  // namespace platform

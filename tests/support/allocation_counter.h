@@ -2,6 +2,11 @@
 // Replaces the executable's global operator new and delete: include it in exactly one source
 // file of an executable. Only the threads that turn counting on are counted (the game's): work
 // that other threads do off the frame, such as the save store's commits, is not the frame's.
+//
+// Defined ALLOCATION_COUNTER_MALLOC before the include, it counts at the C level instead: malloc,
+// calloc, realloc and the aligned allocations (operator new among them, and libraries written in
+// C or with allocators of their own). That needs glibc's own entry points and no sanitizer, which
+// brings its own malloc; elsewhere it counts operator new alone (`countsMalloc` says which).
 #pragma once
 
 #include <atomic>
@@ -17,6 +22,25 @@ inline std::atomic<long> count{0};
 // not called again for what it allocates itself.
 inline void (*onAllocation)(std::size_t bytes) = nullptr;
 inline thread_local bool inHook = false;
+
+#if defined(ALLOCATION_COUNTER_MALLOC) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+#define ALLOCATION_COUNTER_AT_MALLOC 1
+inline constexpr bool countsMalloc = true;
+#else
+inline constexpr bool countsMalloc = false;
+#endif
+
+inline void Count(std::size_t n) {
+  if (counting && !inHook) {
+    ++count;
+    if (onAllocation) {
+      inHook = true;
+      onAllocation(n);
+      inHook = false;
+    }
+  }
+}
 
 // Counts from zero while it lives.
 class Scope {
@@ -47,17 +71,53 @@ class Pause {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
-  if (allocation_counter::counting && !allocation_counter::inHook) {
-    ++allocation_counter::count;
-    if (allocation_counter::onAllocation) {
-      allocation_counter::inHook = true;
-      allocation_counter::onAllocation(n);
-      allocation_counter::inHook = false;
-    }
-  }
+#if !defined(ALLOCATION_COUNTER_AT_MALLOC)
+  allocation_counter::Count(n);  // else malloc counts it
+#endif
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
+
+#if defined(ALLOCATION_COUNTER_AT_MALLOC)
+// glibc's allocator under its own names; the executable's definitions stand in for every
+// library's calls of the public ones.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+
+void* malloc(std::size_t n) {
+  allocation_counter::Count(n);
+  return __libc_malloc(n);
+}
+void* calloc(std::size_t n, std::size_t size) {
+  allocation_counter::Count(n * size);
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t n) {
+  allocation_counter::Count(n);
+  return __libc_realloc(p, n);
+}
+void* memalign(std::size_t alignment, std::size_t n) {
+  allocation_counter::Count(n);
+  return __libc_memalign(alignment, n);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t n) {
+  allocation_counter::Count(n);
+  return __libc_memalign(alignment, n);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t n) {
+  allocation_counter::Count(n);
+  void* p = __libc_memalign(alignment, n);
+  if (!p) return 12;  // ENOMEM
+  *out = p;
+  return 0;
+}
+void free(void* p) { __libc_free(p); }
+}
+#endif

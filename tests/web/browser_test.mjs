@@ -2,13 +2,18 @@
 // ratio 3, touch): terms and title by taps, hold and drag moving the character, a level played
 // to its end panel by the autoplay the address asks for, progress and terms kept over a reload,
 // the manifest and the service worker served and a second load working offline, and the pages
-// for refused storage and a missing WebGL2. No error may reach the console. Both plays are
+// for refused storage and a missing WebGL2. No error may reach the console. The server sends
+// the page's files alone (the build's own files answer 404), compressed and with validators; the
+// first visit's bytes on the wire are counted by a relay between the browser and the server, and
+// the first WebGL draw and the frame intervals on the phone's screen are printed as figures. Both plays are
 // recorded (?record): the touch play's file comes down by the page's own control, the autoplay's
 // from its link, and each is played back by the node build (the same WebAssembly: exactly) and by
 // the native build (the same header; exact until their floating-point maths parts).
 //   node browser_test.mjs BUILD_DIR SERVER_SCRIPT NODE_BLAZERUN_JS NATIVE_BLAZERUN
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { get } from 'node:http';
+import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -35,6 +40,58 @@ async function startServer() {
     child.on('exit', (code) => reject(new Error(`the server ended (${code})`)));
   });
   return { child, url };
+}
+
+// A relay in front of the server that counts the bytes coming back: what crossed the wire.
+async function startRelay(target) {
+  const port = Number(new URL(target).port);
+  const relay = { down: 0 };
+  const server = createServer((client) => {
+    const upstream = connect(port, '127.0.0.1');
+    client.on('data', (d) => upstream.write(d));
+    upstream.on('data', (d) => { relay.down += d.length; client.write(d); });
+    for (const [a, b] of [[client, upstream], [upstream, client]]) {
+      a.on('close', () => b.destroy());
+      a.on('error', () => b.destroy());
+    }
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  relay.url = `http://127.0.0.1:${server.address().port}/`;
+  relay.close = () => server.close();
+  return relay;
+}
+
+// One request straight to the server: status, headers and body length.
+function request(url, headers = {}) {
+  return new Promise((resolve, reject) => {
+    get(url, { headers }, (res) => {
+      let size = 0;
+      res.on('data', (d) => { size += d.length; });
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, size }));
+    }).on('error', reject);
+  });
+}
+
+// The server: the page's files and nothing else of the build folder, compressed as asked, and a
+// copy the browser holds confirmed without a download.
+async function checkServer(url) {
+  const refused = ['CMakeCache.txt', 'Makefile', 'cmake_install.cmake', 'CMakeFiles/', 'libblaze_game.a',
+    'blazerun.wasm.gz', 'font/DejaVuSans-Bold.ttf', '../CMakeLists.txt', '%2e%2e/CMakeLists.txt']
+    .filter((f) => !/^[\w.]+$/.test(f) || existsSync(join(buildDir, f)) || f.endsWith('.gz'));
+  const answers = await Promise.all(refused.map((f) => request(url + f)));
+  check(answers.every((a) => a.status === 404),
+    `the server refuses the build's own files (${refused.map((f, i) => `${f} ${answers[i].status}`).join(', ')})`);
+  const plain = await request(url + 'blazerun.wasm');
+  const br = await request(url + 'blazerun.wasm', { 'Accept-Encoding': 'gzip, deflate, br' });
+  const gz = await request(url + 'blazerun.js', { 'Accept-Encoding': 'gzip' });
+  check(plain.status === 200 && plain.headers['content-type'] === 'application/wasm' && !plain.headers['content-encoding'] &&
+    br.headers['content-encoding'] === 'br' && gz.headers['content-encoding'] === 'gzip' && br.size < plain.size / 2 &&
+    /Accept-Encoding/i.test(br.headers.vary || ''),
+  `it sends the wasm as application/wasm, brotli or gzip as asked (${plain.size} bytes plain, ${br.size} brotli)`);
+  const again = await request(url + 'blazerun.wasm', { 'Accept-Encoding': 'br', 'If-None-Match': br.headers.etag });
+  const other = await request(url + 'blazerun.wasm', { 'Accept-Encoding': 'br', 'If-None-Match': plain.headers.etag });
+  check(br.headers.etag && again.status === 304 && again.size === 0 && other.status === 200,
+    `a copy held is confirmed by its validator (${again.status}), another encoding's is not (${other.status})`);
 }
 
 async function phonePage(context, name) {
@@ -100,7 +157,9 @@ function checkReplays(what, file, frames, lines) {
     parted ? `goes the same way until frame ${parted[1]}` : 'fails: ' + (d.out + d.err).trim()}`);
 }
 
-const { child: server, url } = await startServer();
+const { child: server, url: serverUrl } = await startServer();
+const relay = await startRelay(serverUrl);
+const url = relay.url;
 const profile = mkdtempSync(join(tmpdir(), 'blazerun-chromium-'));
 const downloads = mkdtempSync(join(tmpdir(), 'blazerun-downloads-'));
 const browser = await puppeteer.launch({
@@ -110,15 +169,48 @@ const browser = await puppeteer.launch({
 try {
   const context = browser.defaultBrowserContext();
   await (await browser.target().createCDPSession()).send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await checkServer(serverUrl);
   let page = await phonePage(context, 'play');
+  // The first WebGL draw, timed from the navigation.
+  await page.evaluateOnNewDocument(() => {
+    for (const name of ['drawElements', 'drawArrays']) {
+      const draw = WebGL2RenderingContext.prototype[name];
+      WebGL2RenderingContext.prototype[name] = function (...args) {
+        if (!window.blazeFirstDraw) window.blazeFirstDraw = performance.now();
+        return draw.apply(this, args);
+      };
+    }
+  });
 
   // A fresh page, recorded: the terms over the title.
   const t0 = Date.now();
   await page.goto(`${url}?record`);
   check((await waitRunning(page)) === 'running', 'the game starts');
-  // The game draws its first frame in the next display frame after it started.
-  const firstFrame = await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(performance.now()))));
-  console.log(`figure: first frame ${Math.round(firstFrame)} ms after the page began loading (${Date.now() - t0} ms wall)`);
+  await page.waitForFunction(() => window.blazeFirstDraw, { timeout: 30000 });
+  const firstDraw = await page.evaluate(() => window.blazeFirstDraw);
+  console.log(`figure: first WebGL draw ${Math.round(firstDraw)} ms after navigation (${Date.now() - t0} ms wall)`);
+  // The first visit: the page, its files and the service worker's copy of them.
+  await page.evaluate(async () => { await navigator.serviceWorker.ready; });
+  await sleep(1500);
+  console.log(`figure: first visit ${(relay.down / 1024).toFixed(0)} KB on the wire`);
+  check(relay.down < 600 * 1024, `the first visit sends the build compressed, and once (${relay.down} bytes)`);
+  // Frame intervals on the phone's screen (DPR 3) while the terms and the title show.
+  const frames = await page.evaluate(() => new Promise((resolve) => {
+    const t = [];
+    let last = 0;
+    function step(now) {
+      if (last) t.push(now - last);
+      last = now;
+      if (t.length < 300) requestAnimationFrame(step); else resolve(t);
+    }
+    requestAnimationFrame(step);
+  }));
+  frames.sort((a, b) => a - b);
+  const buffer = await page.evaluate(() => [Module.canvas.width, Module.canvas.height, Module.blazeScale || 1, Module.blazeScaleChanges || 0]);
+  console.log(`figure: frame intervals p50 ${frames[150].toFixed(1)} ms, p95 ${frames[285].toFixed(1)} ms over ` +
+    `${frames.length} frames; drawing buffer ${buffer[0]} x ${buffer[1]} (${buffer[2]}x CSS, ${buffer[3]} changes)`);
+  check(buffer[0] >= 390 && buffer[0] <= 780 && buffer[1] >= 844 && buffer[1] <= 1688,
+    `the drawing buffer stays between 1x and 2x the CSS size (${buffer[0]} x ${buffer[1]})`);
   let s = await until(page, (v) => v.frame > 5);
   check(s.terms && s.title, 'the terms show over the title');
 
@@ -285,6 +377,7 @@ try {
   console.log(`FAILED: ${e.stack || e}`);
 } finally {
   await browser.close();
+  relay.close();
   server.kill();
   rmSync(profile, { recursive: true, force: true });
   rmSync(downloads, { recursive: true, force: true });
