@@ -299,6 +299,8 @@ TEST_F(GameWithBot, TheLongestTrackALevelMayHaveIsPlayedToItsEnd) {
   const double start = world().time();
   ASSERT_TRUE(RunUntil([&] { return gs().completePanel->activeSelf() || gs().failPanel->activeSelf(); }, 60 * 240));
   EXPECT_LT(world().time() - start, 130.0);  // 100 s to the goal, then the boss
+}
+
 // The average person in the boss fight: presses at its rate, with jitter, and some of them a
 // press and release between two frames, each seen by the game as a press.
 TEST_F(GameWithBot, APersonTapsAtItsRateSomeTapsInsideOneFrame) {
