@@ -396,7 +396,7 @@ void FeedbackDisplay::BreakBoss() {
     const Vec3 extent = glm::abs(d.mesh->size * scale);
     d.rest = 0.5f * std::min({extent.x, extent.y, extent.z});
     const Vec3 out = t.position() - centre;
-    d.velocity = Vec3(out.x * 1.1f, 1.5f + 3.5f * NextRandom() + out.y * 0.6f, out.z * 0.8f) +
+    d.velocity = Vec3(out.x * 0.8f, 1.5f + 3.5f * NextRandom() + out.y * 0.6f, out.z * 0.6f) +
                  Vec3(NextRandom() - 0.5f, 0, NextRandom() - 0.5f) * 2.0f;
     d.axis = glm::normalize(Vec3(NextRandom() - 0.5f, NextRandom() - 0.5f, NextRandom() - 0.5f) + Vec3(0.01f));
     d.spin = 120.0f + 360.0f * NextRandom();
