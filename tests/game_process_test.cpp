@@ -103,8 +103,8 @@ TEST(GameProcess, AFileSizeLimitIsAFailedWriteNotTheEndOfTheRun) {
     const char* output;  // a tool's output that cannot be written; none for play
   };
   const Case cases[] = {
-      // Two levels: a third would wait on saves that never land, which the save store does not yet bound.
-      {"saves and the analytics log", {"--headless", "--levels", "2", "--save-dir", d + "/small"}, 100, nullptr},
+      // Levels past the few whose ends could wait at once for saves that never land.
+      {"saves and the analytics log", {"--headless", "--levels", "8", "--save-dir", d + "/small"}, 100, nullptr},
       {"the analytics log during play", {"--headless", "--levels", "12", "--save-dir", d + "/log"}, 1500, nullptr},
       {"a recording", {"--headless", "--levels", "1", "--save-dir", d + "/rec", "--record", d + "/run.rec"}, 4096,
        "/run.rec"},
