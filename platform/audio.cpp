@@ -5,6 +5,12 @@
 
 #include "platform/world.h"
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -79,6 +85,10 @@ void Audio::RenderClip(LaterClip& later) {
 }
 
 void Audio::RenderOnThread() {
+#ifdef __linux__
+  // The lowest priority: on a busy machine the music waits, never the game's thread.
+  setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
+#endif
   while (!stopLater_.load()) {
     LaterClip next;
     {
