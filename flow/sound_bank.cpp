@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/scene_contract.h"
 #include "flow/audio_manager.h"
 #include "platform/audio.h"
+#include "platform/world.h"
 
 namespace {
 
@@ -546,6 +548,18 @@ AudioClip FailSting() {
   return Finish(std::move(s.samples()), 0.7f);
 }
 
+// A piece of music made only where it can be heard (Audio::RenderLater): its length, that of its
+// score (`seconds` as the piece's own function gives it), is known at once, so that play goes by
+// it whether or not the samples are there.
+AudioManager::Clip Later(platform::Audio& audio, std::string name, double seconds, AudioClip (*make)()) {
+  auto clip = std::make_shared<AudioClip>();
+  clip->name = std::move(name);
+  clip->sampleRate = kMusicRate;
+  clip->laterFrames = std::size_t(std::lround(seconds * kMusicRate));
+  audio.RenderLater(clip, [make] { return make().samples; });
+  return clip;
+}
+
 std::vector<AudioManager::Clip> Share(std::vector<std::pair<AudioClip, std::string>> clips) {
   std::vector<AudioManager::Clip> out;
   out.reserve(clips.size());
@@ -614,9 +628,11 @@ void FillSoundBanks(AudioManager& audio) {
   audio.acAttack = Share({{Punch(11, 320.0f), "attack.0"}, {Punch(12, 280.0f), "attack.1"}, {Punch(13, 360.0f), "attack.2"}});
   audio.acThrow = Share({{Whoosh(21, 700.0f), "throw.0"}, {Whoosh(22, 850.0f), "throw.1"}});
   audio.acExplosion = Share({{Burst(31, 120.0f), "explosion.0"}, {Burst(32, 100.0f), "explosion.1"}});
-  audio.acMusic = {platform::synth::Share(TitleMusic(), "music.title"), platform::synth::Share(RunMusic(), "music.run"),
-                   platform::synth::Share(BossMusic(), "music.boss")};
-  audio.acWin = platform::synth::Share(WinSting(), "sting.win");
-  audio.acFail = platform::synth::Share(FailSting(), "sting.fail");
+  // The lengths as each piece's score has it (beats times 60 / bpm).
+  platform::Audio& out = audio.world().audio();
+  audio.acMusic = {Later(out, "music.title", 16 * (60.0 / 90), TitleMusic), Later(out, "music.run", 32 * (60.0 / 124), RunMusic),
+                   Later(out, "music.boss", 32 * (60.0 / 140), BossMusic)};
+  audio.acWin = Later(out, "sting.win", 3.2, WinSting);
+  audio.acFail = Later(out, "sting.fail", 3.0, FailSting);
   audio.acClick = platform::synth::Share(Tone(1600.0f, 0.035f, Struck(0.4f, 0.02f), Wave::Square), "click");
 }

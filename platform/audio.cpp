@@ -5,6 +5,12 @@
 
 #include "platform/world.h"
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -40,7 +46,78 @@ Audio::Audio(World& world) : world_(&world) {
   if (!world.options().silentAudio) OpenDevice();
 }
 
-Audio::~Audio() { device_.reset(); }  // the device's thread stops before the mixer goes
+Audio::~Audio() {
+  stopLater_.store(true);
+  if (laterThread_.joinable()) laterThread_.join();  // it finishes the clip it is making
+  device_.reset();  // the device's thread stops before the mixer goes
+}
+
+// The worker and the thread-less browser never run without a device, so the threads mark the
+// platform: the browser's build has none.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kLaterOnThread = false;
+#else
+constexpr bool kLaterOnThread = true;
+#endif
+
+void Audio::RenderLater(std::shared_ptr<AudioClip> clip, std::function<std::vector<float>()> render) {
+  if (!clip || !render) return;
+  clip->samples.clear();
+  clip->rendered = std::make_shared<std::atomic<bool>>(false);
+  bool start = false;
+  {
+    std::lock_guard<std::mutex> lock(laterMutex_);
+    later_.push_back({std::move(clip), std::move(render)});
+    start = device_ && kLaterOnThread && (!laterThread_.joinable() || laterDone_);
+    laterDone_ = false;
+  }
+  if (start) {
+    if (laterThread_.joinable()) laterThread_.join();  // it has finished and is leaving
+    laterThread_ = std::thread([this] { RenderOnThread(); });
+  }
+}
+
+void Audio::RenderClip(LaterClip& later) {
+  std::vector<float> samples = later.render();
+  samples.resize(later.clip->laterFrames, 0.0f);  // the length play has gone by, whatever was made
+  later.clip->samples = std::move(samples);
+  later.clip->rendered->store(true, std::memory_order_release);
+}
+
+void Audio::RenderOnThread() {
+#ifdef __linux__
+  // The lowest priority: on a busy machine the music waits, never the game's thread.
+  setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
+#endif
+  while (!stopLater_.load()) {
+    LaterClip next;
+    {
+      std::lock_guard<std::mutex> lock(laterMutex_);
+      if (later_.empty()) {
+        laterDone_ = true;
+        return;
+      }
+      next = std::move(later_.front());
+      later_.pop_front();
+    }
+    RenderClip(next);
+  }
+}
+
+void Audio::RenderPendingClips() {
+  // A clip the worker has taken is finished by it; wait for that one here (never on a frame).
+  for (;;) {
+    LaterClip next;
+    {
+      std::lock_guard<std::mutex> lock(laterMutex_);
+      if (later_.empty()) break;
+      next = std::move(later_.front());
+      later_.pop_front();
+    }
+    RenderClip(next);
+  }
+  if (laterThread_.joinable()) laterThread_.join();
+}
 
 void Audio::OpenDevice() {
   device_ = OpenAudioDevice(kSampleRate, kDeviceBufferFrames, *this);
@@ -69,6 +146,7 @@ void Audio::SetBusGain(AudioBus bus, float gain) {
 void Audio::SetCapture(CaptureSink sink) {
   capture_ = std::move(sink);
   if (!capture_) return;
+  RenderPendingClips();  // what is captured is the whole mix
   captureMix_.resize(kChunkFrames);
   captureBuses_.assign(kAudioBusCount, std::vector<float>(kChunkFrames));
 }
@@ -83,6 +161,14 @@ void Audio::Advance(float dt) {
   framesMixed_ += frames;
   if (device_) {
     device_->Pump(int(std::min<std::int64_t>(frames, kSampleRate)));
+    if (!kLaterOnThread && device_->FramesAhead() > 0) {  // heard now: one clip this frame
+      LaterClip next;
+      if (!later_.empty()) {
+        next = std::move(later_.front());
+        later_.pop_front();
+        RenderClip(next);
+      }
+    }
   } else if (capture_ && !captureMix_.empty()) {
     float* buses[kAudioBusCount];
     for (int b = 0; b < kAudioBusCount; ++b) buses[b] = captureBuses_[std::size_t(b)].data();
@@ -99,6 +185,7 @@ void Audio::Advance(float dt) {
 
 void Audio::Mix(float* out, int frames) {
   if (frames <= 0) return;
+  if (!device_) RenderPendingClips();
   SendGains();
   if (device_) {
     std::fill(out, out + frames, 0.0f);  // the device's thread owns the rendering
@@ -113,8 +200,8 @@ void Audio::SendGains() {
   for (Voice& v : voices_) {
     const AudioSource* src = v.source.get();
     if (!src) {
-      if (v.position < double(v.clip->samples.size())) mixer_.StopVoice(v.id);
-      v.position = double(v.clip->samples.size());  // the source is gone: the voice ends
+      if (v.position < double(v.clip->frames())) mixer_.StopVoice(v.id);
+      v.position = double(v.clip->frames());  // the source is gone: the voice ends
       continue;
     }
     const float gain = src->volume * v.gain;
@@ -127,7 +214,7 @@ void Audio::SendGains() {
 
 void Audio::Move(std::int64_t frames) {
   for (Voice& v : voices_) {
-    const double n = double(v.clip->samples.size());
+    const double n = double(v.clip->frames());
     if (!v.source.get()) {
       if (v.position < n) mixer_.StopVoice(v.id);
       v.position = n;  // the source is gone: the voice ends
@@ -138,11 +225,11 @@ void Audio::Move(std::int64_t frames) {
     v.position = v.loop ? std::fmod(v.position + double(frames) * step, n)
                         : std::min(n, v.position + double(frames) * step);
   }
-  std::erase_if(voices_, [](const Voice& v) { return v.position >= double(v.clip->samples.size()); });
+  std::erase_if(voices_, [](const Voice& v) { return v.position >= double(v.clip->frames()); });
 }
 
 void Audio::Start(AudioSource& source, std::shared_ptr<const AudioClip> clip, float gain, bool loop) {
-  if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return;
+  if (!clip || clip->frames() == 0 || clip->sampleRate <= 0) return;
   if (voices_.size() >= std::size_t(kMaxVoices)) return;
   const std::uint32_t id = nextId_++;
   const float sent = source.volume * gain;

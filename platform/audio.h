@@ -15,10 +15,14 @@
 // Voices are mixed in the order they were started, so an offline render is repeatable.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio_device.h"
@@ -85,6 +89,16 @@ class Audio : private AudioRenderer {
   // (empty: stop). The offline render of tests and of the WAV writer.
   void SetCapture(CaptureSink sink);
 
+  // A clip whose samples take long to make (the music): `clip` holds its name, rate and length
+  // in samples (laterFrames) and plays as silence, keeping game time, until `render` has made
+  // them (exactly that many). They are made only where they can be heard: on a thread of their
+  // own while a device is open (the browser's, having no threads, one clip a frame once its
+  // sound has started), on the game's thread when a capture starts or Mix is first called; a
+  // silent world never makes them. Call while the scene is built, before its first frame.
+  void RenderLater(std::shared_ptr<AudioClip> clip, std::function<std::vector<float>()> render);
+  // Makes every clip still waiting, here and now (an offline render; tests reading samples).
+  void RenderPendingClips();
+
   bool deviceOpen() const { return device_ != nullptr; }
   // The audio driver in use ("" when silent).
   const std::string& driverName() const { return driver_; }
@@ -127,6 +141,17 @@ class Audio : private AudioRenderer {
   CaptureSink capture_;
   std::vector<float> captureMix_;                   // one capture chunk, reserved once
   std::vector<std::vector<float>> captureBuses_;    // and each bus's part of it
+  struct LaterClip {
+    std::shared_ptr<AudioClip> clip;
+    std::function<std::vector<float>()> render;
+  };
+  static void RenderClip(LaterClip& later);
+  void RenderOnThread();
+  std::mutex laterMutex_;
+  std::deque<LaterClip> later_;   // in the order given; taken by whichever side makes them
+  std::thread laterThread_;       // the device's clips, once one is waiting
+  bool laterDone_ = false;        // the thread found nothing left (under laterMutex_)
+  std::atomic<bool> stopLater_{false};
   std::unique_ptr<AudioDevice> device_;  // null when silent; closed before the mixer goes
   std::string driver_;
 };

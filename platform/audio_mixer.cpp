@@ -88,7 +88,7 @@ void AudioMixer::Drain() {
     Command& c = commands_[tail % kCommandCapacity];
     switch (c.kind) {
       case Command::Kind::kStart:
-        if (voiceCount_ < kMaxVoices && c.clip && !c.clip->samples.empty() && c.clip->sampleRate > 0) {
+        if (voiceCount_ < kMaxVoices && c.clip && c.clip->frames() > 0 && c.clip->sampleRate > 0) {
           Voice& v = voices_[voiceCount_++];
           v.id = c.id;
           v.step = double(c.clip->sampleRate) / rate_;
@@ -118,7 +118,7 @@ void AudioMixer::RemoveEnded() {
   int kept = 0;
   for (int i = 0; i < voiceCount_; ++i) {
     Voice& v = voices_[i];
-    const bool ended = v.fadeLeft == 0 || (!v.loop && v.position >= double(v.clip->samples.size()));
+    const bool ended = v.fadeLeft == 0 || (!v.loop && v.position >= double(v.clip->frames()));
     if (ended) {
       v.clip.reset();
       continue;
@@ -142,6 +142,16 @@ void AudioMixer::RenderBlock(float* out, int frames, float* const* buses, int of
   for (auto& bus : scratch_) std::fill(bus.begin(), bus.begin() + frames, 0.0f);
   for (int k = 0; k < voiceCount_; ++k) {
     Voice& v = voices_[k];
+    if (!v.clip->ready()) {  // still being rendered: silent until it is there, keeping time
+      if (v.fadeLeft >= 0) {
+        v.fadeLeft = std::max(0, v.fadeLeft - frames);
+        continue;
+      }
+      const double n = double(v.clip->frames());
+      v.position = v.loop ? std::fmod(v.position + double(frames) * v.step, n) : std::min(n, v.position + double(frames) * v.step);
+      v.gain = v.target;
+      continue;
+    }
     const std::vector<float>& s = v.clip->samples;
     const std::size_t n = s.size();
     const double end = double(n);
@@ -247,7 +257,7 @@ void AudioMixer::Skip(std::int64_t frames) {
       v.fadeLeft = 0;
       continue;
     }
-    const double n = double(v.clip->samples.size());
+    const double n = double(v.clip->frames());
     v.position = v.loop ? std::fmod(v.position + double(frames) * v.step, n) : std::min(n, v.position + double(frames) * v.step);
     v.gain = v.target;
   }

@@ -30,8 +30,16 @@ struct AudioClip {
   std::string name;
   int sampleRate = 48000;
   std::vector<float> samples;  // mono
+  // A clip whose samples come later (Audio::RenderLater): its length in samples, known at once,
+  // and the flag its renderer sets once `samples` holds them. Null: the samples are there.
+  std::size_t laterFrames = 0;
+  std::shared_ptr<std::atomic<bool>> rendered;
+  // Samples, whether rendered yet or not: what game time and is-playing go by.
+  std::size_t frames() const { return rendered ? laterFrames : samples.size(); }
+  // The samples may be read (a clip not yet rendered plays as silence).
+  bool ready() const { return !rendered || rendered->load(std::memory_order_acquire); }
   // Seconds.
-  float length() const { return sampleRate > 0 ? float(samples.size()) / float(sampleRate) : 0.0f; }
+  float length() const { return sampleRate > 0 ? float(frames()) / float(sampleRate) : 0.0f; }
 };
 
 enum class AudioBus : std::uint8_t { kEffects = 0, kMusic = 1, kControls = 2 };

@@ -173,8 +173,15 @@ TEST_F(AudioManagerMusicTest, TheTitleLoopPlaysFromSceneStartOnTheMusicBusAndThe
   EXPECT_EQ(am->musicPhase(), MusicPhase::kTitle) << "no game flow: the title";
   ASSERT_NE(am->musicPlaying(), nullptr);
   EXPECT_EQ(am->musicPlaying()->name, "music.title");
-  // The pieces differ and loop for a while before they repeat.
+  // A silent world makes no music; once made, the pieces differ and loop for a while before they
+  // repeat, each exactly as long as play took it to be.
+  for (const auto& clip : am->acMusic) EXPECT_FALSE(clip->ready()) << clip->name;
+  std::vector<std::size_t> lengths;
+  for (const auto& clip : am->acMusic) lengths.push_back(clip->frames());
+  world.audio().RenderPendingClips();
   for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(am->acMusic[i]->ready());
+    EXPECT_EQ(am->acMusic[i]->samples.size(), lengths[i]) << am->acMusic[i]->name;
     EXPECT_GT(am->acMusic[i]->length(), 8.0f) << am->acMusic[i]->name;
     for (std::size_t j = 0; j < i; ++j) EXPECT_NE(am->acMusic[i]->samples, am->acMusic[j]->samples);
   }

@@ -231,6 +231,52 @@ int ZeroCrossings(const std::vector<float>& s, std::size_t from, std::size_t to)
   return n;
 }
 
+// A clip made later (the music) plays as silence while its samples are missing, keeping time,
+// so that it comes in where it would have been; in a silent world it is never made, and play
+// goes by its length all the same.
+TEST(AudioMixerTest, AClipNotYetMadeIsSilentKeepsTimeAndComesInWhereItWouldBe) {
+  AudioMixer mixer(Audio::kSampleRate);
+  auto clip = std::make_shared<AudioClip>();
+  clip->sampleRate = Audio::kSampleRate;
+  clip->laterFrames = 1000;
+  clip->rendered = std::make_shared<std::atomic<bool>>(false);
+  mixer.StartVoice(1, clip, 1.0f, AudioBus::kControls, false);
+  std::vector<float> out(400, 1.0f);
+  mixer.Render(out.data(), 400);
+  EXPECT_EQ(std::count(out.begin(), out.end(), 0.0f), 400) << "nothing to play yet";
+  EXPECT_EQ(mixer.voiceCount(), 1);
+  clip->samples.resize(1000);
+  for (std::size_t i = 0; i < 1000; ++i) clip->samples[i] = 0.0004f * float(i);  // under the limiter's knee
+  clip->rendered->store(true);
+  mixer.Render(out.data(), 400);
+  for (std::size_t i = 0; i < 400; ++i) ASSERT_NEAR(out[i], clip->samples[400 + i], 1e-6f) << i;
+  mixer.Render(out.data(), 400);
+  EXPECT_EQ(mixer.voiceCount(), 0) << "it ended at its length";
+}
+
+TEST_F(AudioTest, AClipMadeLaterIsNeverMadeInASilentWorldAndPlaysForItsLength) {
+  auto clip = std::make_shared<AudioClip>();
+  clip->sampleRate = 24000;
+  clip->laterFrames = 12000;  // 0.5 s
+  int made = 0;
+  audio().RenderLater(clip, [&made] {
+    ++made;
+    return std::vector<float>(12000, 0.25f);
+  });
+  AudioSource& src = NewSource(clip);
+  world.Load();
+  src.Play();
+  world.Run(29);
+  EXPECT_TRUE(src.IsPlaying());
+  world.Step();
+  EXPECT_FALSE(src.IsPlaying()) << "its length, as if it had been made";
+  EXPECT_EQ(made, 0) << "nobody could hear it";
+  src.Play();
+  EXPECT_NEAR(MixOne(), 0.25f, 1e-6f) << "an offline mix makes it first";
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(clip->samples.size(), 12000u);
+}
+
 TEST(SynthTest, ToneHasItsLengthFrequencyAndEnvelope) {
   const synth::Envelope env{0.01f, 0.0f, 1.0f, 0.05f, 0.6f};
   const AudioClip c = synth::Tone(440, 0.25f, env);
