@@ -119,31 +119,41 @@
     }
   };
 
-  Module.preRun = Module.preRun || [];
-  Module.preRun.push(function () {
-    // HEAD, which the service worker leaves to the network; 200: the server forwards events.
-    // Offline nothing is asked (the events wait in the log for a visit online).
-    if (navigator.onLine === false) return;
-    addRunDependency('blaze-events');
+  // What the start waits for besides the game's own files begins at once, beside their download
+  // and compilation, instead of once they are in: the question to the server, the tab's lock and
+  // the save folder's read from IndexedDB.
+  // HEAD, which the service worker leaves to the network; 200: the server forwards events.
+  // Offline nothing is asked (the events wait in the log for a visit online).
+  var eventsAsked = navigator.onLine === false ? null :
     fetch('/events', { method: 'HEAD', cache: 'no-store' })
-      .then(function (r) { if (r.status === 200) { Module.blazeEventsOn = true; args.push('--analytics-url', '/events'); } }, function () {})
-      .then(function () { removeRunDependency('blaze-events'); });
-  });
-  Module.preRun.push(function () {
-    ENV.BLAZE_FONT = '/data/DejaVuSans-Bold.ttf';
-    ENV.BLAZE_ASSETS = '/assets';
+      .then(function (r) { if (r.status === 200) { Module.blazeEventsOn = true; args.push('--analytics-url', '/events'); } }, function () {});
+  var idb = null;
+  try { idb = window.indexedDB; } catch (e) { idb = null; }
+  var folderTaken = idb ? new Promise(takeFolder) : null;
+  // Before the game's first run step, with the file system there and the WebAssembly perhaps
+  // still compiling: each of the above holds the start until it is done.
+  function waitFor(promise, name) {
+    if (!promise) return;
+    addRunDependency(name);
+    promise.then(function () { removeRunDependency(name); });
+  }
+  Module.preInit = Module.preInit || [];
+  Module.preInit.push(function () {
+    waitFor(eventsAsked, 'blaze-events');
     if (Module.blazeRecording) FS.mkdir('/recordings');  // in memory: a download, not a save
     FS.mkdir('/save');
-    var idb = null;
-    try { idb = window.indexedDB; } catch (e) { idb = null; }
     if (!idb) { storageLost('this browser gives the page no IndexedDB'); return; }
     FS.mount(IDBFS, {}, '/save');
-    addRunDependency('blaze-tab-lock');
-    takeFolder(function () { removeRunDependency('blaze-tab-lock'); });
+    waitFor(folderTaken, 'blaze-tab-lock');
     addRunDependency('blaze-save-folder');
     FS.syncfs(true, function (err) {
       if (err) storageLost('IndexedDB could not be opened (' + err + ')');
       removeRunDependency('blaze-save-folder');
     });
+  });
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    ENV.BLAZE_FONT = '/data/DejaVuSans-Bold.ttf';
+    ENV.BLAZE_ASSETS = '/assets';
   });
 })();
