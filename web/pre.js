@@ -119,9 +119,8 @@
     }
   };
 
-  // What the start waits for besides the game's own files begins at once, beside their download
-  // and compilation, instead of once they are in: the question to the server, the tab's lock and
-  // the save folder's read from IndexedDB.
+  // The question to the server and the tab's lock begin at once, beside the download and the
+  // compilation of the game's files, instead of once those are in.
   // HEAD, which the service worker leaves to the network; 200: the server forwards events.
   // Offline nothing is asked (the events wait in the log for a visit online).
   var eventsAsked = navigator.onLine === false ? null :
@@ -130,30 +129,28 @@
   var idb = null;
   try { idb = window.indexedDB; } catch (e) { idb = null; }
   var folderTaken = idb ? new Promise(takeFolder) : null;
-  // Before the game's first run step, with the file system there and the WebAssembly perhaps
-  // still compiling: each of the above holds the start until it is done.
+  // Each holds the start until it is done.
   function waitFor(promise, name) {
     if (!promise) return;
     addRunDependency(name);
     promise.then(function () { removeRunDependency(name); });
   }
-  Module.preInit = Module.preInit || [];
-  Module.preInit.push(function () {
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
     waitFor(eventsAsked, 'blaze-events');
+    ENV.BLAZE_FONT = '/data/DejaVuSans-Bold.ttf';
+    ENV.BLAZE_ASSETS = '/assets';
     if (Module.blazeRecording) FS.mkdir('/recordings');  // in memory: a download, not a save
     FS.mkdir('/save');
     if (!idb) { storageLost('this browser gives the page no IndexedDB'); return; }
     FS.mount(IDBFS, {}, '/save');
     waitFor(folderTaken, 'blaze-tab-lock');
+    // Read when the game's files are in, as late as it can be: a page being reloaded writes the
+    // folder back as it goes.
     addRunDependency('blaze-save-folder');
     FS.syncfs(true, function (err) {
       if (err) storageLost('IndexedDB could not be opened (' + err + ')');
       removeRunDependency('blaze-save-folder');
     });
-  });
-  Module.preRun = Module.preRun || [];
-  Module.preRun.push(function () {
-    ENV.BLAZE_FONT = '/data/DejaVuSans-Bold.ttf';
-    ENV.BLAZE_ASSETS = '/assets';
   });
 })();
