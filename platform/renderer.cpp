@@ -196,42 +196,58 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const char* body, bool gles, const char* name) {
+GLuint Compile(GLenum type, const char* body, bool gles) {
   const std::string src = std::string(gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n") + body;
   GLuint s = glCreateShader(type);
   const char* p = src.c_str();
   glShaderSource(s, 1, &p, nullptr);
   glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    glDeleteShader(s);
-    throw std::runtime_error(std::string("renderer: the ") + name + (type == GL_VERTEX_SHADER ? " vertex" : " fragment") +
-                             " shader does not compile: " + log);
-  }
   return s;
 }
 
-GLuint Link(const char* vs, const char* fs, bool gles, const char* name) {
-  GLuint v = Compile(GL_VERTEX_SHADER, vs, gles, name);
-  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, gles, name);
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
+// A program being compiled and linked. Every program is started before any is asked how it went:
+// a status query waits for its compile, and asking after each one in turn keeps the driver (the
+// browser's, on its own process) from compiling the rest meanwhile.
+struct PendingProgram {
+  GLuint program, vs, fs;
+  const char* name;
+};
+
+PendingProgram StartLink(const char* vs, const char* fs, bool gles, const char* name) {
+  PendingProgram p{glCreateProgram(), Compile(GL_VERTEX_SHADER, vs, gles), Compile(GL_FRAGMENT_SHADER, fs, gles), name};
+  glAttachShader(p.program, p.vs);
+  glAttachShader(p.program, p.fs);
+  glLinkProgram(p.program);
+  return p;
+}
+
+// The linked program, or a throw saying which shader or program failed and why.
+GLuint FinishLink(const PendingProgram& p) {
   GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  glGetProgramiv(p.program, GL_LINK_STATUS, &ok);
+  std::string failure;
   if (!ok) {
     char log[2048];
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    glDeleteProgram(p);
-    throw std::runtime_error(std::string("renderer: the ") + name + " program does not link: " + log);
+    for (GLuint s : {p.vs, p.fs}) {
+      GLint compiled = 0;
+      glGetShaderiv(s, GL_COMPILE_STATUS, &compiled);
+      if (compiled || !failure.empty()) continue;
+      glGetShaderInfoLog(s, sizeof log, nullptr, log);
+      failure = std::string("renderer: the ") + p.name + (s == p.vs ? " vertex" : " fragment") +
+                " shader does not compile: " + log;
+    }
+    if (failure.empty()) {
+      glGetProgramInfoLog(p.program, sizeof log, nullptr, log);
+      failure = std::string("renderer: the ") + p.name + " program does not link: " + log;
+    }
   }
-  return p;
+  glDeleteShader(p.vs);
+  glDeleteShader(p.fs);
+  if (!ok) {
+    glDeleteProgram(p.program);
+    throw std::runtime_error(failure);
+  }
+  return p.program;
 }
 
 // ---- shape geometry ------------------------------------------------------------------------
@@ -486,11 +502,21 @@ void Renderer::Impl::Init() {
 
 // The five programs and their uniform locations, looked up once.
 void Renderer::Impl::LinkPrograms() {
-  meshProg = Link(kMeshVs, kMeshFs, gles, "mesh");
-  shadowProg = Link(kShadowVs, kShadowFs, gles, "shadow");
-  particleProg = Link(kParticleVs, kParticleFs, gles, "particle");
-  trailProg = Link(kTrailVs, kTrailFs, gles, "trail");
-  spriteProg = Link(kSpriteVs, kSpriteFs, gles, "sprite");
+  const PendingProgram pending[] = {StartLink(kMeshVs, kMeshFs, gles, "mesh"), StartLink(kShadowVs, kShadowFs, gles, "shadow"),
+                                     StartLink(kParticleVs, kParticleFs, gles, "particle"),
+                                     StartLink(kTrailVs, kTrailFs, gles, "trail"), StartLink(kSpriteVs, kSpriteFs, gles, "sprite")};
+  GLuint* programs[] = {&meshProg, &shadowProg, &particleProg, &trailProg, &spriteProg};
+  std::size_t done = 0;
+  try {
+    for (; done < std::size(pending); ++done) *programs[done] = FinishLink(pending[done]);
+  } catch (...) {
+    for (std::size_t i = done + 1; i < std::size(pending); ++i) {  // the failed one has gone already
+      glDeleteProgram(pending[i].program);
+      glDeleteShader(pending[i].vs);
+      glDeleteShader(pending[i].fs);
+    }
+    throw;
+  }
   auto at = [](GLuint prog, const char* name) { return glGetUniformLocation(prog, name); };
   meshU = {at(meshProg, "uViewProj"), at(meshProg, "uLightDir"), at(meshProg, "uEye"), at(meshProg, "uFogColor"),
            at(meshProg, "uFog")};

@@ -932,6 +932,10 @@ void SaveStore::TryApplyPending() {
 void SaveStore::CommitIfDue() {
   TryApplyPending();
 #ifdef __EMSCRIPTEN__
+  if (!framesSeen_) {
+    framesSeen_ = true;
+    return;
+  }
   {
     std::lock_guard lock(mutex_);
     if (changedFiles_ == 0) return;

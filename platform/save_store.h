@@ -165,7 +165,8 @@ class SaveStore {
   void SetSyncDelay(std::chrono::microseconds delay);
   // The world calls this at the end of each frame: saves that found the committer's lock taken
   // are handed over (when it is free now). Where the target has no threads (the browser), it also
-  // does the committer's work on the frame when a commit is due or asked for.
+  // does the committer's work on the frame when a commit is due or asked for, never on the first
+  // frame: that one is on screen before a sealed file's first key is derived (a few hundred ms).
   void CommitIfDue();
 
   // The start-up step: checks that the folder can be written (creating it when missing) and, when
@@ -269,6 +270,7 @@ class SaveStore {
   int lockFd_ = -1;                               // the folder's lock, held while the store lives
   std::chrono::steady_clock::time_point commitDue_;
   bool commitAsked_ = false;
+  bool framesSeen_ = false;  // CommitIfDue has been called (only read where it commits itself)
   bool stopping_ = false;
   std::thread committer_;  // started by the first save
 

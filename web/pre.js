@@ -119,27 +119,34 @@
     }
   };
 
+  // The question to the server and the tab's lock begin at once, beside the download and the
+  // compilation of the game's files, instead of once those are in.
+  // HEAD, which the service worker leaves to the network; 200: the server forwards events.
+  // Offline nothing is asked (the events wait in the log for a visit online).
+  var eventsAsked = navigator.onLine === false ? null :
+    fetch('/events', { method: 'HEAD', cache: 'no-store' })
+      .then(function (r) { if (r.status === 200) { Module.blazeEventsOn = true; args.push('--analytics-url', '/events'); } }, function () {});
+  var idb = null;
+  try { idb = window.indexedDB; } catch (e) { idb = null; }
+  var folderTaken = idb ? new Promise(takeFolder) : null;
+  // Each holds the start until it is done.
+  function waitFor(promise, name) {
+    if (!promise) return;
+    addRunDependency(name);
+    promise.then(function () { removeRunDependency(name); });
+  }
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
-    // HEAD, which the service worker leaves to the network; 200: the server forwards events.
-    // Offline nothing is asked (the events wait in the log for a visit online).
-    if (navigator.onLine === false) return;
-    addRunDependency('blaze-events');
-    fetch('/events', { method: 'HEAD', cache: 'no-store' })
-      .then(function (r) { if (r.status === 200) { Module.blazeEventsOn = true; args.push('--analytics-url', '/events'); } }, function () {})
-      .then(function () { removeRunDependency('blaze-events'); });
-  });
-  Module.preRun.push(function () {
+    waitFor(eventsAsked, 'blaze-events');
     ENV.BLAZE_FONT = '/data/DejaVuSans-Bold.ttf';
     ENV.BLAZE_ASSETS = '/assets';
     if (Module.blazeRecording) FS.mkdir('/recordings');  // in memory: a download, not a save
     FS.mkdir('/save');
-    var idb = null;
-    try { idb = window.indexedDB; } catch (e) { idb = null; }
     if (!idb) { storageLost('this browser gives the page no IndexedDB'); return; }
     FS.mount(IDBFS, {}, '/save');
-    addRunDependency('blaze-tab-lock');
-    takeFolder(function () { removeRunDependency('blaze-tab-lock'); });
+    waitFor(folderTaken, 'blaze-tab-lock');
+    // Read when the game's files are in, as late as it can be: a page being reloaded writes the
+    // folder back as it goes.
     addRunDependency('blaze-save-folder');
     FS.syncfs(true, function (err) {
       if (err) storageLost('IndexedDB could not be opened (' + err + ')');

@@ -104,6 +104,27 @@ async function phonePage(context, name) {
   return page;
 }
 
+// The first WebGL draw, timed from the navigation, and the first frame on screen: the next
+// animation frame after it, which comes once the frame holding that draw has been shown.
+async function timeFirstDraw(page) {
+  await page.evaluateOnNewDocument(() => {
+    for (const name of ['drawElements', 'drawArrays', 'drawElementsInstanced', 'drawArraysInstanced']) {
+      const draw = WebGL2RenderingContext.prototype[name];
+      WebGL2RenderingContext.prototype[name] = function (...args) {
+        if (!window.blazeFirstDraw) {
+          window.blazeFirstDraw = performance.now();
+          requestAnimationFrame(() => { window.blazeFirstShown = performance.now(); });
+        }
+        return draw.apply(this, args);
+      };
+    }
+  });
+}
+async function firstDrawFigures(page) {
+  await page.waitForFunction(() => window.blazeFirstShown, { timeout: 30000 });
+  return page.evaluate(() => [Math.round(window.blazeFirstDraw), Math.round(window.blazeFirstShown)]);
+}
+
 async function waitRunning(page, ms = 60000) {
   await page.waitForFunction(() => window.blazeState, { timeout: ms });
   return page.evaluate(() => window.blazeState);
@@ -171,24 +192,15 @@ try {
   await (await browser.target().createCDPSession()).send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
   await checkServer(serverUrl);
   let page = await phonePage(context, 'play');
-  // The first WebGL draw, timed from the navigation.
-  await page.evaluateOnNewDocument(() => {
-    for (const name of ['drawElements', 'drawArrays']) {
-      const draw = WebGL2RenderingContext.prototype[name];
-      WebGL2RenderingContext.prototype[name] = function (...args) {
-        if (!window.blazeFirstDraw) window.blazeFirstDraw = performance.now();
-        return draw.apply(this, args);
-      };
-    }
-  });
+  await timeFirstDraw(page);
 
   // A fresh page, recorded: the terms over the title.
   const t0 = Date.now();
   await page.goto(`${url}?record`);
   check((await waitRunning(page)) === 'running', 'the game starts');
-  await page.waitForFunction(() => window.blazeFirstDraw, { timeout: 30000 });
-  const firstDraw = await page.evaluate(() => window.blazeFirstDraw);
-  console.log(`figure: first WebGL draw ${Math.round(firstDraw)} ms after navigation (${Date.now() - t0} ms wall)`);
+  const [firstDraw, firstShown] = await firstDrawFigures(page);
+  console.log(`figure: first WebGL draw ${firstDraw} ms after navigation, first frame shown at ${firstShown} ms ` +
+    `(${Date.now() - t0} ms wall; the browser's first WebGL context)`);
   // The first visit: the page, its files and the service worker's copy of them.
   await page.evaluate(async () => { await navigator.serviceWorker.ready; });
   await sleep(1500);
@@ -346,8 +358,12 @@ try {
   // A recorded page that is hidden (the player switches away, perhaps for good) ends its
   // recording there and offers it by the link.
   page = await phonePage(incognito, 'hidden');
+  await timeFirstDraw(page);
   await page.goto(`${url}?record`);
   check((await waitRunning(page)) === 'running', 'a recorded page starts');
+  const [warmDraw, warmShown] = await firstDrawFigures(page);
+  console.log(`figure: first WebGL draw ${warmDraw} ms after navigation, first frame shown at ${warmShown} ms ` +
+    `(a fresh page of a browser already running)`);
   await until(page, (v) => v.frame > 20);
   const hidden = await page.evaluate(async () => {
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
