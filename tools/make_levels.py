@@ -34,18 +34,20 @@ GOAL = 30
 # levels a touch) get denser. The average model taps 5.5 times a second, so it wins when it keeps
 # form 4; the skilled one (6.5) when it keeps form 3. Levels 0-4 let even a casual player into
 # form 4; the middle third lets an average one keep form 4 most of the time; the last third
-# leaves it at the edge of form 4, half the time or more. Every third level from level 4 on is
-# shorter. The intended win rate of each level for each model of a person
+# leaves it at the edge of form 4, winning about six runs in ten (closing hazard rows on some of
+# its levels, below, keep that share off the top of the band). Every third level from level 4 on
+# is shorter. The intended win rate of each level for each model of a person
 # (app/player_profile.h) is below; the fuel scales are tuned to it with the balance report
 # (tools/check_balance.py and the test BalanceMeetsTheRecipe check a few levels against it).
-# Per level 0-29: the share of runs each person should win. The bands are the design (levels 0-4
-# every profile; 0-9 average at least 80 %; 10-19 lower; 20-29 average 30-70 %, skilled always);
+# Per level 0-29: the share of runs each person should win (measured with seeds 1-5, the mean of
+# 1/60 s and 1/30 s frames). The bands are the design (levels 0-4 every profile; 0-9 average at
+# least 80 %; 10-19 lower; 20-29 average 30-70 %, aimed at about 60 %; skilled always);
 # within a band the levels after a new kind of prop or a rest are kinder.
 INTENDED = {
     "casual": [1.0, 1.0, 1.0, 1.0, 1.0, 0.8, 0.9, 1.0, 1.0, 0.6, 0.8, 0.5, 1.0, 0.8, 0.0,
-               0.7, 0.3, 0.6, 0.7, 1.0, 0.6, 0.2, 0.1, 0.5, 0.1, 0.0, 0.9, 1.0, 0.7, 0.2],
+               0.7, 0.3, 0.6, 0.7, 1.0, 0.3, 0.2, 0.1, 0.3, 0.1, 0.3, 0.4, 1.0, 0.8, 0.2],
     "average": [1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.9, 1.0, 1.0, 1.0, 1.0, 0.7, 1.0, 1.0, 0.8,
-                0.9, 0.6, 1.0, 1.0, 0.8, 0.9, 0.6, 0.7, 0.8, 0.4, 0.5, 0.7, 1.0, 0.9, 0.5],
+                0.9, 0.6, 1.0, 1.0, 0.8, 0.7, 0.6, 0.7, 0.7, 0.4, 0.5, 0.5, 1.0, 0.7, 0.5],
     "skilled": [1.0] * 30,
 }
 
@@ -59,8 +61,17 @@ FUEL_SCALE = [
     3.0, 3.0, 3.0, 3.0, 3.0,  # 0-4: room for every mistake a casual player makes
     2.0, 2.0, 2.0, 2.0, 2.2,
     1.2, 1.2, 1.6, 1.2, 1.4, 1.8, 1.4, 1.2, 1.5, 1.2,
-    1.42, 0.6, 1.25, 0.8, 1.4, 1.15, 1.9, 1.25, 1.2, 0.8,
+    1.42, 0.6, 1.25, 0.75, 1.4, 1.15, 1.7, 1.25, 1.2, 0.8,
 ]
+# Hazard rows after everything else on some levels of the last third: past the last form-up gate
+# only a person's own slips (10 levels a touch) decide whether it keeps form 4, so these levels
+# are lost by some of an average player's runs and not by all of them, while a skilled player,
+# who needs only form 3, keeps its margin. A fuel cut instead moves every run at once.
+CLOSING = {
+    20: [("spikes", 0.0), ("spikes", 1.4)],
+    25: [("spikes", 0.0)],
+    28: [("spikes", 0.0)],
+}
 # Fuel is worth this much more than its recipe says: a good run then reaches the boss with room
 # for one or two knock-backs and still fights it in form 3.
 FUEL_BOOST = 1.5
@@ -408,6 +419,8 @@ def build():
             target -= 25
         if i > 0:
             lv.fill(target, i)
+        for hazard, lane in CLOSING.get(i, []):
+            getattr(lv, hazard)(lane)
         result.append(lv.level(target))
     return result
 
