@@ -504,6 +504,12 @@ void SaveStore::BeginStartUp() {
     std::lock_guard lock(notesMutex_);
     inStartUp_ = true;
   }
+  {
+    // The start-up's saves go to disk together: a timed commit part-way would leave a file
+    // with only some of its keys (a level without its coins) for a kill to find.
+    std::lock_guard lock(mutex_);
+    startUpHeld_ = true;
+  }
   std::string reason;
   std::error_code ec;
   fs::create_directories(folder_, ec);
@@ -612,6 +618,11 @@ void SaveStore::EndStartUp() {
   // A folder that took the start-up check's file gets the start-up saves off the first frame (a
   // sealed file's key derivation is most of a start); one that did not is tried now, its
   // failures covered by the start-up message.
+  {
+    std::lock_guard lock(mutex_);
+    startUpHeld_ = false;
+  }
+  wake_.notify_one();  // a timed commit held back is due now
   if (folderFault) Commit();
   else CommitSoon();
   std::lock_guard lock(notesMutex_);
@@ -964,7 +975,7 @@ void SaveStore::RunCommitter() {
     if (changedFiles_ == 0) {
       commitAsked_ = false;
       wake_.wait(lock);
-    } else if (!commitAsked_ && commitDue_ == std::chrono::steady_clock::time_point::max()) {
+    } else if (!commitAsked_ && (startUpHeld_ || commitDue_ == std::chrono::steady_clock::time_point::max())) {
       wake_.wait(lock);
     } else if (!commitAsked_ && std::chrono::steady_clock::now() < commitDue_) {
       wake_.wait_until(lock, commitDue_);

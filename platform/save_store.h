@@ -173,8 +173,10 @@ class SaveStore {
   // it cannot, says so once, naming the folder and the reason. It then takes the folder for this
   // store while it lives (an advisory lock, ".lock"): when another copy of the game holds it, it
   // says that the folder is in use, naming it, and the store plays without saving. EndStartUp has
-  // the saves made since committed: at once, off the caller's thread, when the folder passed the
-  // check; there and then when it did not, the failures covered by that message. Otherwise only
+  // the saves made since committed, together (no timed commit lands between the two, so a file
+  // is never found with only some of the start-up's keys): at once, off the caller's thread, when
+  // the folder passed the check; there and then when it did not, the failures covered by that
+  // message. Otherwise only
   // the first failed commit is reported, and again the first one after a commit has succeeded.
   void BeginStartUp();
   void EndStartUp();
@@ -271,6 +273,7 @@ class SaveStore {
   std::chrono::steady_clock::time_point commitDue_;
   bool commitAsked_ = false;
   bool framesSeen_ = false;  // CommitIfDue has been called (only read where it commits itself)
+  bool startUpHeld_ = false;  // no timed commit between BeginStartUp and EndStartUp
   bool stopping_ = false;
   std::thread committer_;  // started by the first save
 

@@ -541,10 +541,10 @@ TEST(PlayerSettingDamage, AKnownKeyOfTheWrongTypeOrRangeFallsBackToTheLastGoodCo
 // What a saving child tells the test through a pipe: one record per write (a pipe never splits
 // one), so that everything it said before the kill is known.
 struct Said {
-  enum Kind : std::int64_t { Start, Coin, LevelDue, LevelSaved } kind;
-  std::int64_t value;   // Start: the coins loaded (the level is in `level`); Coin: the total
-  std::int64_t level;   // Start: the level loaded; LevelDue, LevelSaved: the level saved
-  std::int64_t timeNs;  // CLOCK_MONOTONIC, shared by the two processes
+  enum Kind : std::int64_t { Start, Coin, CoinOnDisk, LevelDue, LevelSaved } kind;
+  std::int64_t value;  // Start: the coins loaded (the level is in `level`); Coin: the total;
+                       // CoinOnDisk: a total the store has said is on disk
+  std::int64_t level;  // Start: the level loaded; LevelDue, LevelSaved: the level saved
 };
 
 std::int64_t MonotonicNs() {
@@ -555,44 +555,56 @@ std::int64_t MonotonicNs() {
 
 // The game's saving as play makes it, only faster: coins one after another and a level's end
 // every `levelEvery` coins, told to the test once each call has returned (the level's end once it
-// is on disk, when the game reports it as complete). The level order stays below 29, so each is known ahead.
+// is on disk, when the game reports it as complete). Whenever the store says a watched coin total
+// (first the start-up's) is on disk, that is told too, and the latest total is watched next. The
+// level order stays below 29, so each is known ahead.
 [[noreturn]] void SaveUntilKilled(const TempSaveFolder& folder, int out, int levelEvery) {
   Launch run(folder);
   PlayerSetting& setting = *run.setting;
+  platform::SaveStore& store = run.world->saveStore();
   auto say = [out](Said said) {
-    said.timeNs = MonotonicNs();
     if (::write(out, &said, sizeof said) != sizeof said) _exit(3);
   };
-  say({Said::Start, setting.coin, setting.levelNum, 0});
+  say({Said::Start, setting.coin, setting.levelNum});
+  std::uint64_t watchedCount = store.SaveCount();
+  std::int64_t watchedCoin = setting.coin;
   for (int n = 1;; ++n) {
     setting.SaveCoin(1);
-    say({Said::Coin, setting.coin, 0, 0});
+    say({Said::Coin, setting.coin, 0});
+    if (store.Committed(watchedCount)) {
+      say({Said::CoinOnDisk, watchedCoin, 0});
+      watchedCount = store.SaveCount();
+      watchedCoin = setting.coin;
+    }
     if (n % levelEvery == 0) {
       if (setting.levelNum >= 28) setting.levelNum = 0;
-      say({Said::LevelDue, 0, setting.levelNum + 1, 0});
+      say({Said::LevelDue, 0, setting.levelNum + 1});
       setting.SaveLevel();
       // As the game does: the level's end is reported once it is on disk.
       while (!setting.LevelOnDisk()) {
         const timespec wait{0, 100'000};
         nanosleep(&wait, nullptr);
       }
-      say({Said::LevelSaved, 0, setting.levelNum, 0});
+      say({Said::LevelSaved, 0, setting.levelNum});
     }
     const timespec pause{0, 200'000};
     nanosleep(&pause, nullptr);
   }
 }
 
-// A save folder's state as the next start finds it.
+// A save folder's state as the next start finds it: a key not on disk yet (a kill before the
+// first commit) starts from the scene's value, 0 here.
 struct Found {
   std::int32_t coin = 0;
   std::uint16_t level = 0;
 };
 
 // Children that save without pause are killed (SIGKILL) at seeded random moments, some in the
-// middle of a commit. After each kill the files open whole, with no damage reported or set aside;
-// every level reported before the kill is kept, and no coin told more than a second before it is
-// lost. The next child starts from what the files hold.
+// middle of a commit, some before the first one has landed. After each kill the files open whole,
+// with no damage reported or set aside; every level reported before the kill is kept, and so is
+// every coin total the store said was on disk. The next child starts from what the files hold.
+// How soon a change reaches the disk depends on the machine, so no kill moment is assumed to
+// come after any commit: only what the child was told before it died is checked.
 TEST(PlayerSettingKill, AKillAtAnyMomentLosesNoReportedLevelAndNoOlderCoins) {
   TempSaveFolder folder;
   std::mt19937 random(20240611);
@@ -621,13 +633,13 @@ TEST(PlayerSettingKill, AKillAtAnyMomentLosesNoReportedLevelAndNoOlderCoins) {
       said.push_back(record);
       return true;
     };
-    // The clock starts once the child has loaded, so that every kill lands while it saves.
-    while (said.empty() && readSome(10000)) {
+    // The clock starts once the child has loaded, so that every kill lands while it saves. The
+    // wait is only a guard against a child that hangs: a loaded machine may take long to start.
+    while (said.empty() && readSome(60000)) {
     }
     ASSERT_FALSE(said.empty()) << "the child never started";
     const std::int64_t killAt = MonotonicNs() + std::int64_t(killAfterMs(random)) * 1'000'000;
     while (MonotonicNs() < killAt) readSome(int(std::max<std::int64_t>(1, (killAt - MonotonicNs()) / 1'000'000)));
-    const std::int64_t killedAt = MonotonicNs();
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -641,19 +653,44 @@ TEST(PlayerSettingKill, AKillAtAnyMomentLosesNoReportedLevelAndNoOlderCoins) {
     EXPECT_EQ(said[0].value, found.coin);
     EXPECT_EQ(said[0].level, found.level);
 
+    std::int64_t lastCoin = said[0].value, coinOnDisk = -1, reportedLevel = said[0].level;
+    std::int64_t levelDue = -1;  // a level's end under way when the child was killed
+    for (const Said& s : said) {
+      if (s.kind == Said::Coin) {
+        lastCoin = s.value;
+      } else if (s.kind == Said::CoinOnDisk) {
+        coinOnDisk = std::max(coinOnDisk, s.value);
+      } else if (s.kind == Said::LevelDue) {
+        levelDue = s.level;
+      } else if (s.kind == Said::LevelSaved) {
+        reportedLevel = s.level;
+        levelDue = -1;
+        coinOnDisk = std::max(coinOnDisk, lastCoin);  // a level's end commits the coins with it
+      }
+    }
+
     platform::SaveStore store(folder.path());
     std::vector<std::string> damage;
     store.SetMessageSink([&](const std::string& m) { damage.push_back(m); });
     const auto pass = platform::SaveSettings::Aes(platform::build_config::kSavePassword);
-    found.coin = store.Load<std::int32_t>("coin", "pass", pass);
-    found.level = store.Load<std::uint16_t>("level", "pass", pass);
+    const auto mainFile = std::filesystem::path(folder.path()) / "pass.save";
+    const bool onDisk = std::filesystem::exists(mainFile);
+    // Either nothing has landed yet, or the file holds the whole start-up: every key at once.
+    const auto coin = store.TryLoad<std::int32_t>("coin", "pass", pass);
+    const auto level = store.TryLoad<std::uint16_t>("level", "pass", pass);
+    EXPECT_EQ(coin.has_value(), onDisk) << "a save file without its coin total";
+    EXPECT_EQ(level.has_value(), onDisk) << "a save file without its level";
+    if (!onDisk) {
+      EXPECT_EQ(coinOnDisk, -1) << "the store said coins were on disk, but no file is";
+      EXPECT_EQ(reportedLevel, 0) << "a level was reported, but no file is";
+    }
+    found = {coin.value_or(0), level.value_or(0)};
     EXPECT_TRUE(damage.empty()) << damage.front();
     EXPECT_TRUE(FilesStartingWith(folder, "pass.save.damaged").empty());
-    {
+    if (onDisk) {
       // The file itself is whole and holds the same, not only its backup.
       TempSaveFolder alone;
-      std::filesystem::copy_file(std::filesystem::path(folder.path()) / "pass.save",
-                                 std::filesystem::path(alone.path()) / "pass.save");
+      std::filesystem::copy_file(mainFile, std::filesystem::path(alone.path()) / "pass.save");
       platform::SaveStore main(alone.path());
       main.SetMessageSink([&](const std::string& m) { damage.push_back(m); });
       EXPECT_EQ(main.TryLoad<std::int32_t>("coin", "pass", pass), std::optional<std::int32_t>(found.coin));
@@ -661,23 +698,9 @@ TEST(PlayerSettingKill, AKillAtAnyMomentLosesNoReportedLevelAndNoOlderCoins) {
       EXPECT_TRUE(damage.empty()) << damage.front();
     }
 
-    std::int64_t lastCoin = said[0].value, oldCoin = said[0].value, reportedLevel = said[0].level;
-    std::int64_t levelDue = -1;  // a level's end under way when the child was killed
-    for (const Said& s : said) {
-      if (s.kind == Said::Coin) {
-        lastCoin = s.value;
-        if (s.timeNs <= killedAt - 1'000'000'000) oldCoin = s.value;
-      } else if (s.kind == Said::LevelDue) {
-        levelDue = s.level;
-      } else if (s.kind == Said::LevelSaved) {
-        reportedLevel = s.level;
-        levelDue = -1;
-        oldCoin = std::max(oldCoin, lastCoin);  // a level's end commits the coins with it
-      }
-    }
     EXPECT_TRUE(found.level == reportedLevel || found.level == levelDue)
         << "on disk " << found.level << ", reported " << reportedLevel << ", under way " << levelDue;
-    EXPECT_GE(found.coin, oldCoin) << "coins told over a second before the kill were lost";
+    EXPECT_GE(found.coin, coinOnDisk) << "coins the store said were on disk were lost";
     EXPECT_LE(found.coin, lastCoin + 1) << "more coins on disk than were saved";
   }
 }

@@ -751,6 +751,29 @@ TEST_F(SaveStoreTest, TheCommitterWritesWhatIsSavedOffTheCallersThreadOnceForMan
   }
 }
 
+// The start-up's saves land in one commit, however long the start-up takes: a kill during it or
+// just after never finds a file with only some of them (a level without its coins).
+TEST_F(SaveStoreTest, TheStartUpsSavesLandTogether) {
+  CommitLog log;
+  SaveStore store(dir.str(), std::chrono::milliseconds(1));
+  store.SetAfterCommit([&](const std::string& file) { log.Record(file); });
+  store.BeginStartUp();
+  store.Save<std::uint16_t>("level", 3, "pass", sealed);
+  // A slow start: far past the commit's due time (waiting longer only makes a fault likelier to show).
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(log.size(), 0u) << "a timed commit landed in the middle of the start-up";
+  EXPECT_FALSE(fs::exists(FilePath("pass")));
+  store.Save<std::int32_t>("coin", 120, "pass", sealed);
+  store.EndStartUp();
+  ASSERT_TRUE(log.WaitFor(1));
+  SaveStore next(dir.str());
+  EXPECT_EQ(next.TryLoad<std::uint16_t>("level", "pass", sealed), std::optional<std::uint16_t>(3));
+  EXPECT_EQ(next.TryLoad<std::int32_t>("coin", "pass", sealed), std::optional<std::int32_t>(120));
+  // Outside the start-up the timed commit writes on its own again.
+  store.Save<std::int32_t>("coin", 121, "pass", sealed);
+  ASSERT_TRUE(log.WaitFor(2));
+}
+
 // The frame's side of a save of an existing key: the value is replaced where it is.
 TEST_F(SaveStoreTest, ASaveOfAnExistingKeyAllocatesNothing) {
   SaveStore store(dir.str(), SaveStore::kOnlyWhenAsked);
