@@ -10,13 +10,14 @@
 // from its link, and each is played back by the node build (the same WebAssembly: exactly) and by
 // the native build (the same header; exact until their floating-point maths parts).
 //   node browser_test.mjs BUILD_DIR SERVER_SCRIPT NODE_BLAZERUN_JS NATIVE_BLAZERUN
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { get } from 'node:http';
 import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { startServer as startPageServer } from './page_server.mjs';
 
 const [buildDir, serverScript, nodeBlazerun, nativeBlazerun] = process.argv.slice(2);
 const chromium = process.env.BLAZE_CHROMIUM || '/usr/bin/chromium';
@@ -28,19 +29,7 @@ function check(ok, what) {
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function startServer() {
-  const child = spawn(process.execPath, [serverScript, buildDir, '0', '127.0.0.1'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const url = await new Promise((resolve, reject) => {
-    let text = '';
-    child.stdout.on('data', (d) => {
-      text += d;
-      const m = /http:\/\/[^ ]+\//.exec(text);
-      if (m) resolve(m[0]);
-    });
-    child.on('exit', (code) => reject(new Error(`the server ended (${code})`)));
-  });
-  return { child, url };
-}
+const startServer = () => startPageServer(serverScript, buildDir);
 
 // A relay in front of the server that counts the bytes coming back: what crossed the wire.
 async function startRelay(target) {

@@ -3,11 +3,12 @@
 // is due sends it by navigator.sendBeacon, which arrives too; a server without an endpoint says
 // so (204) and the page keeps its events.
 //   node events_test.mjs BUILD_DIR SERVER_SCRIPT CLICKHOUSE_SCRIPT
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { startServer as startPageServer } from './page_server.mjs';
 
 const [buildDir, serverScript, clickhouse] = process.argv.slice(2);
 const chromium = process.env.BLAZE_CHROMIUM || '/usr/bin/chromium';
@@ -27,20 +28,7 @@ async function query(sql) {
   return (await r.text()).trim();
 }
 
-async function startServer(env) {
-  const child = spawn(process.execPath, [serverScript, buildDir, '0', '127.0.0.1'],
-    { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, ...env } });
-  const url = await new Promise((resolve, reject) => {
-    let text = '';
-    child.stdout.on('data', (d) => {
-      text += d;
-      const m = /http:\/\/[^ ]+\//.exec(text);
-      if (m) resolve(m[0]);
-    });
-    child.on('exit', (code) => reject(new Error(`the server ended (${code})`)));
-  });
-  return { child, url };
-}
+const startServer = (env) => startPageServer(serverScript, buildDir, env);
 
 const profile = mkdtempSync(join(tmpdir(), 'blazerun-chromium-'));
 const { child: server, url } = await startServer({ BLAZE_ANALYTICS_URL: insert });

@@ -6,11 +6,12 @@
 // one frame. The page keeps its own time, so at the goal the finger waits for the fight to begin
 // as a person watching it would. The level must be won.
 //   node person_test.mjs BUILD_DIR SERVER_SCRIPT NATIVE_BLAZERUN PLAN_SCRIPT
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { startServer } from './page_server.mjs';
 
 const [buildDir, serverScript, nativeBlazerun, planScript] = process.argv.slice(2);
 const chromium = process.env.BLAZE_CHROMIUM || '/usr/bin/chromium';
@@ -30,16 +31,7 @@ check(/^level 0: complete/m.test(run.stdout), `the average player wins level 0 h
 const plan = spawnSync('python3', [planScript, rec, '390', '844'], { encoding: 'utf8' }).stdout.trim().split('\n');
 check(plan.some((l) => l.startsWith('tap ')), 'the plan has presses and releases inside one frame');
 
-const server = spawn(process.execPath, [serverScript, buildDir, '0', '127.0.0.1'], { stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise((resolve, reject) => {
-  let text = '';
-  server.stdout.on('data', (d) => {
-    text += d;
-    const m = /http:\/\/[^ ]+\//.exec(text);
-    if (m) resolve(m[0]);
-  });
-  server.on('exit', (code) => reject(new Error(`the server ended (${code})`)));
-});
+const { child: server, url } = await startServer(serverScript, buildDir);
 const profile = mkdtempSync(join(tmpdir(), 'blazerun-chromium-'));
 const browser = await puppeteer.launch({
   executablePath: chromium, headless: true, userDataDir: profile,
