@@ -353,6 +353,31 @@ TEST_F(RenderTest, GlesContextDrawsTheSameScene) {
 }
 
 // The real game scene, as CI renders it: the title screen and a frame in the middle of a run.
+// The box on screen of every mesh drawn under `root`, not clipped to the frame (w = 0 when none
+// of it is in front of the camera).
+platform::Ui::ScreenRect UnclippedBox(const platform::World& world, const platform::Transform& root) {
+  float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+  std::vector<const platform::Transform*> todo{&root};
+  const platform::ScreenProjection project = platform::Renderer::ProjectionOf(world, kW, kH);
+  while (!todo.empty()) {
+    const platform::Transform* t = todo.back();
+    todo.pop_back();
+    if (!t->gameObject().activeInHierarchy()) continue;
+    for (const platform::Transform* c : t->children()) todo.push_back(c);
+    const auto* m = t->gameObject().GetComponent<platform::MeshRenderer>();
+    if (!m || !m->enabled()) continue;
+    for (int i = 0; i < 8; ++i) {
+      const Vec3 corner{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
+      const Vec3 sp = project(t->TransformPoint(corner * m->size));
+      if (sp.z <= 0 || sp.z >= 1) continue;
+      lo[0] = std::min(lo[0], sp.x), hi[0] = std::max(hi[0], sp.x);
+      lo[1] = std::min(lo[1], sp.y), hi[1] = std::max(hi[1], sp.y);
+    }
+  }
+  if (hi[0] < lo[0]) return {0, 0, 0, 0};
+  return {lo[0], lo[1], hi[0] - lo[0], hi[1] - lo[1]};
+}
+
 class GameSceneRenderTest : public RenderTest {
  protected:
   void Build(TempFolder& save) {
@@ -414,26 +439,10 @@ class GameSceneRenderTest : public RenderTest {
   // The box on screen of every mesh drawn under `root` (each shape lies in its unit cube),
   // clipped to the frame; empty (w = 0) when nothing of it is in front of the camera.
   platform::Ui::ScreenRect ScreenBox(const platform::Transform& root) const {
-    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
-    std::vector<const platform::Transform*> todo{&root};
-    while (!todo.empty()) {
-      const platform::Transform* t = todo.back();
-      todo.pop_back();
-      if (!t->gameObject().activeInHierarchy()) continue;
-      for (const platform::Transform* c : t->children()) todo.push_back(c);
-      const auto* m = t->gameObject().GetComponent<platform::MeshRenderer>();
-      if (!m || !m->enabled()) continue;
-      for (int i = 0; i < 8; ++i) {
-        const Vec3 corner{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
-        const Vec3 p = t->TransformPoint(corner * m->size);
-        const Vec3 sp = platform::Renderer::WorldToScreen(*world_, p, kW, kH);
-        if (sp.z <= 0 || sp.z >= 1) continue;
-        lo[0] = std::min(lo[0], sp.x), hi[0] = std::max(hi[0], sp.x);
-        lo[1] = std::min(lo[1], sp.y), hi[1] = std::max(hi[1], sp.y);
-      }
-    }
-    const float x0 = std::clamp(lo[0], 0.0f, float(kW)), x1 = std::clamp(hi[0], 0.0f, float(kW));
-    const float y0 = std::clamp(lo[1], 0.0f, float(kH)), y1 = std::clamp(hi[1], 0.0f, float(kH));
+    const platform::Ui::ScreenRect box = UnclippedBox(*world_, root);
+    if (box.w <= 0) return {0, 0, 0, 0};
+    const float x0 = std::clamp(box.x, 0.0f, float(kW)), x1 = std::clamp(box.x + box.w, 0.0f, float(kW));
+    const float y0 = std::clamp(box.y, 0.0f, float(kH)), y1 = std::clamp(box.y + box.h, 0.0f, float(kH));
     if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
     return {x0, y0, x1 - x0, y1 - y0};
   }
@@ -1101,34 +1110,6 @@ TEST_F(GameSceneRenderTest, KeyMomentsOfTheFeedbackAreMetAndStayWithinTheDrawBud
   RecordProperty("most_triangles", mostTriangles);
 }
 
-namespace {
-
-// The box on screen of every mesh drawn under `root`, not clipped to the frame (w = 0 when none
-// of it is in front of the camera).
-platform::Ui::ScreenRect UnclippedBox(const platform::World& world, const platform::Transform& root) {
-  float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
-  std::vector<const platform::Transform*> todo{&root};
-  const platform::ScreenProjection project = platform::Renderer::ProjectionOf(world, kW, kH);
-  while (!todo.empty()) {
-    const platform::Transform* t = todo.back();
-    todo.pop_back();
-    if (!t->gameObject().activeInHierarchy()) continue;
-    for (const platform::Transform* c : t->children()) todo.push_back(c);
-    const auto* m = t->gameObject().GetComponent<platform::MeshRenderer>();
-    if (!m || !m->enabled()) continue;
-    for (int i = 0; i < 8; ++i) {
-      const Vec3 corner{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
-      const Vec3 sp = project(t->TransformPoint(corner * m->size));
-      if (sp.z <= 0 || sp.z >= 1) continue;
-      lo[0] = std::min(lo[0], sp.x), hi[0] = std::max(hi[0], sp.x);
-      lo[1] = std::min(lo[1], sp.y), hi[1] = std::max(hi[1], sp.y);
-    }
-  }
-  if (hi[0] < lo[0]) return {0, 0, 0, 0};
-  return {lo[0], lo[1], hi[0] - lo[0], hi[1] - lo[1]};
-}
-
-}  // namespace
 
 // Readable choices and a boss in view, in every frame of levels 0 to 4 as the bot plays them:
 // - in the run, every gate ahead whose value the view can show (its label inside the frame, clear
