@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "combat/boss_manager.h"
-#include "core/pool.h"
 #include "core/scene_contract.h"
 #include "flow/game_manager.h"
 #include "level/enemy_manager.h"
@@ -12,6 +11,7 @@
 #include "level/gate_manager.h"
 #include "level/obstacle_manager.h"
 #include "level/stand_manager.h"
+#include "platform/pool.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "player/player_controller.h"

@@ -6,13 +6,13 @@
 
 #include "app/models.h"
 #include "combat/boss_manager.h"
-#include "core/update_scheduler.h"
 #include "flow/player_setting.h"
 #include "level/gate_manager.h"
 #include "platform/effects.h"
 #include "platform/mesh.h"
 #include "platform/renderer.h"
 #include "platform/ui.h"
+#include "platform/update_scheduler.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
 
@@ -47,11 +47,11 @@ Vec2 ScreenInUi(platform::World& world, int& w, int& h, float& scale) {
 }  // namespace
 
 void FeedbackDisplay::OnEnabled() {
-  UpdateScheduler::AddOrderedAfterUpdate(UpdateCallback::Of<&FeedbackDisplay::AfterUpdate>(this), kAfterUpdateOrder);
+  world().scheduler().AddOrderedAfterUpdate(UpdateCallback::Of<&FeedbackDisplay::AfterUpdate>(this), kAfterUpdateOrder);
 }
 
 void FeedbackDisplay::OnDisabled() {
-  UpdateScheduler::RemoveOrderedAfterUpdate(UpdateCallback::Of<&FeedbackDisplay::AfterUpdate>(this), kAfterUpdateOrder);
+  world().scheduler().RemoveOrderedAfterUpdate(UpdateCallback::Of<&FeedbackDisplay::AfterUpdate>(this), kAfterUpdateOrder);
   if (scene().tearingDown()) return;  // what the looks point to may be gone already
   // Nothing is left half shown: props get their colours back, the camera its place.
   for (Flash& f : flashes_) EndFlash(f);
@@ -65,7 +65,7 @@ void FeedbackDisplay::OnDisabled() {
 }
 
 void FeedbackDisplay::OnDestroyed() {
-  UpdateScheduler::RemoveOrderedAfterUpdate(UpdateCallback::Of<&FeedbackDisplay::AfterUpdate>(this), kAfterUpdateOrder);
+  world().scheduler().RemoveOrderedAfterUpdate(UpdateCallback::Of<&FeedbackDisplay::AfterUpdate>(this), kAfterUpdateOrder);
 }
 
 // ---- the looks, made once ------------------------------------------------------------------

@@ -10,9 +10,9 @@
 
 #include "app/options.h"
 #include "combat/boss_manager.h"
-#include "core/pool.h"
 #include "flow/player_setting.h"
 #include "level/level_data.h"
+#include "platform/pool.h"
 #include "player/player_controller.h"
 
 namespace app {

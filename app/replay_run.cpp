@@ -9,7 +9,6 @@
 #include "app/level_report.h"
 #include "app/reports/level_map.h"
 #include "app/windowed_run.h"
-#include "core/update_scheduler.h"
 #include "flow/player_setting.h"
 #include "level/level_data.h"
 #include "platform/resources.h"
@@ -61,7 +60,6 @@ struct ReplayGame {
   ~ReplayGame() {
     scene.reset();
     world.reset();
-    UpdateScheduler::Shutdown();
   }
 };
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "combat/boss_manager.h"
-#include "core/update_scheduler.h"
 #include "flow/player_setting.h"
 #include "platform/camera.h"
 #include "platform/input.h"
@@ -13,21 +12,22 @@
 #include "platform/physics.h"
 #include "platform/renderer.h"
 #include "platform/ui.h"
+#include "platform/update_scheduler.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
 
 namespace app {
 
 void SceneDisplay::OnEnabled() {
-  UpdateScheduler::AddOrderedAfterUpdate(UpdateCallback::Of<&SceneDisplay::AfterUpdate>(this), kAfterUpdateOrder);
+  world().scheduler().AddOrderedAfterUpdate(UpdateCallback::Of<&SceneDisplay::AfterUpdate>(this), kAfterUpdateOrder);
 }
 
 void SceneDisplay::OnDisabled() {
-  UpdateScheduler::RemoveOrderedAfterUpdate(UpdateCallback::Of<&SceneDisplay::AfterUpdate>(this), kAfterUpdateOrder);
+  world().scheduler().RemoveOrderedAfterUpdate(UpdateCallback::Of<&SceneDisplay::AfterUpdate>(this), kAfterUpdateOrder);
 }
 
 void SceneDisplay::OnDestroyed() {
-  UpdateScheduler::RemoveOrderedAfterUpdate(UpdateCallback::Of<&SceneDisplay::AfterUpdate>(this), kAfterUpdateOrder);
+  world().scheduler().RemoveOrderedAfterUpdate(UpdateCallback::Of<&SceneDisplay::AfterUpdate>(this), kAfterUpdateOrder);
 }
 
 void SceneDisplay::AfterUpdate() {

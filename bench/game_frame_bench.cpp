@@ -38,8 +38,7 @@
 #include "app/autoplay_bot.h"
 #include "app/game_scene.h"
 #include "combat/ball_manager.h"
-#include "core/pool.h"
-#include "core/update_scheduler.h"
+#include "platform/pool.h"
 #include "platform/save_store.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -152,7 +151,6 @@ struct Game {
   ~Game() {
     world.reset();
     scene.reset();
-    UpdateScheduler::Shutdown();
   }
   PlayerController& player() { return *scene->player; }
   bool ResultShows() const { return scene->completePanel->activeSelf() || scene->failPanel->activeSelf(); }

@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "core/update_scheduler.h"
+#include "platform/update_scheduler.h"
 #include "platform/world.h"
 
 #include "support/allocation_counter.h"
@@ -32,8 +32,8 @@ void BM_SchedulerDispatch(benchmark::State& state) {
   const auto count = std::size_t(state.range(0));
   platform::World world;
   std::vector<Counter> counters(count);
-  for (auto& c : counters) UpdateScheduler::AddUpdate(UpdateCallback::Of<&Counter::Tick>(&c));
-  OrderedUpdatePostCallback* hook = UpdateScheduler::postHook();
+  for (auto& c : counters) world.scheduler().AddUpdate(UpdateCallback::Of<&Counter::Tick>(&c));
+  OrderedUpdatePostCallback* hook = world.scheduler().postHook();
   hook->OnUpdate();  // warm-up
   const long before = allocation_counter::count;
   for (auto _ : state) {
@@ -43,7 +43,6 @@ void BM_SchedulerDispatch(benchmark::State& state) {
   state.counters["allocs_per_dispatch"] = double(allocation_counter::count - before) / double(state.iterations());
   state.counters["ns_per_callback"] =
       benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  UpdateScheduler::Shutdown();
 }
 
 void BM_FunctionPointerFloor(benchmark::State& state) {

@@ -2,11 +2,11 @@
 
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
-#include "core/pool.h"
 #include "core/scene_contract.h"
-#include "core/update_scheduler.h"
 #include "platform/animation.h"
 #include "platform/effects.h"
+#include "platform/pool.h"
+#include "platform/update_scheduler.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
 
@@ -26,7 +26,7 @@ void AssistManager::OnEnabled() {
   if (!playerController_) FindReferences();
   for (platform::ParticleEffect* flame : fire)
     if (flame) flame->Emit(1);
-  UpdateScheduler::AddUpdate(UpdateCallback::Of<&AssistManager::FrameUpdate>(this));
+  world().scheduler().AddUpdate(UpdateCallback::Of<&AssistManager::FrameUpdate>(this));
 }
 
 void AssistManager::OnDisabled() {
@@ -34,11 +34,11 @@ void AssistManager::OnDisabled() {
   rushStarted_ = false;
   fireTimer = 0;
   Trigger(anim_param::kIsIdle);
-  UpdateScheduler::RemoveUpdate(UpdateCallback::Of<&AssistManager::FrameUpdate>(this));
+  world().scheduler().RemoveUpdate(UpdateCallback::Of<&AssistManager::FrameUpdate>(this));
 }
 
 void AssistManager::OnDestroyed() {
-  UpdateScheduler::RemoveUpdate(UpdateCallback::Of<&AssistManager::FrameUpdate>(this));
+  world().scheduler().RemoveUpdate(UpdateCallback::Of<&AssistManager::FrameUpdate>(this));
 }
 
 void AssistManager::FrameUpdate() {

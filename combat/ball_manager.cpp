@@ -3,10 +3,10 @@
 #include <array>
 #include <cmath>
 
-#include "core/update_scheduler.h"
 #include "platform/effects.h"
 #include "platform/physics.h"
 #include "platform/random.h"
+#include "platform/update_scheduler.h"
 #include "platform/world.h"
 
 void BallManager::SetUpCollisionLayer(platform::Physics& physics) {
@@ -41,7 +41,7 @@ void BallManager::OnEnabled() {
       StartRoutine(LaunchRoutine());
     }
   }
-  UpdateScheduler::AddUpdate(UpdateCallback::Of<&BallManager::FrameUpdate>(this));
+  world().scheduler().AddUpdate(UpdateCallback::Of<&BallManager::FrameUpdate>(this));
 }
 
 void BallManager::OnSceneStart() {
@@ -57,11 +57,11 @@ void BallManager::OnDisabled() {
   // Both kinds: the pool hands this fireball out again at the thrower, and its old streak would
   // join the two places.
   if (!isNoTrail && trail_) trail_->Clear();
-  UpdateScheduler::RemoveUpdate(UpdateCallback::Of<&BallManager::FrameUpdate>(this));
+  world().scheduler().RemoveUpdate(UpdateCallback::Of<&BallManager::FrameUpdate>(this));
 }
 
 void BallManager::OnDestroyed() {
-  UpdateScheduler::RemoveUpdate(UpdateCallback::Of<&BallManager::FrameUpdate>(this));
+  world().scheduler().RemoveUpdate(UpdateCallback::Of<&BallManager::FrameUpdate>(this));
 }
 
 platform::Routine BallManager::LaunchRoutine() {

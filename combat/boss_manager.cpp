@@ -3,12 +3,12 @@
 #include <array>
 
 #include "combat/ball_manager.h"
-#include "core/pool.h"
 #include "core/scene_contract.h"
 #include "flow/game_manager.h"
 #include "platform/animation.h"
 #include "platform/effects.h"
 #include "platform/physics.h"
+#include "platform/pool.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
 

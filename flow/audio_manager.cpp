@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "combat/boss_manager.h"
-#include "core/update_scheduler.h"
 #include "flow/game_manager.h"
 #include "platform/audio.h"
 #include "platform/ui.h"
+#include "platform/update_scheduler.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
 
@@ -33,15 +33,15 @@ void PlayInTurn(const std::vector<platform::AudioSource*>& sources, std::uint8_t
 }  // namespace
 
 void AudioManager::OnEnabled() {
-  UpdateScheduler::AddOrderedAfterUpdate(UpdateCallback::Of<&AudioManager::AfterUpdate>(this), kAfterUpdateOrder);
+  world().scheduler().AddOrderedAfterUpdate(UpdateCallback::Of<&AudioManager::AfterUpdate>(this), kAfterUpdateOrder);
 }
 
 void AudioManager::OnDisabled() {
-  UpdateScheduler::RemoveOrderedAfterUpdate(UpdateCallback::Of<&AudioManager::AfterUpdate>(this), kAfterUpdateOrder);
+  world().scheduler().RemoveOrderedAfterUpdate(UpdateCallback::Of<&AudioManager::AfterUpdate>(this), kAfterUpdateOrder);
 }
 
 void AudioManager::OnDestroyed() {
-  UpdateScheduler::RemoveOrderedAfterUpdate(UpdateCallback::Of<&AudioManager::AfterUpdate>(this), kAfterUpdateOrder);
+  world().scheduler().RemoveOrderedAfterUpdate(UpdateCallback::Of<&AudioManager::AfterUpdate>(this), kAfterUpdateOrder);
 }
 
 void AudioManager::OnSceneStart() {

@@ -1,18 +1,18 @@
 #include "flow/pub_manager.h"
 
-#include "core/update_scheduler.h"
 #include "platform/invariant.h"
 #include "platform/save_store.h"
+#include "platform/update_scheduler.h"
 #include "platform/world.h"
 
 using platform::Analytics;
 
 void PubManager::OnCreated() { world().analytics().Initialise(); }
 
-void PubManager::OnEnabled() { UpdateScheduler::AddUpdate(UpdateCallback::Of<&PubManager::FrameUpdate>(this)); }
+void PubManager::OnEnabled() { world().scheduler().AddUpdate(UpdateCallback::Of<&PubManager::FrameUpdate>(this)); }
 
 void PubManager::OnDisabled() {
-  UpdateScheduler::RemoveUpdate(UpdateCallback::Of<&PubManager::FrameUpdate>(this));
+  world().scheduler().RemoveUpdate(UpdateCallback::Of<&PubManager::FrameUpdate>(this));
 }
 
 void PubManager::OnDestroyed() {

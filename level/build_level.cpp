@@ -5,7 +5,6 @@
 #include <string>
 
 #include "combat/boss_manager.h"
-#include "core/pool.h"
 #include "core/scene_contract.h"
 #include "flow/game_manager.h"
 #include "flow/player_setting.h"
@@ -18,6 +17,7 @@
 #include "level/stand_manager.h"
 #include "platform/invariant.h"
 #include "platform/physics.h"
+#include "platform/pool.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
 

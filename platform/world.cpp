@@ -11,14 +11,9 @@
 #include "platform/save_store.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "platform/update_scheduler.h"
 
 namespace platform {
-
-namespace {
-World* gCurrent = nullptr;
-}
-
-World* World::Current() { return gCurrent; }
 
 namespace {
 // The user's data folder for the game: $XDG_DATA_HOME/blazerun, else ~/.local/share/blazerun.
@@ -45,18 +40,22 @@ World::World(const WorldOptions& options)
   analytics.delivery.url = options_.analyticsUrl;
   analytics_ = std::make_unique<Analytics>(options_.saveFolder, Analytics::kMaxLogBytes, std::move(analytics));
   scene_ = std::make_unique<Scene>(*this);
-  gCurrent = this;
 }
 
 World::~World() {
-  // Nothing may find this world while its scene is torn down.
-  if (gCurrent == this) gCurrent = nullptr;
+  // The scene first: its components unregister from the scheduler as they go.
   scene_.reset();
 }
 
 void World::Load() {
   scene_->Load();
   effects_->PrepareStorage();  // before the first frame: effects switched on later find it made
+}
+
+UpdateScheduler& World::scheduler() {
+  // While the scene is torn down scene_ is already null: a scheduler first used then makes no hooks.
+  if (!scheduler_) scheduler_.reset(new UpdateScheduler(scene_.get()));
+  return *scheduler_;
 }
 
 void World::AddFrameHook(FrameHook* hook, const Component* owner, int priority) {
@@ -84,7 +83,6 @@ void World::Step(float dt, float pausedFor) {
   unscaledDeltaTime_ = dt + std::max(pausedFor, 0.0f);
   time_ += dt;
   unscaledTime_ += unscaledDeltaTime_;
-  gCurrent = this;
   routines_.BeginFrame(frame_);
 
   // 1. Scene start.

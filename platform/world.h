@@ -29,6 +29,8 @@
 #include "platform/scene.h"
 #include "platform/sweep_list.h"
 
+class UpdateScheduler;
+
 namespace platform {
 
 class Tweens;
@@ -76,9 +78,6 @@ class World {
   World& operator=(const World&) = delete;
   ~World();
 
-  // The world most recently made (the scheduler's hidden object lives in it).
-  static World* Current();
-
   Scene& scene() { return *scene_; }
   Input& input() { return input_; }
   Random& random() { return random_; }
@@ -93,6 +92,9 @@ class World {
   Ui& ui() { return *ui_; }
   SaveStore& saveStore() { return *saveStore_; }
   Analytics& analytics() { return *analytics_; }
+  // The ordered update scheduler of this world, made at the first call (its hidden object goes
+  // into this world's scene) and gone with the world.
+  UpdateScheduler& scheduler();
   const Resources& resources() const { return resources_; }
   const WorldOptions& options() const { return options_; }
 
@@ -147,6 +149,7 @@ class World {
   std::unique_ptr<Analytics> analytics_;
   RoutineRunner routines_;
   SweepList<HookEntry> hooks_;
+  std::unique_ptr<UpdateScheduler> scheduler_;  // outlives the scene, whose components unregister
   std::unique_ptr<Scene> scene_;  // last: torn down before the services its components use
   double time_ = 0, unscaledTime_ = 0;
   float deltaTime_ = 0, unscaledDeltaTime_ = 0;

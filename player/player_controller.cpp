@@ -7,9 +7,7 @@
 #include "combat/assist_manager.h"
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
-#include "core/pool.h"
 #include "core/scene_contract.h"
-#include "core/update_scheduler.h"
 #include "flow/audio_manager.h"
 #include "flow/game_manager.h"
 #include "level/fuel_manager.h"
@@ -19,7 +17,9 @@
 #include "platform/effects.h"
 #include "platform/invariant.h"
 #include "platform/physics.h"
+#include "platform/pool.h"
 #include "platform/ui.h"
+#include "platform/update_scheduler.h"
 #include "platform/world.h"
 
 namespace {
@@ -70,14 +70,14 @@ void EmissionRateSetter::SetRate(float rate) {
 
 // ---- life cycle -------------------------------------------------------------------------
 
-void PlayerController::OnEnabled() { UpdateScheduler::AddUpdate(UpdateCallback::Of<&PlayerController::FrameUpdate>(this)); }
+void PlayerController::OnEnabled() { world().scheduler().AddUpdate(UpdateCallback::Of<&PlayerController::FrameUpdate>(this)); }
 
 void PlayerController::OnDisabled() {
-  UpdateScheduler::RemoveUpdate(UpdateCallback::Of<&PlayerController::FrameUpdate>(this));
+  world().scheduler().RemoveUpdate(UpdateCallback::Of<&PlayerController::FrameUpdate>(this));
 }
 
 void PlayerController::OnDestroyed() {
-  UpdateScheduler::RemoveUpdate(UpdateCallback::Of<&PlayerController::FrameUpdate>(this));
+  world().scheduler().RemoveUpdate(UpdateCallback::Of<&PlayerController::FrameUpdate>(this));
 }
 
 void PlayerController::OnSceneStart() {
@@ -94,7 +94,7 @@ void PlayerController::OnSceneStart() {
     pool->Warm(pool->maxCount);
     fireballs += pool->maxCount;
   }
-  UpdateScheduler::ReserveUpdates(fireballs);  // each fireball in flight has its frame update
+  world().scheduler().ReserveUpdates(fireballs);  // each fireball in flight has its frame update
   body_ = GetComponent<platform::Rigidbody>();
 }
 

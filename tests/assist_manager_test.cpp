@@ -7,9 +7,9 @@
 
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
-#include "core/pool.h"
 #include "platform/animation.h"
 #include "platform/effects.h"
+#include "platform/pool.h"
 #include "player/player_controller.h"
 #include "support/player_fixture.h"
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/update_scheduler.h"
 #include "support/combat_fixture.h"
 
 namespace {
@@ -186,9 +187,9 @@ struct UpdatePhaseThrower {
 TEST_F(PathFlightTest, ThrownInTheUpdatePhaseItWaitsForTheNextFrame) {
   UpdatePhaseThrower thrower{pool, farTarget, Vec3(1, 0, 2)};
   const UpdateCallback throwOnce = UpdateCallback::Of<&UpdatePhaseThrower::FrameUpdate>(&thrower);
-  UpdateScheduler::AddUpdate(throwOnce);
+  world.scheduler().AddUpdate(throwOnce);
   world.Step();
-  UpdateScheduler::RemoveUpdate(throwOnce);
+  world.scheduler().RemoveUpdate(throwOnce);
   ASSERT_NE(thrower.thrown, nullptr);
   EXPECT_EQ(thrower.thrown->transform().position(), Vec3(1, 0, 2)) << "no path in the frame of the throw";
   world.Step();

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "combat/ball_manager.h"
-#include "core/pool.h"
 #include "flow/game_manager.h"
 #include "platform/animation.h"
 #include "platform/effects.h"
 #include "platform/physics.h"
+#include "platform/pool.h"
 #include "platform/tween.h"
 #include "player/player_controller.h"
 #include "support/player_fixture.h"

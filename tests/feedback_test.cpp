@@ -13,7 +13,6 @@
 #include "app/feedback_display.h"
 #include "app/replay.h"
 #include "combat/boss_manager.h"
-#include "core/pool.h"
 #include "core/scene_contract.h"
 #include "flow/game_manager.h"
 #include "flow/player_setting.h"
@@ -23,6 +22,7 @@
 #include "platform/camera.h"
 #include "platform/effects.h"
 #include "platform/mesh.h"
+#include "platform/pool.h"
 #include "platform/ui.h"
 #include "player/player_controller.h"
 #include "support/game_fixture.h"
@@ -71,7 +71,6 @@ class FeedbackTest : public GameTest {
   void Restart(const std::string& levelJson, const std::function<void()>& beforeLoad = {}) {
     world_.reset();
     scene_.reset();
-    UpdateScheduler::Shutdown();
     for (const auto& entry : std::filesystem::directory_iterator(saves_.path())) std::filesystem::remove_all(entry);
     script_ = platform::ScriptedInput();
     Start(levelJson, 7, beforeLoad);

@@ -15,15 +15,14 @@
 #include "app/headless_run.h"
 #include "app/options.h"
 #include "build_config.h"
-#include "core/update_scheduler.h"
 #include "flow/game_manager.h"
 #include "flow/player_setting.h"
 #include "platform/audio.h"
+#include "platform/pool.h"
 #include "platform/save_store.h"
 #include "platform/ui.h"
 #include "level/level_data.h"
 #include "player/player_controller.h"
-#include "core/pool.h"
 #include "support/flow_fixture.h"
 #include "support/level_json.h"
 #include "support/game_fixture.h"
@@ -44,7 +43,6 @@ RunResult Play(const app::Options& o) {
   std::ostringstream out, err;
   RunResult r;
   r.code = app::RunHeadless(o, out, err);
-  UpdateScheduler::Shutdown();
   r.out = out.str();
   r.err = err.str();
   std::istringstream in(r.out);
@@ -229,7 +227,6 @@ TEST(GameEndToEnd, ALevelsLineIsPrintedOnceItsSaveIsOnDisk) {
   ::setenv("BLAZE_SAVE_SYNC_DELAY_MS", "30", 1);
   const int code = app::RunHeadless(Opts(saves, 3), out, err);
   ::unsetenv("BLAZE_SAVE_SYNC_DELAY_MS");
-  UpdateScheduler::Shutdown();
   ASSERT_EQ(code, 0) << err.str();
   ASSERT_EQ(seen.size(), 3u);
   // A commit takes every save made before it, so a slow one may bring several lines at once.

@@ -267,7 +267,6 @@ TEST(GameManagerSceneTest, CompletingALevelInTheGameSceneRebuildsTheNextOne) {
     EXPECT_EQ(game->playerSetting->levelNum, 1);
     using Events = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(ReadProgression(world), (Events{{"start", "0"}, {"complete", "0"}, {"start", "1"}}));
-    UpdateScheduler::Shutdown();  // while the scene still exists
   }
 }
 

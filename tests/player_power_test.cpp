@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "combat/ball_manager.h"
-#include "core/pool.h"
 #include "flow/player_setting.h"
 #include "platform/animation.h"
 #include "platform/effects.h"
 #include "platform/physics.h"
+#include "platform/pool.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "player/player_controller.h"

@@ -22,7 +22,6 @@
 #include "app/headless_run.h"
 #include "app/options.h"
 #include "build_config.h"
-#include "core/update_scheduler.h"
 #include "platform/audio.h"
 #include "platform/random.h"
 #include "platform/save_store.h"
@@ -65,7 +64,6 @@ struct Launch {
     terms = termsPanel->handle();
     world->Load();
   }
-  ~Launch() { UpdateScheduler::Shutdown(); }
 
   std::unique_ptr<platform::World> world;
   platform::GameObject* termsPanel = nullptr;
@@ -361,7 +359,6 @@ TEST(PlayerSettingDamage, AnUnwritableSaveFolderLeavesTheGamePlaying) {
   ASSERT_EQ(world.saveStore().messages().size(), 1u);
   EXPECT_NE(world.saveStore().messages()[0].find(blocked.string()), std::string::npos);
   EXPECT_EQ(printed, "");
-  UpdateScheduler::Shutdown();
 }
 
 // The whole game over a save folder that cannot be made: one line about it, and the game plays.
@@ -377,7 +374,6 @@ TEST(PlayerSettingDamage, AHeadlessRunOverAnUnusableFolderSaysSoOnce) {
   testing::internal::CaptureStderr();
   const int code = app::RunHeadless(options, out, err);
   const std::string printed = testing::internal::GetCapturedStderr();
-  UpdateScheduler::Shutdown();
   EXPECT_EQ(code, 0);
   EXPECT_NE(out.str().find("level 0: complete"), std::string::npos) << out.str();
   std::vector<std::string> saveLines;

@@ -6,10 +6,10 @@
 
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
-#include "core/pool.h"
 #include "platform/animation.h"
 #include "platform/effects.h"
 #include "platform/physics.h"
+#include "platform/pool.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "player/player_controller.h"

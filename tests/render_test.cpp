@@ -17,7 +17,6 @@
 #include "app/models.h"
 #include "app/scene_display.h"
 #include "combat/boss_manager.h"
-#include "core/update_scheduler.h"
 #include "flow/player_setting.h"
 #include "flow/settings_manager.h"
 #include "level/enemy_manager.h"
@@ -128,7 +127,6 @@ class RenderTest : public ::testing::Test {
     font_ = platform::Font::Load(platform::Font::Locate());
     renderer_ = std::make_unique<platform::Renderer>(ctx_->gles(), font_);
   }
-  void TearDown() override { UpdateScheduler::Shutdown(); }
   static platform::WorldOptions Options() {
     platform::WorldOptions o;
     o.screenWidth = kW;
@@ -204,7 +202,6 @@ TEST_F(RenderTest, ALabelPassingTheCameraFadesOut) {
     world.Step();
     Render(world, "render_passed_label.png");
     EXPECT_EQ(renderer_->stats().labels, c.shown) << "gate at z " << c.gate.z;
-    UpdateScheduler::Shutdown();
   }
 }
 
@@ -241,7 +238,6 @@ TEST_F(RenderTest, LabelsYieldByRankWhereTheyMeet) {
     };
     EXPECT_EQ(shown(b.label), c.gateShown) << "near rank " << c.nearRank;
     EXPECT_EQ(shown(&near), c.nearShown) << "near rank " << c.nearRank;
-    UpdateScheduler::Shutdown();
   }
   // Screen text without a plate over the gate's value.
   platform::World world(Options());
@@ -321,7 +317,6 @@ TEST_F(RenderTest, DrawCallsDoNotGrowWithTheNumberOfObjects) {
   Render(few, "render_few.png");
   const platform::RenderStats a = renderer_->stats();
 
-  UpdateScheduler::Shutdown();
   platform::World many(Options());
   BuildScene(many, 300);
   many.Load();
@@ -771,7 +766,6 @@ TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
   }
   scene_.reset();
   world_.reset();
-  UpdateScheduler::Shutdown();
   {
     TempFolder save;
     Build(save);
@@ -839,7 +833,6 @@ TEST_F(GameSceneRenderTest, DrawCallsStayWithinBudgetThroughLevelZero) {
 // that differ in shape (not only colour and size), enemies and assistants unlike the runner.
 class FigureModelTest : public ::testing::Test {
  protected:
-  void TearDown() override { UpdateScheduler::Shutdown(); }
   // Names of every mesh part under `root`, and the extent of the parts at scale 1.
   static std::vector<std::string> PartNames(const platform::Transform& root) {
     std::vector<std::string> names;
@@ -931,7 +924,6 @@ TEST_F(FigureModelTest, BossBarFollowsHitPointsAndAHitFlashesWhite) {
   EXPECT_GT(head->color.x + head->color.y + head->color.z, skin.x + skin.y + skin.z + 0.5f) << "no flash on the hit";
   world.Run(30);
   EXPECT_NEAR(glm::distance(head->color, skin), 0.0f, 1e-4f) << "the flash did not wear off";
-  UpdateScheduler::Shutdown();
 }
 
 TEST(DeviceInputTest, TapWithinOneFrameIsSeenAsPressThenRelease) {

@@ -18,7 +18,6 @@
 #include "app/replay.h"
 #include "app/replay_run.h"
 #include "build_config.h"
-#include "core/update_scheduler.h"
 #include "platform/save_store.h"
 #include "platform/window.h"
 #include "platform/world.h"
@@ -71,7 +70,6 @@ class ReplayTest : public ::testing::Test {
     std::ostringstream out, err;
     Result r;
     r.code = app::RunHeadless(o, out, err);
-    UpdateScheduler::Shutdown();
     r.out = out.str();
     r.err = err.str();
     return r;
@@ -305,7 +303,6 @@ TEST_F(ReplayTest, FramesOfChangingLengthReplayExactly) {
     text = app::ReplayText(recorder.replay());
     scene.reset();
   }
-  UpdateScheduler::Shutdown();
   const app::Replay replay = app::ParseReplay(text, "window.rec");
   for (const bool ownTimes : {true, false}) {
     SCOPED_TRACE(ownTimes ? "the frames' own times" : "a fixed time");
@@ -329,7 +326,6 @@ TEST_F(ReplayTest, FramesOfChangingLengthReplayExactly) {
       EXPECT_EQ(app::StateDigest(*scene), finalDigest);
     }
     scene.reset();
-    UpdateScheduler::Shutdown();
   }
 }
 

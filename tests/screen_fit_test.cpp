@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "build_config.h"
-#include "core/update_scheduler.h"
 #include "flow/settings_manager.h"
 #include "platform/camera.h"
 #include "platform/world.h"
@@ -35,7 +34,6 @@ TEST_P(ScreenFitTest, FieldOfViewScalesLinearlyWithTheRatioAbove16By9) {
   world.input().SetScreenSize(1080, 3000);
   world.Run(2);
   EXPECT_NEAR(camera.fieldOfView, c.expectedFov, 1e-3f);
-  UpdateScheduler::Shutdown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenFitTest,
@@ -53,7 +51,6 @@ TEST(SettingsManagerTest, OpensThePrivacyAndTermsPagesFromConfiguration) {
   ASSERT_EQ(world.host().openedLinks.size(), 2u);
   EXPECT_EQ(world.host().openedLinks[0], platform::build_config::kPrivacyUrl);
   EXPECT_EQ(world.host().openedLinks[1], platform::build_config::kTermsUrl);
-  UpdateScheduler::Shutdown();
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "combat/ball_manager.h"
-#include "core/pool.h"
 #include "core/scene_contract.h"
 #include "platform/effects.h"
 #include "platform/math.h"
+#include "platform/pool.h"
 #include "world_fixture.h"
 
 class CombatTest : public WorldTest {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/scene_contract.h"
-#include "core/update_scheduler.h"
 #include "flow/audio_manager.h"
 #include "flow/game_manager.h"
 #include "flow/player_setting.h"
@@ -147,9 +146,7 @@ struct FlowScene {
     };
     flow.builder = builder;
   }
-  // The scheduler lets go of its hooks while their scene still exists.
   ~FlowScene() {
-    UpdateScheduler::Shutdown();
     world.reset();
   }
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/game_scene.h"
-#include "core/update_scheduler.h"
 #include "platform/input.h"
 #include "platform/resources.h"
 #include "platform/world.h"
@@ -21,7 +20,6 @@ class GameTest : public ::testing::Test {
   ~GameTest() override {
     world_.reset();
     scene_.reset();
-    UpdateScheduler::Shutdown();
   }
 
   // levelJson: one level record, e.g. {"distance": 60, "goal": 30, "propList": [...]}; empty: the

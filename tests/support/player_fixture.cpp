@@ -3,9 +3,7 @@
 #include "combat/assist_manager.h"
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
-#include "core/pool.h"
 #include "core/scene_contract.h"
-#include "core/update_scheduler.h"
 #include "flow/audio_manager.h"
 #include "flow/game_manager.h"
 #include "flow/player_setting.h"
@@ -16,6 +14,7 @@
 #include "platform/camera.h"
 #include "platform/effects.h"
 #include "platform/physics.h"
+#include "platform/pool.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "player/player_controller.h"
@@ -63,8 +62,6 @@ GameObject& Panel(Scene& s, const std::string& name) {
 }
 
 }  // namespace
-
-PlayerTest::~PlayerTest() { UpdateScheduler::Shutdown(); }
 
 PlayerTest::PlayerTest() {
   Scene& s = scene();

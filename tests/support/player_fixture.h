@@ -47,7 +47,6 @@ class PlayerTest : public ::testing::Test {
   static constexpr std::uint8_t kPoolAngles[5] = {90, 60, 120, 0, 0};
 
   PlayerTest();
-  ~PlayerTest() override;
   // Loads the scene; the tests change fields between the constructor and Start().
   void Start();
 

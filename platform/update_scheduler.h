@@ -1,4 +1,6 @@
-// UpdateScheduler: the process-wide registry through which components get their per-frame call.
+// UpdateScheduler: the registry through which components get their per-frame call. Each world
+// has its own (World::scheduler()), made at its first use there and gone with the world, so two
+// worlds never share a registration.
 //
 // Three phases (update, physics, after-update), each with two chains: the pre chain for orders
 // below 0 and the post chain for orders 0 and above. Two hook components on the hidden object
@@ -6,7 +8,9 @@
 // within one order the most recently registered callback runs first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/scene.h"
@@ -49,6 +53,9 @@ struct OrderNode {
   OrderNode* next = nullptr;              // the node with the next higher order
 };
 
+class UpdateScheduler;
+struct UpdateSchedulerState;
+
 // The two hook components share one shape: three slots, each empty or holding the dispatcher
 // of one chain.
 class OrderedUpdateHook : public platform::Component, public platform::FrameHook {
@@ -73,7 +80,9 @@ class OrderedUpdateHook : public platform::Component, public platform::FrameHook
   void OnDestroyed() override;
 
  private:
+  friend struct UpdateSchedulerState;
   int priority_;
+  UpdateSchedulerState* scheduler_ = nullptr;  // the scheduler that made it, which outlives it
 };
 
 // Runs the pre chains, before the per-frame work of other components.
@@ -92,30 +101,39 @@ class UpdateScheduler {
  public:
   static constexpr int NodePoolCapacity = 8;
 
-  static void AddUpdate(UpdateCallback c) { AddOrderedUpdate(c, 0); }
-  static void RemoveUpdate(UpdateCallback c) { RemoveOrderedUpdate(c, 0); }
-  static void AddPreUpdate(UpdateCallback c) { AddOrderedUpdate(c, -2000); }
-  static void RemovePreUpdate(UpdateCallback c) { RemoveOrderedUpdate(c, -2000); }
-  static void AddPhysicsUpdate(UpdateCallback c) { AddOrderedPhysicsUpdate(c, 0); }
-  static void RemovePhysicsUpdate(UpdateCallback c) { RemoveOrderedPhysicsUpdate(c, 0); }
-  static void AddAfterUpdate(UpdateCallback c) { AddOrderedAfterUpdate(c, 0); }
-  static void RemoveAfterUpdate(UpdateCallback c) { RemoveOrderedAfterUpdate(c, 0); }
+  ~UpdateScheduler();
+  UpdateScheduler(const UpdateScheduler&) = delete;
+  UpdateScheduler& operator=(const UpdateScheduler&) = delete;
+
+  void AddUpdate(UpdateCallback c) { AddOrderedUpdate(c, 0); }
+  void RemoveUpdate(UpdateCallback c) { RemoveOrderedUpdate(c, 0); }
+  void AddPreUpdate(UpdateCallback c) { AddOrderedUpdate(c, -2000); }
+  void RemovePreUpdate(UpdateCallback c) { RemoveOrderedUpdate(c, -2000); }
+  void AddPhysicsUpdate(UpdateCallback c) { AddOrderedPhysicsUpdate(c, 0); }
+  void RemovePhysicsUpdate(UpdateCallback c) { RemoveOrderedPhysicsUpdate(c, 0); }
+  void AddAfterUpdate(UpdateCallback c) { AddOrderedAfterUpdate(c, 0); }
+  void RemoveAfterUpdate(UpdateCallback c) { RemoveOrderedAfterUpdate(c, 0); }
 
   // Room for n more frame updates at the default order (AddUpdate) than are registered now, kept
   // while the scheduler lives: a crowd that registers later (fireballs) grows no list in a frame.
-  static void ReserveUpdates(std::size_t n);
+  void ReserveUpdates(std::size_t n);
 
-  static void AddOrderedUpdate(UpdateCallback c, std::int32_t order);
-  static void RemoveOrderedUpdate(UpdateCallback c, std::int32_t order);
-  static void AddOrderedPhysicsUpdate(UpdateCallback c, std::int32_t order);
-  static void RemoveOrderedPhysicsUpdate(UpdateCallback c, std::int32_t order);
-  static void AddOrderedAfterUpdate(UpdateCallback c, std::int32_t order);
-  static void RemoveOrderedAfterUpdate(UpdateCallback c, std::int32_t order);
+  void AddOrderedUpdate(UpdateCallback c, std::int32_t order);
+  void RemoveOrderedUpdate(UpdateCallback c, std::int32_t order);
+  void AddOrderedPhysicsUpdate(UpdateCallback c, std::int32_t order);
+  void RemoveOrderedPhysicsUpdate(UpdateCallback c, std::int32_t order);
+  void AddOrderedAfterUpdate(UpdateCallback c, std::int32_t order);
+  void RemoveOrderedAfterUpdate(UpdateCallback c, std::int32_t order);
 
   // Inspection, for tests and benchmarks.
-  static int nodePoolCount();
-  static OrderedUpdatePreCallback* preHook();
-  static OrderedUpdatePostCallback* postHook();
-  // Drops every registration and the hooks (a new world will make them again on first use).
-  static void Shutdown();
+  int nodePoolCount();
+  OrderedUpdatePreCallback* preHook();
+  OrderedUpdatePostCallback* postHook();
+
+ private:
+  friend class platform::World;
+  // Only the world makes its scheduler, at the first call of World::scheduler(); `scene` is the
+  // world's, where the hidden object goes (null once the world has begun to end).
+  explicit UpdateScheduler(platform::Scene* scene);
+  std::unique_ptr<UpdateSchedulerState> state_;
 };

@@ -1,4 +1,4 @@
-#include "core/update_scheduler.h"
+#include "platform/update_scheduler.h"
 
 #include <algorithm>
 
@@ -7,12 +7,23 @@ namespace {
 enum Phase { kUpdate = 0, kPhysics = 1, kAfter = 2 };
 
 struct Chain {
+  UpdateSchedulerState* state = nullptr;
   OrderNode* head = nullptr;
   void Dispatch();
 };
 
-// The scheduler's static state, created on first use.
-struct State {
+}  // namespace
+
+// One world's scheduler state, made with its scheduler.
+struct UpdateSchedulerState {
+  explicit UpdateSchedulerState(platform::Scene* s) : scene(s) {
+    for (Chain* c : {&preUpdateHead, &postUpdateHead, &prePhysicsHead, &postPhysicsHead, &preAfterHead,
+                     &postAfterHead})
+      c->state = this;
+  }
+  // The hooks clear their handles here when they are destroyed.
+  void Own(OrderedUpdateHook& hook) { hook.scheduler_ = this; }
+  platform::Scene* scene;  // where the hidden object goes; null: nowhere
   // Pre chains hold the orders below 0, post chains the rest.
   Chain preUpdateHead, postUpdateHead, prePhysicsHead, postPhysicsHead, preAfterHead, postAfterHead;
   OrderNode* nodePool[UpdateScheduler::NodePoolCapacity] = {};
@@ -26,7 +37,9 @@ struct State {
   std::size_t updateRoom = 0;  // callbacks the default-order update node has room for
 };
 
-State* gState = nullptr;
+namespace {
+
+using State = UpdateSchedulerState;
 
 Chain& ChainOf(State& s, int phase, int post) {
   Chain* const chains[3][2] = {{&s.preUpdateHead, &s.postUpdateHead},
@@ -50,17 +63,18 @@ void InstallDispatchers(State& s) {
         HookSlot(*h, p) = ChainOf(s, p, k).head ? UpdateCallback::Of<&Chain::Dispatch>(&ChainOf(s, p, k)) : UpdateCallback();
 }
 
-// First use: the hidden "OrderedUpdate" object with its two hooks. Made again when the world
-// that held it has gone (tests make a world each), with the chains kept.
-State& Use() {
-  if (!gState) gState = new State();
-  State& s = *gState;
+// The hidden "OrderedUpdate" object with its two hooks, made at the scheduler's first use (not
+// while the scene is torn down). Made again, with the chains kept, if something destroyed it.
+State& Use(State& s) {
   if (!s.preHook || !s.postHook) {
-    platform::World* w = platform::World::Current();
-    if (w && !w->scene().tearingDown()) {
-      platform::GameObject& o = w->scene().CreateObject("OrderedUpdate");
-      s.preHook = &o.AddComponent<OrderedUpdatePreCallback>();
-      s.postHook = &o.AddComponent<OrderedUpdatePostCallback>();
+    if (s.scene && !s.scene->tearingDown()) {
+      platform::GameObject& o = s.scene->CreateObject("OrderedUpdate");
+      OrderedUpdatePreCallback& pre = o.AddComponent<OrderedUpdatePreCallback>();
+      OrderedUpdatePostCallback& post = o.AddComponent<OrderedUpdatePostCallback>();
+      s.Own(pre);
+      s.Own(post);
+      s.preHook = &pre;
+      s.postHook = &post;
       o.MarkPersistent();
       InstallDispatchers(s);
     }
@@ -96,8 +110,8 @@ void RecycleNode(State& s, OrderNode* n) {
   s.nodePool[s.nodePoolCount++] = n;
 }
 
-void Register(int phase, UpdateCallback c, std::int32_t k) {
-  State& s = Use();
+void Register(State& state, int phase, UpdateCallback c, std::int32_t k) {
+  State& s = Use(state);
   const int post = k >= 0 ? 1 : 0;
   Chain& chain = ChainOf(s, phase, post);
   if (!chain.head) {
@@ -127,8 +141,8 @@ bool RemoveFirst(std::vector<UpdateCallback>& list, const UpdateCallback& c) {
   return false;
 }
 
-void Unregister(int phase, UpdateCallback c, std::int32_t k) {
-  State& s = Use();
+void Unregister(State& state, int phase, UpdateCallback c, std::int32_t k) {
+  State& s = Use(state);
   const int post = k >= 0 ? 1 : 0;
   Chain& chain = ChainOf(s, phase, post);
   OrderNode* head = chain.head;
@@ -199,7 +213,7 @@ class NodeWalk {
 }  // namespace
 
 void Chain::Dispatch() {
-  State& s = *gState;
+  State& s = *state;
   OrderNode* node = head;
   while (node) {
     // Kept before the callbacks run, in case they unlink and recycle this node.
@@ -235,40 +249,18 @@ void Chain::Dispatch() {
 void OrderedUpdateHook::OnCreated() { world().AddFrameHook(this, this, priority_); }
 void OrderedUpdateHook::OnDestroyed() {
   world().RemoveFrameHook(this);
-  // The handles must not outlive the scene that held the hooks (tests make a world each).
-  if (gState) {
-    if (gState->preHook.get() == this) gState->preHook.reset();
-    if (gState->postHook.get() == this) gState->postHook.reset();
+  // A hook destroyed with its scene still there is made again at the scheduler's next use.
+  if (scheduler_) {
+    if (scheduler_->preHook.get() == this) scheduler_->preHook.reset();
+    if (scheduler_->postHook.get() == this) scheduler_->postHook.reset();
   }
 }
 
-void UpdateScheduler::AddOrderedUpdate(UpdateCallback c, std::int32_t order) { Register(kUpdate, c, order); }
-void UpdateScheduler::RemoveOrderedUpdate(UpdateCallback c, std::int32_t order) { Unregister(kUpdate, c, order); }
-void UpdateScheduler::AddOrderedPhysicsUpdate(UpdateCallback c, std::int32_t order) { Register(kPhysics, c, order); }
-void UpdateScheduler::RemoveOrderedPhysicsUpdate(UpdateCallback c, std::int32_t order) {
-  Unregister(kPhysics, c, order);
-}
-void UpdateScheduler::AddOrderedAfterUpdate(UpdateCallback c, std::int32_t order) { Register(kAfter, c, order); }
-void UpdateScheduler::RemoveOrderedAfterUpdate(UpdateCallback c, std::int32_t order) {
-  Unregister(kAfter, c, order);
-}
+UpdateScheduler::UpdateScheduler(platform::Scene* scene) : state_(std::make_unique<State>(scene)) { Use(*state_); }
 
-void UpdateScheduler::ReserveUpdates(std::size_t n) {
-  State& s = Use();
-  OrderNode* node = ChainOf(s, kUpdate, 1).head;
-  while (node && node->order < 0) node = node->next;
-  const std::size_t registered = node && node->order == 0 ? node->callbacks.size() : 0;
-  s.updateRoom = std::max(s.updateRoom, registered + n);
-  if (node && node->order == 0 && node->callbacks.capacity() < s.updateRoom) node->callbacks.reserve(s.updateRoom);
-}
-
-int UpdateScheduler::nodePoolCount() { return Use().nodePoolCount; }
-OrderedUpdatePreCallback* UpdateScheduler::preHook() { return Use().preHook.get(); }
-OrderedUpdatePostCallback* UpdateScheduler::postHook() { return Use().postHook.get(); }
-
-void UpdateScheduler::Shutdown() {
-  if (!gState) return;
-  State& s = *gState;
+UpdateScheduler::~UpdateScheduler() {
+  // The world's scene, and the hooks with it, are gone by now: only the nodes are left to free.
+  State& s = *state_;
   for (int phase = 0; phase < 3; ++phase)
     for (int post = 0; post < 2; ++post)
       for (Chain& c = ChainOf(s, phase, post); c.head;) {
@@ -277,7 +269,34 @@ void UpdateScheduler::Shutdown() {
         delete n;
       }
   for (int i = 0; i < s.nodePoolCount; ++i) delete s.nodePool[i];
-  if (auto* h = s.preHook.get()) h->scene().Destroy(h->gameObject());
-  delete gState;
-  gState = nullptr;
 }
+
+void UpdateScheduler::AddOrderedUpdate(UpdateCallback c, std::int32_t order) { Register(*state_, kUpdate, c, order); }
+void UpdateScheduler::RemoveOrderedUpdate(UpdateCallback c, std::int32_t order) {
+  Unregister(*state_, kUpdate, c, order);
+}
+void UpdateScheduler::AddOrderedPhysicsUpdate(UpdateCallback c, std::int32_t order) {
+  Register(*state_, kPhysics, c, order);
+}
+void UpdateScheduler::RemoveOrderedPhysicsUpdate(UpdateCallback c, std::int32_t order) {
+  Unregister(*state_, kPhysics, c, order);
+}
+void UpdateScheduler::AddOrderedAfterUpdate(UpdateCallback c, std::int32_t order) {
+  Register(*state_, kAfter, c, order);
+}
+void UpdateScheduler::RemoveOrderedAfterUpdate(UpdateCallback c, std::int32_t order) {
+  Unregister(*state_, kAfter, c, order);
+}
+
+void UpdateScheduler::ReserveUpdates(std::size_t n) {
+  State& s = Use(*state_);
+  OrderNode* node = ChainOf(s, kUpdate, 1).head;
+  while (node && node->order < 0) node = node->next;
+  const std::size_t registered = node && node->order == 0 ? node->callbacks.size() : 0;
+  s.updateRoom = std::max(s.updateRoom, registered + n);
+  if (node && node->order == 0 && node->callbacks.capacity() < s.updateRoom) node->callbacks.reserve(s.updateRoom);
+}
+
+int UpdateScheduler::nodePoolCount() { return Use(*state_).nodePoolCount; }
+OrderedUpdatePreCallback* UpdateScheduler::preHook() { return Use(*state_).preHook.get(); }
+OrderedUpdatePostCallback* UpdateScheduler::postHook() { return Use(*state_).postHook.get(); }
