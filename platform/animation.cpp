@@ -68,10 +68,7 @@ bool Animator::Bind() {
 }
 
 void Animator::SetTrigger(std::string_view name) {
-  // Names are short (no heap), and the record has its full room from the start (see Lend).
-  if (firedTriggers.capacity() < kTriggerRecordLimit) firedTriggers.reserve(kTriggerRecordLimit);
-  if (firedTriggers.size() >= kTriggerRecordLimit) firedTriggers.erase(firedTriggers.begin());
-  firedTriggers.emplace_back(name);
+  if (const auto& observer = world().animation().onTrigger) observer(*this, name);
   Bind();
   if (const int i = controller->TriggerIndex(name); i >= 0) triggers_[i] = 1;
 }
@@ -186,7 +183,7 @@ void Animator::OnDisabled() { world().animation().Remove(this); }
 
 void Animation::Lend(Animator& a) {
   // Only an animator that has not been touched yet can take lists: nothing of it is lost.
-  if (a.lent_ || !a.controller->states.empty() || !a.firedTriggers.empty()) return;
+  if (a.lent_ || !a.controller->states.empty()) return;
   a.lent_ = true;
   ++lent_;
   // Every animator that exists may be enabled at once: the walk list has room for all of them.
@@ -197,13 +194,11 @@ void Animation::Lend(Animator& a) {
     if (spares_.capacity() < lent_) spares_.reserve(std::max(lent_, 2 * spares_.capacity()));
     a.triggers_.reserve(kParameterRoom);
     a.flags_.reserve(kParameterRoom);
-    a.firedTriggers.reserve(Animator::kTriggerRecordLimit);
     return;
   }
   Lists& l = spares_.back();
   a.triggers_ = std::move(l.triggers);
   a.flags_ = std::move(l.flags);
-  a.firedTriggers = std::move(l.fired);
   spares_.pop_back();
 }
 
@@ -213,9 +208,8 @@ void Animation::Return(Animator& a) {
   a.controller.reset();
   a.triggers_.clear();
   a.flags_.clear();
-  a.firedTriggers.clear();
   // Within capacity: every set of lists is either lent or here.
-  spares_.push_back(Lists{std::move(a.triggers_), std::move(a.flags_), std::move(a.firedTriggers)});
+  spares_.push_back(Lists{std::move(a.triggers_), std::move(a.flags_)});
 }
 
 void Animation::Add(Animator* a) { animators_.AddOnce(a); }

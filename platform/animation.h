@@ -5,8 +5,8 @@
 //     transitions from a state or from any state, on a trigger and/or flag values, optionally
 //     only once the state has played to its end (exit time).
 //   - Animator: fire a trigger (it stays set until a transition uses it), set a flag, play a
-//     state at once at a normalised time, the current state and its normalised time, and a
-//     record of the triggers fired (for tests).
+//     state at once at a normalised time, the current state and its normalised time.
+//   - Animation::onTrigger: an observer told of every trigger fired in the world.
 //   - A pose hook: models are built from simple shapes and posed procedurally per state.
 // Transitions are instant (no blending) and checked once per Advance, after time has moved on:
 // any-state transitions first, then those of the current state, each in the order given; the
@@ -91,8 +91,6 @@ class ControllerRef {
 
 class Animator : public Component {
  public:
-  static constexpr std::size_t kTriggerRecordLimit = 256;  // the oldest entries give way
-
   Animator() = default;
   ~Animator() override;
 
@@ -101,7 +99,8 @@ class Animator : public Component {
   ControllerRef controller;
   float speed = 1.0f;  // multiplier on the animator's own time
 
-  // Sets a trigger; it stays set until a transition uses it. Undeclared names are only recorded.
+  // Sets a trigger; it stays set until a transition uses it. Undeclared names only reach the
+  // world's trigger observer.
   void SetTrigger(std::string_view name);
   void ResetTrigger(std::string_view name);
   bool IsTriggerSet(std::string_view name) const;
@@ -120,8 +119,6 @@ class Animator : public Component {
   // Seconds spent in the current state.
   float stateTime() const { return time_; }
 
-  // Every trigger fired, in order (for tests); the newest 256 are kept.
-  std::vector<std::string> firedTriggers;
   // Called after each advance and each Play, to pose the model procedurally.
   std::function<void(Animator&, const std::string& state, float normalizedTime)> pose;
 
@@ -154,12 +151,16 @@ class Animation {
   void Advance(float dt);
   World& world() const { return *world_; }
 
+  // Told of every trigger an animator of this world fires, in order, declared or not, before the
+  // animator takes it: whoever watches the models (a test, a tool) follows them here. Empty:
+  // nobody is told, and firing a trigger stores nothing.
+  std::function<void(Animator&, std::string_view trigger)> onTrigger;
+
  private:
   friend class Animator;
   // The lists of an animator that is gone, emptied but keeping their capacity.
   struct Lists {
     std::vector<char> triggers, flags;
-    std::vector<std::string> fired;
   };
   void Add(Animator* a);
   void Remove(Animator* a);

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/world.h"
+#include "support/allocation_counter.h"
+#include "support/trigger_log.h"
 
 namespace {
 
@@ -45,6 +49,7 @@ class AnimatorTest : public ::testing::Test {
   void Frames(int n) { world.Run(n, 0.02f); }
 
   platform::World world;
+  TriggerLog triggers{world};
   Animator* animator = nullptr;
 };
 
@@ -62,7 +67,7 @@ TEST_F(AnimatorTest, StartsInTheFirstStateAndATriggerWaitsUntilATransitionUsesIt
   Frames(1);
   EXPECT_EQ(animator->currentState(), "Hit") << "the waiting trigger is used as soon as it can be";
   EXPECT_FALSE(animator->IsTriggerSet("isHit"));
-  EXPECT_THAT(animator->firedTriggers, testing::ElementsAre("isHit", "isRun"));
+  EXPECT_THAT(triggers.Of(animator), testing::ElementsAre("isHit", "isRun"));
 }
 
 TEST_F(AnimatorTest, FlagsDecideTransitionsWithoutBeingUsedUp) {
@@ -126,14 +131,37 @@ TEST_F(AnimatorTest, AnInactiveModelDoesNotAdvanceAndThePoseHookSeesEachStep) {
   EXPECT_THAT(poses, testing::ElementsAre("Run", "Run"));
 }
 
-TEST(AnimatorRecord, KeepsTheNewestTriggersOnly) {
-  platform::World world;
-  auto& a = world.scene().CreateObject("model").AddComponent<Animator>();
+// The world's observer is told of every trigger of its world, declared or not, in order and with
+// its animator, however many; with no observer a trigger costs no storage at all.
+TEST(AnimatorTriggerObserver, IsToldOfEveryTriggerOfItsOwnWorld) {
+  platform::World world, other;
+  auto& a = world.scene().CreateObject("a").AddComponent<Animator>();
+  auto& b = world.scene().CreateObject("b").AddComponent<Animator>();
+  auto& elsewhere = other.scene().CreateObject("c").AddComponent<Animator>();
+  a.controller = Character();
+  using Told = std::vector<std::pair<const Animator*, std::string>>;
+  Told told;
+  world.animation().onTrigger = [&](Animator& who, std::string_view t) { told.emplace_back(&who, std::string(t)); };
+  a.SetTrigger("isRun");
+  b.SetTrigger("undeclared");
+  elsewhere.SetTrigger("isRun");
+  a.SetTrigger("isHit");
+  EXPECT_EQ(told, (Told{{&a, "isRun"}, {&b, "undeclared"}, {&a, "isHit"}}));
+  EXPECT_TRUE(a.IsTriggerSet("isRun")) << "telling takes nothing from the animator";
   auto name = [](std::size_t i) { return std::string("t").append(std::to_string(i)); };
-  for (std::size_t i = 0; i < Animator::kTriggerRecordLimit + 5; ++i) a.SetTrigger(name(i));
-  ASSERT_EQ(a.firedTriggers.size(), Animator::kTriggerRecordLimit);
-  EXPECT_EQ(a.firedTriggers.front(), "t5");
-  EXPECT_EQ(a.firedTriggers.back(), name(Animator::kTriggerRecordLimit + 4));
+  for (std::size_t i = 0; i < 300; ++i) b.SetTrigger(name(i));
+  ASSERT_EQ(told.size(), 303u);
+  EXPECT_EQ(told.back().second, "t299");
+
+  world.animation().onTrigger = nullptr;
+  long allocations;
+  {
+    allocation_counter::Scope scope;
+    for (int i = 0; i < 1000; ++i) a.SetTrigger(i % 2 ? "isRun" : "not a trigger of its controller");
+    allocations = scope.allocations();
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(told.size(), 303u);
 }
 
 }  // namespace

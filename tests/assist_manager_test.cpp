@@ -47,9 +47,7 @@ class AssistTest : public PlayerTest {
     return out;
   }
   int AssistFired(int i, const std::string& trigger) const {
-    int n = 0;
-    for (const std::string& t : assistantAnimators[std::size_t(i)]->firedTriggers) n += t == trigger;
-    return n;
+    return triggers.Count(assistantAnimators[std::size_t(i)], trigger);
   }
   // Holds the pointer for `frames` frames; returns the frames (1-based) in which assistant i
   // threw a run volley.

@@ -60,11 +60,7 @@ class BossTest : public PlayerTest {
   void Hits(int n) {
     for (int i = 0; i < n; ++i) Hit();
   }
-  int BossFired(const std::string& trigger) const {
-    int n = 0;
-    for (const std::string& t : bossAnimator->firedTriggers) n += t == trigger;
-    return n;
-  }
+  int BossFired(const std::string& trigger) const { return triggers.Count(bossAnimator, trigger); }
   std::size_t TargetIndex() const {
     for (std::size_t i = 0; i < boss->targets.size(); ++i)
       if (boss->targets[i] == boss->target) return i;

@@ -2,7 +2,8 @@
 // boss phase, and the two ends of the fight.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
@@ -232,7 +233,7 @@ TEST_F(PlayerShootingTest, BossPhaseThrowsAlternateHandsAndAimAtTheBoss) {
   Release();
   Press();
   Release();
-  const std::vector<std::string>& fired = models[0]->firedTriggers;
+  const std::vector<std::string> fired = triggers.Of(models[0]);
   std::vector<std::string> rush;
   for (const std::string& t : fired)
     if (t == "isRushL" || t == "isRushR") rush.push_back(t);
@@ -285,9 +286,7 @@ TEST_F(PlayerShootingTest, BonusCompleteWinsAndCompletesTheLevelOneSecondLater) 
   EXPECT_FALSE(player->isControl);
   EXPECT_FALSE(fireBall->activeSelf());
   EXPECT_EQ(Fired(0, "isWin"), 1);
-  EXPECT_GE(std::count(assistantAnimators[0]->firedTriggers.begin(), assistantAnimators[0]->firedTriggers.end(),
-                       std::string("isIdle")),
-            1);
+  EXPECT_GE(triggers.Count(assistantAnimators[0], "isIdle"), 1);
   // Neither end clears the boss-phase flags or the hand flames.
   EXPECT_TRUE(player->isRush);
   EXPECT_TRUE(player->isGoal);

@@ -233,7 +233,7 @@ TEST_F(PoolTest, DestroyingThePoolDestroysEveryCopy) {
   EXPECT_FALSE(h);
 }
 
-// Copies with lists inside (an animator's controller and record, a rigidbody's body) that the
+// Copies with lists inside (an animator's controller and parameters, a rigidbody's body) that the
 // trim pass destroys and the next hand-outs make again: the new copies take the storage of the old
 // ones, so making them allocates nothing, and they start exactly as new ones.
 TEST_F(PoolTest, CopiesMadeAgainAfterATrimReuseTheStorageAndStartAsNew) {
@@ -287,7 +287,6 @@ TEST_F(PoolTest, CopiesMadeAgainAfterATrimReuseTheStorageAndStartAsNew) {
   ASSERT_EQ(pool.pooledObjectList.size(), std::size_t(kCopies));
   for (const auto& h : pool.pooledObjectList) {
     auto* animator = h->GetComponent<platform::Animator>();
-    EXPECT_TRUE(animator->firedTriggers.empty());
     EXPECT_FALSE(animator->IsTriggerSet("isHit"));
     EXPECT_FALSE(animator->GetBool("down"));
     EXPECT_EQ(animator->currentState(), "Idle");

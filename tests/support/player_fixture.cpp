@@ -235,12 +235,7 @@ void PlayerTest::Key(int key) {
 }
 void PlayerTest::Wait(float seconds) { Idle(int(seconds * 60.0f + 0.5f)); }
 
-int PlayerTest::Fired(int form, const std::string& trigger) const {
-  int n = 0;
-  for (const std::string& t : models[form]->firedTriggers)
-    if (t == trigger) ++n;
-  return n;
-}
+int PlayerTest::Fired(int form, const std::string& trigger) const { return triggers.Count(models[form], trigger); }
 
 std::vector<GameObject*> PlayerTest::ActiveBalls(int pool) const {
   std::vector<GameObject*> out;

@@ -17,6 +17,7 @@
 #include "platform/scene.h"
 #include "platform/world.h"
 #include "tests/support/flow_fixture.h"
+#include "tests/support/trigger_log.h"
 
 namespace platform {
 class Animator;
@@ -79,6 +80,7 @@ class PlayerTest : public ::testing::Test {
 
   flow_test::TempSaveFolder folder;
   platform::World world{flow_test::OptionsFor(folder)};
+  TriggerLog triggers{world};
   platform::Scene& scene() { return world.scene(); }
   platform::ScriptedInput input;
   std::vector<std::unique_ptr<platform::Template>> templates;
