@@ -125,7 +125,7 @@ class UpdateScheduler {
   void AddOrderedAfterUpdate(UpdateCallback c, std::int32_t order);
   void RemoveOrderedAfterUpdate(UpdateCallback c, std::int32_t order);
 
-  // Inspection, for tests and benchmarks.
+  // Its state, read only: the spare nodes it holds and its two hook components.
   int nodePoolCount();
   OrderedUpdatePreCallback* preHook();
   OrderedUpdatePostCallback* postHook();
