@@ -9,6 +9,8 @@
 #include "flow/player_setting.h"
 #include "flow/pub_manager.h"
 #include "level/build_level.h"
+#include "level/fuel_manager.h"
+#include "level/gate_manager.h"
 #include "platform/effects.h"
 #include "platform/host.h"
 #include "platform/invariant.h"
@@ -172,6 +174,30 @@ void GameManager::VanishAsist(platform::Vec3 position) {
   vanishAssist->transform().SetPosition({position.x, position.y + 0.3f, position.z});
   vanishAssist->Play();
 }
+
+void GameManager::PlaySE01(Se01Cue cue) { AM->PlaySE01(cue); }
+void GameManager::PlaySE02(Se02Cue cue) { AM->PlaySE02(cue); }
+void GameManager::PlayAttack() { AM->PlayAttack(); }
+void GameManager::PlayThrow() { AM->PlayThrow(); }
+void GameManager::BonusComplete() { PC->BonusComplete(); }
+void GameManager::BonusFail() { PC->BonusFail(); }
+
+GateReading GameManager::ReadGate(const platform::GameObject& gate) const {
+  const auto* g = gate.GetComponent<GateManager>();
+  if (!g) return {};
+  return {true, g->type, g->value};
+}
+
+bool GameManager::ReadFuel(const platform::GameObject& fuel, std::uint16_t& value) const {
+  const auto* f = fuel.GetComponent<FuelManager>();
+  if (!f) return false;
+  value = f->value;
+  return true;
+}
+
+std::uint16_t GameManager::LevelNum() const { return setting->levelNum; }
+
+void GameManager::EventStart(const std::string& name) { GetComponent<PubManager>()->EventStart(name); }
 
 void GameManager::Vibrate(int milliseconds) {
   if (setting && setting->isMute) return;

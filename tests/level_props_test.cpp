@@ -7,6 +7,7 @@
 #include "app/game_scene.h"
 #include "build_config.h"
 #include "combat/boss_manager.h"
+#include "combat/fire_balls.h"
 #include "core/pool.h"
 #include "flow/game_manager.h"
 #include "flow/player_setting.h"
@@ -51,7 +52,7 @@ class LevelPropsTest : public GameTest {
     return out;
   }
   platform::Collider& FireBall() {
-    GameObject* ball = gs().player->fireBalls[0]->GetInstance();
+    GameObject* ball = gs().player->fireBalls->pool(0).GetInstance();
     return *ball->GetComponent<platform::Collider>();
   }
   platform::Collider& PlayerCollider() { return *gs().player->GetComponent<platform::Collider>(); }
