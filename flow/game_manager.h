@@ -85,11 +85,6 @@ class GameManager : public platform::Component, public GamePort {
 
  protected:
   void OnSceneStart() override;  // Start
-  // The reset's two calls out of the game flow: PC->PlayerControlInitialized(), and BuildUp(true)
-  // of the BuildLevel on this object run as a routine of this component (none: nothing). A
-  // scene that runs the flow without the player or the builder puts its own in their place.
-  virtual void ResetPlayer();
-  virtual void RebuildLevel();
 
  private:
   void ResetLevel();
