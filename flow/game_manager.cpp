@@ -32,8 +32,7 @@ void GameManager::OnSceneStart() {
                "are GameManager's panels, coin text, title, finger, PC, AM and vanishAssist set in the scene?");
   // 1. The saved progress on this object.
   setting = GetComponent<PlayerSetting>();
-  BLAZE_ASSERT(setting && GetComponent<PubManager>() && GetComponent<BuildLevel>(),
-               "does the GameController carry PlayerSetting, PubManager and BuildLevel?");
+  BLAZE_ASSERT(setting && GetComponent<PubManager>(), "does the GameController carry PlayerSetting and PubManager?");
   // 2-3. The hint hand swings right, then left, endlessly, each loop from the first step.
   auto& tweens = world().tweens();
   hintSequence = tweens.MakeSequence();
@@ -100,7 +99,9 @@ void GameManager::ResetLevel() {
   // 7. The skip control off.
   if (skip->activeSelf()) skip->SetActive(false);
   // 8. Lay out the saved level, over several frames, driven by this component.
-  StartRoutine(GetComponent<BuildLevel>()->BuildUp(true));
+  auto* builder = GetComponent<BuildLevel>();
+  BLAZE_ASSERT(builder != nullptr, "does the GameController carry BuildLevel?");
+  StartRoutine(builder->BuildUp(true));
 }
 
 void GameManager::ClearPlayingEffects(const std::vector<platform::ParticleEffect*>& set) {
