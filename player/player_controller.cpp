@@ -382,43 +382,42 @@ void PlayerController::HitGate(platform::GameObject& gate) {
   if (!g.isGate) return;
   const GateType t = g.type;
   const float v = float(g.value);
-  GamePort* am = gameManager;
   // The gates up to the triple shot go; form gates (and a type beyond them) stay visible after
   // the character passed them.
   if (t <= GateType::kTriple) gate.SetActive(false);
   switch (t) {
     case GateType::kRateUp:  // "+": faster volleys and fireballs
-      am->PlaySE02(Se02Cue::kPlusGate);
+      gameManager->PlaySE02(Se02Cue::kPlusGate);
       StepShot(*this, true, v * 0.01f, v * 0.1f, 0);
       break;
     case GateType::kRangeUp:  // "+": longer range
-      am->PlaySE02(Se02Cue::kPlusGate);
+      gameManager->PlaySE02(Se02Cue::kPlusGate);
       StepShot(*this, true, 0, 0, v);
       break;
     case GateType::kRateDown:  // "-": slower volleys and fireballs
-      am->PlaySE01(Se01Cue::kMinusGate);
+      gameManager->PlaySE01(Se01Cue::kMinusGate);
       StepShot(*this, false, v * 0.01f, v * 0.1f, 0);
       break;
     case GateType::kRangeDown:  // "-": shorter range
-      am->PlaySE01(Se01Cue::kMinusGate);
+      gameManager->PlaySE01(Se01Cue::kMinusGate);
       StepShot(*this, false, 0, 0, v);
       break;
     case GateType::kAssist: {  // an assistant joins; with both shown nothing changes
-      am->PlaySE02(Se02Cue::kPlusGate);
+      gameManager->PlaySE02(Se02Cue::kPlusGate);
       platform::Transform* slot0 = assist->GetChild(0);
       platform::Transform* slot = slot0 && slot0->gameObject().activeSelf() ? assist->GetChild(1) : slot0;
       if (slot) slot->gameObject().SetActive(true);
       break;
     }
     case GateType::kTriple:
-      am->PlaySE02(Se02Cue::kPlusGate);
+      gameManager->PlaySE02(Se02Cue::kPlusGate);
       isTriple = true;
       break;
     case GateType::kFormUp:
       StepForm(true);  // the form change plays its own sounds
       break;
     case GateType::kFormDown:
-      am->PlaySE02(Se02Cue::kFormDownGate);
+      gameManager->PlaySE02(Se02Cue::kFormDownGate);
       StepForm(false);
       break;
     default:
