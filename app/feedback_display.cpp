@@ -642,7 +642,6 @@ void FeedbackDisplay::AnimateCoins(float dt) {
     if (t >= 1) {
       c.flying = false;
       c.object->SetActive(false);
-      ++coinsLanded_;
       bump_ = kBumpTime;
       continue;
     }
@@ -750,38 +749,5 @@ void FeedbackDisplay::AnimateCountUp(float dt) {
 }
 
 // ---- for tests -----------------------------------------------------------------------------
-
-FeedbackDisplay::PopUpView FeedbackDisplay::popUp(int i) const {
-  const PopUp& p = popUps_[std::size_t(i)];
-  return {p.object && p.object->activeSelf() && p.fade->alpha > 0, p.text ? p.text->text().c_str() : "",
-          p.text ? p.text->color : Vec3(0), p.rect ? p.rect->anchoredPosition : Vec2(0),
-          p.text ? PopUpSize(p) * p.object->transform().localScale().x : Vec2(0)};
-}
-
-int FeedbackDisplay::debrisShown() const {
-  int n = 0;
-  for (const Piece& d : debris_) n += d.object && d.object->activeSelf() ? 1 : 0;
-  return n;
-}
-
-Vec3 FeedbackDisplay::debrisPosition(int i) const {
-  for (const Piece& d : debris_)
-    if (d.object && d.object->activeSelf() && i-- == 0) return d.object->transform().position();
-  return Vec3(0);
-}
-
-int FeedbackDisplay::coinsInFlight() const {
-  int n = 0;
-  for (const Coin& c : coins_) n += c.flying ? 1 : 0;
-  return n;
-}
-
-Vec2 FeedbackDisplay::coinPosition(int i) const { return coins_[std::size_t(i)].rect->anchoredPosition; }
-
-int FeedbackDisplay::confettiShown() const {
-  int n = 0;
-  for (const Confetto& c : confetti_) n += c.object && c.object->activeSelf() ? 1 : 0;
-  return n;
-}
 
 }  // namespace app

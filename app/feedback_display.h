@@ -100,28 +100,6 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
 
   void OnPropHit(platform::GameObject& prop) override;
 
-  // ---- what a look shows now, for tests ----
-  struct PopUpView {
-    bool shown;
-    const char* text;
-    platform::Vec3 color;
-    platform::Vec2 position;  // UI units from the screen's centre
-    platform::Vec2 size;      // of its glyphs, about
-  };
-  PopUpView popUp(int i) const;
-  int coinsInFlight() const;
-  platform::Vec2 coinPosition(int i) const;       // UI units from the screen's centre
-  platform::Vec2 coinTargetPosition() const;
-  int coinsLanded() const { return coinsLanded_; }
-  platform::Vec3 shakeOffset() const { return shakeOffset_; }
-  int confettiShown() const;
-  const platform::Text* earnedText() const { return earnedText_; }
-  const std::array<platform::ParticleEffect*, 3>& bossExplosion() const { return bossBoom_; }
-  const std::array<platform::ParticleEffect*, kBursts>& bursts() const { return bursts_; }
-  int debrisShown() const;
-  platform::Vec3 debrisPosition(int i) const;  // of the i-th piece shown
-  float effectSpeed() const { return effectSpeed_; }
-
  protected:
   void OnEnabled() override;
   void OnDisabled() override;
@@ -168,6 +146,7 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
   };
 
   void AfterUpdate();
+  platform::Vec2 coinTargetPosition() const;  // where flying coins land, UI units from the centre
   float NextRandom();  // in [0, 1), a sequence of its own: the game's is never drawn from
   // The character's place on the screen, UI units from the centre, with a height above its feet.
   platform::Vec2 ScreenPointOf(platform::Vec3 world) const;
@@ -223,7 +202,6 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
   std::int32_t coin_ = 0, levelStartCoin_ = 0;
   bool knockedBack_ = false, defeated_ = false, won_ = false;
 
-  int coinsLanded_ = 0;
   float bump_ = 0;
   platform::Vec3 shakeOffset_{0, 0, 0};
   platform::Vec3 shakeRest_{0, 0, 0};    // the camera's own place under the shake

@@ -8,6 +8,8 @@
 #include "combat/assist_manager.h"
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
+#include "combat/fire_balls.h"
+#include "platform/pool.h"
 #include "core/scene_contract.h"
 #include "flow/audio_manager.h"
 #include "flow/camera_adjuster_3d.h"
@@ -16,11 +18,11 @@
 #include "flow/pub_manager.h"
 #include "flow/settings_manager.h"
 #include "flow/sound_bank.h"
-#include "flow/text_manager.h"
 #include "level/build_level.h"
 #include "level/enemy_manager.h"
 #include "level/fuel_manager.h"
 #include "level/gate_manager.h"
+#include "level/hazard_prop.h"
 #include "level/level_data.h"
 #include "level/obstacle_manager.h"
 #include "level/stand_manager.h"
@@ -93,6 +95,7 @@ struct SceneBuilder {
   GameObject* stage = nullptr;
   GameObject* bossStage = nullptr;
   GameObject* fireBalls = nullptr;
+  FireBalls* fireBallPools = nullptr;  // their owner, on the same object
   GameObject* playerObject = nullptr;
   PlayerController* player = nullptr;
   GameObject* ui = nullptr;
@@ -139,9 +142,18 @@ struct SceneBuilder {
     return p;
   }
 
-  // A prop pool whose copies `make` builds.
+  // A prop pool whose copies `make` builds; a hazard copy meets the game and the player as it is
+  // made (the copies are made once the scene is built, when both exist).
   void PropPool(GameObject& container, const std::string& name, GameObject& (*make)(platform::Scene&)) {
-    AddPool(container, MakeTemplate(name, [make](platform::Scene& s) -> GameObject& { return make(s); }), kPropPool);
+    GameScene* built = &gs;
+    AddPool(container,
+            MakeTemplate(name,
+                         [make, built](platform::Scene& s) -> GameObject& {
+                           GameObject& copy = make(s);
+                           if (auto* hazard = copy.GetComponent<HazardProp>()) hazard->Meet(built->gameManager, built->player);
+                           return copy;
+                         }),
+            kPropPool);
   }
 
   // A screen control: a plate with a label, calling `action` on a tap.
@@ -312,6 +324,7 @@ struct SceneBuilder {
           });
       AddPool(*fireBalls, t, sizes[i], std::uint16_t(sizes[i] / 4));
     }
+    fireBallPools = &fireBalls->AddComponent<FireBalls>();
   }
 
   void MakeBossOnStage() {
@@ -342,7 +355,9 @@ struct SceneBuilder {
     gs.player = player;
     player->stage = &stage->transform();
     player->avatar = &avatar.transform();
-    player->fireBall = fireBalls;
+    player->fireBalls = fireBallPools;
+    player->Boss = gs.boss;
+    gs.boss->shot = player;
     for (int form = 0; form < 5; ++form) {
       GameObject& model = MakeCharacter(scene, form);
       model.transform().SetParent(form == 0 ? &playerObject->transform() : &avatar.transform(), false);
@@ -354,6 +369,10 @@ struct SceneBuilder {
     player->assist = &assist.transform();
     for (int i = 0; i < int(child_slot::kAssistSlots); ++i) {
       GameObject& a = MakeAssistant(scene, i);
+      auto* assistant = a.GetComponent<AssistManager>();
+      assistant->shot = player;
+      assistant->fireBalls = fireBallPools;
+      assistant->boss = gs.boss;
       a.transform().SetParent(&assist.transform(), false);
       a.transform().SetLocalPosition(Vec3(i == 0 ? 0.5f : -0.5f, 0, -0.5f));
       a.SetActive(false);
@@ -409,7 +428,6 @@ struct SceneBuilder {
     ui->AddComponent<platform::UiRect>().Stretch();
     coins = &MakeText(ui->transform(), "Coins", "0", Vec2(0), Vec2(280, 90), 60, kGold);
     Anchor(*coins, kTop, Vec2(380, -100));
-    coins->gameObject().AddComponent<TextManager>();
     MakeHud();
     MakeTitle();
     MakeHoldHint();
@@ -745,17 +763,22 @@ struct SceneBuilder {
     gm.getCoin = EffectSet("Get Coin", 4, kGold, 16);
     gm.vanishAssist = &OneShot("Vanish Assist", Vec3(0.7f, 0.8f, 1.0f), 0.8f, 30);
     gm.AM = gs.audioManager;
+    // The components below the flow reach it through its port.
+    player->gameManager = &gm;
+    gs.boss->game = &gm;
   }
 
   void ConnectBuildLevel() {
     BuildLevel& build = *gs.buildLevel;
-    build.player = &playerObject->transform();
     build.levels = &stage->transform();
     build.bossStage = &bossStage->transform();
     build.gateTriple = gs.gateTriple;
     build.gate = gs.gateContainer;
     build.obstacle = gs.obstacleContainer;
     build.item = gs.itemContainer;
+    build.boss = gs.boss;
+    build.fireBalls = fireBallPools;
+    build.game = gameManager;
   }
 };
 

@@ -38,7 +38,9 @@
 #include "app/autoplay_bot.h"
 #include "app/game_scene.h"
 #include "combat/ball_manager.h"
+#include "combat/fire_balls.h"
 #include "platform/pool.h"
+#include "platform/update_scheduler.h"
 #include "platform/save_store.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -314,7 +316,7 @@ Samples InFlight(int count, int frames) {
   PlayerController& p = g.player();
   p.fireSpeed = 2;
   p.fireDis = 10;
-  Pool* pools[3] = {p.fireBalls[0], p.fireBalls[1], p.fireBalls[2]};
+  Pool* pools[3] = {&p.fireBalls->pool(0), &p.fireBalls->pool(1), &p.fireBalls->pool(2)};
   const float start = p.shotPoint[p.type]->position().z;
   long thrown = 0;
   auto topUp = [&] {

@@ -2,28 +2,31 @@
 
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
+#include "combat/fire_balls.h"
+#include "combat/shot.h"
+#include "platform/pool.h"
 #include "core/scene_contract.h"
 #include "platform/animation.h"
 #include "platform/effects.h"
+#include "platform/invariant.h"
 #include "platform/pool.h"
 #include "platform/update_scheduler.h"
 #include "platform/world.h"
-#include "player/player_controller.h"
 
 void AssistManager::AssistIdle() { Trigger(anim_param::kIsIdle); }
 
-void AssistManager::OnSceneStart() { FindReferences(); }
+void AssistManager::OnSceneStart() { FindParts(); }
 
-void AssistManager::FindReferences() {
+void AssistManager::FindParts() {
+  BLAZE_ASSERT(shot && fireBalls && boss, "are the assistant's shot, fireBalls and boss set in the scene?");
   animator_ = gameObject().GetComponentInChildren<platform::Animator>();
   launchPoint_ = transform().GetChild(child_slot::kAssistLaunchPoint);
-  if (platform::GameObject* player = scene().FindWithTag(tag::kPlayer))
-    playerController_ = player->GetComponent<PlayerController>();
+  BLAZE_ASSERT(launchPoint_ != nullptr, "does the assistant have its launch point as child 2?");
 }
 
 void AssistManager::OnEnabled() {
   // An assistant first shown in the middle of a run shoots before its scene start comes round.
-  if (!playerController_) FindReferences();
+  if (!launchPoint_) FindParts();
   for (platform::ParticleEffect* flame : fire)
     if (flame) flame->Emit(1);
   world().scheduler().AddUpdate(UpdateCallback::Of<&AssistManager::FrameUpdate>(this));
@@ -42,18 +45,17 @@ void AssistManager::OnDestroyed() {
 }
 
 void AssistManager::FrameUpdate() {
-  PlayerController* pc = playerController_;
-  if (!pc || !pc->isControl) return;
+  if (!shot->isControl) return;
   const platform::Input& input = world().input();
 
   // Boss phase: one throw at the boss per tap.
-  if (pc->isRush) {
+  if (shot->isRush) {
     if (!rushStarted_) {
       Trigger(anim_param::kIsRush);
       rushStarted_ = true;
     }
     if (input.pointerPressed()) {
-      if (platform::GameObject* ball = Take(pc->type > 2 ? fireball_pool::kBossLargeForms : fireball_pool::kBossSmallForms))
+      if (platform::GameObject* ball = Take(shot->type > 2 ? fireball_pool::kBossLargeForms : fireball_pool::kBossSmallForms))
         ThrowAtBoss(ball->transform());
     }
     return;
@@ -66,10 +68,10 @@ void AssistManager::FrameUpdate() {
       Trigger(anim_param::kIsRun);
       isRunning = true;
     }
-    if (fireTimer >= pc->fireRate) {
+    if (fireTimer >= shot->fireRate) {
       fireTimer = 0;
       Launch(fireball_pool::kRun);
-      if (pc->isTriple) {
+      if (shot->isTriple) {
         Launch(fireball_pool::kSideA);
         Launch(fireball_pool::kSideB);
       }
@@ -81,23 +83,20 @@ void AssistManager::FrameUpdate() {
 }
 
 platform::GameObject* AssistManager::Take(std::size_t poolIndex) {
-  if (poolIndex >= playerController_->fireBalls.size()) return nullptr;
-  Pool* pool = playerController_->fireBalls[poolIndex];
-  return pool ? pool->GetInstance(&pool->transform()) : nullptr;
+  Pool& pool = fireBalls->pool(poolIndex);
+  return pool.GetInstance(&pool.transform());
 }
 
 void AssistManager::Launch(std::size_t poolIndex) {
   // A full pool skips this one fireball; the rest of the volley still flies.
-  if (platform::GameObject* ball = Take(poolIndex); ball && launchPoint_)
-    playerController_->LaunchBall(ball->transform(), *launchPoint_, lastBall_);
+  if (platform::GameObject* ball = Take(poolIndex)) shot->LaunchBall(ball->transform(), *launchPoint_, lastBall_);
 }
 
 void AssistManager::ThrowAtBoss(platform::Transform& ball) {
   // No throw sound: that belongs to the player's own throws.
-  if (launchPoint_) ball.SetPosition(launchPoint_->position());
-  playerController_->ScaleBall(ball, true);
-  if (auto* b = ball.gameObject().GetComponent<BallManager>(); b && playerController_->Boss)
-    b->target = playerController_->Boss->target;
+  ball.SetPosition(launchPoint_->position());
+  shot->ScaleBall(ball, true);
+  if (auto* b = ball.gameObject().GetComponent<BallManager>()) b->target = boss->target;
 }
 
 void AssistManager::Trigger(const char* name) {

@@ -13,11 +13,17 @@ class ParticleEffect;
 }  // namespace platform
 
 class BallManager;
-class PlayerController;
+class BossManager;
+class FireBalls;
+struct Shot;
 
 class AssistManager : public platform::Component {
  public:
   std::vector<platform::ParticleEffect*> fire;  // two flames, one particle each when shown
+  // Scene references: the player's shot (read, never written), its pools and the boss.
+  const Shot* shot = nullptr;
+  FireBalls* fireBalls = nullptr;
+  BossManager* boss = nullptr;
   float fireTimer = 0;
   bool isRunning = false;
 
@@ -31,7 +37,7 @@ class AssistManager : public platform::Component {
   void OnDestroyed() override;
 
  private:
-  void FindReferences();
+  void FindParts();
   // A fireball from the player's pool, or nullptr when that pool hands out nothing.
   platform::GameObject* Take(std::size_t poolIndex);
   void Launch(std::size_t poolIndex);
@@ -40,7 +46,6 @@ class AssistManager : public platform::Component {
 
   platform::Animator* animator_ = nullptr;
   platform::Transform* launchPoint_ = nullptr;  // child_slot::kAssistLaunchPoint
-  PlayerController* playerController_ = nullptr;
   platform::Handle<BallManager> lastBall_;
   bool rushStarted_ = false;
 };

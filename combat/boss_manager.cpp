@@ -3,14 +3,16 @@
 #include <array>
 
 #include "combat/ball_manager.h"
+#include "combat/shot.h"
+#include "core/game_port.h"
+#include "platform/pool.h"
 #include "core/scene_contract.h"
-#include "flow/game_manager.h"
 #include "platform/animation.h"
 #include "platform/effects.h"
+#include "platform/invariant.h"
 #include "platform/physics.h"
 #include "platform/pool.h"
 #include "platform/world.h"
-#include "player/player_controller.h"
 
 using platform::Vec3;
 
@@ -23,15 +25,12 @@ constexpr float kHitOffsetZ = -2.0f;        // the hit effect shows in front of 
 const std::array<Vec3, 4> kJumpPath{Vec3(0, 0, 30), Vec3(0, 6, 25), Vec3(0, 10, 12), BossManager::kLandingPoint};
 }  // namespace
 
-void BossManager::FindReferences() {
-  animator_ = gameObject().GetComponentInChildren<platform::Animator>();
-  if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController)) gameManager_ = gc->GetComponent<GameManager>();
-  if (platform::GameObject* player = scene().FindWithTag(tag::kPlayer))
-    playerController_ = player->GetComponent<PlayerController>();
-}
+void BossManager::FindAnimator() { animator_ = gameObject().GetComponentInChildren<platform::Animator>(); }
 
 void BossManager::OnSceneStart() {
-  FindReferences();
+  BLAZE_ASSERT(game && shot && explosionRock && explosionDeath,
+               "are the boss's game, shot and explosion effects set in the scene?");
+  FindAnimator();
   AimStep();
   nextThreshold = hp - kPartStep;
 }
@@ -46,32 +45,28 @@ void BossManager::JumpEnded() {
   if (defeated) return;
   // The boss lands on the character.
   if (animator_) animator_->SetTrigger(anim_param::kIsCrush);
-  if (explosionRock) {
-    explosionRock->transform().SetPosition(transform().position());
-    explosionRock->Play();
-  }
-  if (playerController_) playerController_->BonusFail();
+  explosionRock->transform().SetPosition(transform().position());
+  explosionRock->Play();
+  game->BonusFail();
 }
 
 void BossManager::OnContact(platform::Collider& other) {
   platform::GameObject& ball = other.gameObject();
   if (!ball.activeInHierarchy() || !ball.CompareTag(tag::kFireBall)) return;
   ball.SetActive(false);
-  if (gameManager_ && target) gameManager_->AttackBoss(target->position() + Vec3(0, 0, kHitOffsetZ));
+  if (target) game->AttackBoss(target->position() + Vec3(0, 0, kHitOffsetZ));
 
   // The defeat takes one more hit once hp has fallen below 0.
   if (hp < 0) {
-    if (playerController_) playerController_->BonusComplete();
+    game->BonusComplete();
     gameObject().SetActive(false);
-    if (explosionDeath) {
-      explosionDeath->transform().SetPosition(transform().position());
-      explosionDeath->Play();
-    }
+    explosionDeath->transform().SetPosition(transform().position());
+    explosionDeath->Play();
     defeated = true;
-    if (gameManager_) gameManager_->Vibrate(GameManager::kBossDefeatVibration);
+    game->Vibrate(GamePort::kBossDefeatVibration);
     return;
   }
-  const std::uint8_t form = playerController_ ? playerController_->type : 0;
+  const std::uint8_t form = shot->type;
   if (form < std::size(kDamageByForm)) hp -= kDamageByForm[form];
 
   // At most one part per hit: the threshold drops by one step whatever the damage.
@@ -101,7 +96,7 @@ void BossManager::AimStep() {
 void BossManager::OnEnabled() {
   // The level builder cycles this object on every rebuild; the first enabling finds it at rest.
   if (!jumpTween.IsActive() && transform().localPosition().z == 0) return;
-  if (!animator_) FindReferences();
+  if (!animator_) FindAnimator();
   jumpTween.Kill();
   transform().SetLocalPosition(Vec3(0, 0, 0));
   hp = kFullHp;
@@ -111,7 +106,7 @@ void BossManager::OnEnabled() {
   AimStep();
   for (platform::GameObject* part : parts)
     if (part && !part->activeSelf()) part->SetActive(true);
-  if (explosionRock && explosionRock->IsPlaying()) explosionRock->Clear();
-  if (explosionDeath && explosionDeath->IsPlaying()) explosionDeath->Clear();
+  if (explosionRock->IsPlaying()) explosionRock->Clear();
+  if (explosionDeath->IsPlaying()) explosionDeath->Clear();
   if (animator_) animator_->Play(anim_state::kIdle);
 }

@@ -16,9 +16,9 @@ class Collider;
 class ParticleEffect;
 }  // namespace platform
 
-class GameManager;
-class PlayerController;
+class GamePort;
 class Pool;
+struct Shot;
 
 class BossManager : public platform::Component {
  public:
@@ -36,6 +36,8 @@ class BossManager : public platform::Component {
   platform::ParticleEffect* explosionRock = nullptr;   // the crush
   platform::ParticleEffect* explosionDeath = nullptr;  // the defeat
   Pool* fireBallRush = nullptr;                // boss-phase fireballs
+  GamePort* game = nullptr;                    // the game flow, and through it the player
+  const Shot* shot = nullptr;                  // the player's: its form sets the damage
   bool defeated = false;
   std::uint8_t brokenParts = 0;
   std::int32_t nextThreshold = kFullHp - kPartStep;
@@ -49,11 +51,9 @@ class BossManager : public platform::Component {
   void OnEnabled() override;
 
  private:
-  void FindReferences();
+  void FindAnimator();
   void JumpEnded();
   void AimStep();
 
   platform::Animator* animator_ = nullptr;
-  GameManager* gameManager_ = nullptr;
-  PlayerController* playerController_ = nullptr;
 };

@@ -9,6 +9,8 @@
 #include "flow/player_setting.h"
 #include "flow/pub_manager.h"
 #include "level/build_level.h"
+#include "level/fuel_manager.h"
+#include "level/gate_manager.h"
 #include "platform/effects.h"
 #include "platform/host.h"
 #include "platform/invariant.h"
@@ -26,21 +28,22 @@ constexpr float kFastBlast = 5.0f;       // busy boss-hit effects run this fast
 }  // namespace
 
 void GameManager::OnSceneStart() {
+  BLAZE_ASSERT(complete && fail && skip && ownCoins && title && finger && PC && AM && vanishAssist,
+               "are GameManager's panels, coin text, title, finger, PC, AM and vanishAssist set in the scene?");
   // 1. The saved progress on this object.
   setting = GetComponent<PlayerSetting>();
+  BLAZE_ASSERT(setting && GetComponent<PubManager>(), "does the GameController carry PlayerSetting and PubManager?");
   // 2-3. The hint hand swings right, then left, endlessly, each loop from the first step.
   auto& tweens = world().tweens();
   hintSequence = tweens.MakeSequence();
   hintSequence.SetLoops(-1, platform::LoopType::Restart);
-  if (finger) {
-    hintSequence.Append(tweens.AnchorX(*finger, kHintX, kHintLegSeconds));
-    hintSequence.Append(tweens.AnchorX(*finger, -kHintX, kHintLegSeconds));
-  }
+  hintSequence.Append(tweens.AnchorX(*finger, kHintX, kHintLegSeconds));
+  hintSequence.Append(tweens.AnchorX(*finger, -kHintX, kHintLegSeconds));
 }
 
 void GameManager::TapToStart() {
   hintSequence.Pause();  // not killed: the reset restarts it
-  if (title) title->SetEnabled(false);
+  title->SetEnabled(false);
   PC->StartPlayer();
 }
 
@@ -49,14 +52,14 @@ void GameManager::LevelComplete() {
   // Reported with the level just played, once its end is on disk (off the frame): a kill between
   // the two never leaves a level the log calls played that the next start plays again.
   const std::string played = std::to_string(setting->levelNum);
-  if (complete) complete->SetActive(true);
+  complete->SetActive(true);
   setting->SaveLevel();
   GetComponent<PubManager>()->EventCompleteWhenSaved(played, setting->levelSaveCount());
 }
 
 void GameManager::LevelFail() {
   const std::string played = std::to_string(setting->levelNum);
-  if (fail) fail->SetActive(true);
+  fail->SetActive(true);
   // A failure advances the saved level too.
   setting->SaveLevel();
   GetComponent<PubManager>()->EventFailWhenSaved(played, setting->levelSaveCount());
@@ -69,7 +72,7 @@ void GameManager::LevelRestart() {
 
 void GameManager::LevelSkip() {
   AM->PlaySE01(Se01Cue::kSkip);
-  if (skip) skip->SetActive(false);
+  skip->SetActive(false);
   setting->SaveLevel();
   ResetLevel();
 }
@@ -78,9 +81,9 @@ void GameManager::ResetLevel() {
   // 1. Release what nothing uses any more (not awaited).
   world().host().ReleaseUnusedResources();
   // 2. The player back at the start, waiting.
-  ResetPlayer();
+  PC->PlayerControlInitialized();
   // 3. The title screen on.
-  if (title) title->SetEnabled(true);
+  title->SetEnabled(true);
   // 4. The hint from its first step, with its delay.
   hintSequence.Restart();
   // 5. Clear the effects still showing; coin and assistant effects finish on their own.
@@ -88,24 +91,17 @@ void GameManager::ResetLevel() {
   ClearPlayingEffects(blast);
   ClearPlayingEffects(vanishStand);
   // 6. One panel is hidden: complete if it shows, else fail.
-  if (complete && complete->activeSelf()) {
+  if (complete->activeSelf()) {
     complete->SetActive(false);
-  } else if (fail) {
+  } else {
     fail->SetActive(false);
   }
   // 7. The skip control off.
-  if (skip && skip->activeSelf()) skip->SetActive(false);
+  if (skip->activeSelf()) skip->SetActive(false);
   // 8. Lay out the saved level, over several frames, driven by this component.
-  RebuildLevel();
-}
-
-void GameManager::ResetPlayer() {
-  BLAZE_ASSERT(PC != nullptr, "is GameManager's PC set in the scene?");
-  PC->PlayerControlInitialized();
-}
-
-void GameManager::RebuildLevel() {
-  if (auto* builder = GetComponent<BuildLevel>()) StartRoutine(builder->BuildUp(true));
+  auto* builder = GetComponent<BuildLevel>();
+  BLAZE_ASSERT(builder != nullptr, "does the GameController carry BuildLevel?");
+  StartRoutine(builder->BuildUp(true));
 }
 
 void GameManager::ClearPlayingEffects(const std::vector<platform::ParticleEffect*>& set) {
@@ -131,10 +127,8 @@ void GameManager::GetCoins(platform::Vec3 position, int amount) {
   std::int64_t to = from + std::int64_t(amount);
   if (to > INT_MAX) to = INT_MAX;
   if (to < INT_MIN) to = INT_MIN;
-  if (ownCoins) {
-    coinTween = world().tweens().Counter(*ownCoins, int(from), int(to), kCoinCountSeconds);
-    coinTween.SetEase(platform::Ease::Linear);
-  }
+  coinTween = world().tweens().Counter(*ownCoins, int(from), int(to), kCoinCountSeconds);
+  coinTween.SetEase(platform::Ease::Linear);
   // Collected coins are banked at once, so the next counter goes on from the new total and the
   // total survives the level.
   setting->SaveCoin(amount);
@@ -168,12 +162,35 @@ void GameManager::VanishStand(platform::Vec3 position) {
 void GameManager::VanishAsist(platform::Vec3 position) {
   AM->PlaySE02(Se02Cue::kAssistVanish);
   // A single effect: no idle test, it simply moves to the newest place.
-  if (!vanishAssist) return;
   vanishAssist->transform().SetPosition({position.x, position.y + 0.3f, position.z});
   vanishAssist->Play();
 }
 
+void GameManager::PlaySE01(Se01Cue cue) { AM->PlaySE01(cue); }
+void GameManager::PlaySE02(Se02Cue cue) { AM->PlaySE02(cue); }
+void GameManager::PlayAttack() { AM->PlayAttack(); }
+void GameManager::PlayThrow() { AM->PlayThrow(); }
+void GameManager::BonusComplete() { PC->BonusComplete(); }
+void GameManager::BonusFail() { PC->BonusFail(); }
+
+GateReading GameManager::ReadGate(const platform::GameObject& gate) const {
+  const auto* g = gate.GetComponent<GateManager>();
+  if (!g) return {};
+  return {true, g->type, g->value};
+}
+
+bool GameManager::ReadFuel(const platform::GameObject& fuel, std::uint16_t& value) const {
+  const auto* f = fuel.GetComponent<FuelManager>();
+  if (!f) return false;
+  value = f->value;
+  return true;
+}
+
+std::uint16_t GameManager::LevelNum() const { return setting->levelNum; }
+
+void GameManager::EventStart(const std::string& name) { GetComponent<PubManager>()->EventStart(name); }
+
 void GameManager::Vibrate(int milliseconds) {
-  if (setting && setting->isMute) return;
+  if (setting->isMute) return;
   world().host().Vibrate(milliseconds);
 }

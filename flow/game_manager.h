@@ -1,10 +1,14 @@
 // GameManager: steps the game through the life of a level (title, run, result, reset), owns the
 // shared one-shot effect sets and the coin counter, and answers the calls of props, player and
-// boss that the whole game must hear. Lives on the object tagged tag::kGameController.
+// boss that the whole game must hear. Lives on the object tagged tag::kGameController. It is the
+// GamePort of the components below the flow: it answers their calls itself or relays them to its
+// peers (AudioManager, the player, PlayerSetting, PubManager, the props).
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "core/game_port.h"
 #include "platform/math.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
@@ -18,6 +22,7 @@ class UiRect;
 }  // namespace platform
 
 class AudioManager;
+class BuildLevel;
 class PlayerController;
 class PlayerSetting;
 
@@ -30,7 +35,7 @@ class PropHitListener {
   ~PropHitListener() = default;
 };
 
-class GameManager : public platform::Component {
+class GameManager : public platform::Component, public GamePort {
  public:
   // Scene references.
   platform::GameObject* complete = nullptr;  // level-complete panel
@@ -52,31 +57,34 @@ class GameManager : public platform::Component {
   PropHitListener* propHitListener = nullptr;  // nullptr: nobody listens
 
   void TapToStart();
-  void LevelComplete();
-  void LevelFail();
+  void LevelComplete() override;
+  void LevelFail() override;
   void LevelRestart();
   void LevelSkip();
-  void GetCoins(platform::Vec3 position, int amount);
-  void ExplosionFireBall(platform::Vec3 position);
-  void AttackBoss(platform::Vec3 position);
-  // A fireball hit the prop.
-  void PropHit(platform::GameObject& prop) {
+  void GetCoins(platform::Vec3 position, int amount) override;
+  void ExplosionFireBall(platform::Vec3 position) override;
+  void AttackBoss(platform::Vec3 position) override;
+  void PropHit(platform::GameObject& prop) override {
     if (propHitListener) propHitListener->OnPropHit(prop);
   }
-  // A short vibration of the phone, where it has one; the sound switch turns it off as well.
-  void Vibrate(int milliseconds);
-  static constexpr int kKnockBackVibration = 40;  // ms
-  static constexpr int kBossDefeatVibration = 200;
-  void VanishStand(platform::Vec3 position);
-  void VanishAsist(platform::Vec3 position);
+  void Vibrate(int milliseconds) override;
+  void VanishStand(platform::Vec3 position) override;
+  void VanishAsist(platform::Vec3 position) override;
+
+  // ---- the port's relays to the peers ----
+  void PlaySE01(Se01Cue cue) override;
+  void PlaySE02(Se02Cue cue) override;
+  void PlayAttack() override;
+  void PlayThrow() override;
+  void BonusComplete() override;
+  void BonusFail() override;
+  GateReading ReadGate(const platform::GameObject& gate) const override;
+  bool ReadFuel(const platform::GameObject& fuel, std::uint16_t& value) const override;
+  std::uint16_t LevelNum() const override;
+  void EventStart(const std::string& name) override;
 
  protected:
   void OnSceneStart() override;  // Start
-  // The reset's two calls out of the game flow: PC->PlayerControlInitialized(), and BuildUp(true)
-  // of the BuildLevel on this object run as a routine of this component (none: nothing). A
-  // scene that runs the flow without the player or the builder puts its own in their place.
-  virtual void ResetPlayer();
-  virtual void RebuildLevel();
 
  private:
   void ResetLevel();

@@ -5,11 +5,10 @@
 #include <string>
 
 #include "combat/boss_manager.h"
+#include "combat/fire_balls.h"
+#include "core/game_port.h"
+#include "platform/pool.h"
 #include "core/scene_contract.h"
-#include "flow/game_manager.h"
-#include "flow/player_setting.h"
-#include "flow/pub_manager.h"
-#include "level/enemy_manager.h"
 #include "level/fuel_manager.h"
 #include "level/gate_manager.h"
 #include "level/level_data.h"
@@ -19,12 +18,13 @@
 #include "platform/physics.h"
 #include "platform/pool.h"
 #include "platform/world.h"
-#include "player/player_controller.h"
 
 BuildLevel::BuildLevel() = default;
 BuildLevel::~BuildLevel() = default;
 
 void BuildLevel::OnSceneStart() {
+  BLAZE_ASSERT(levels && bossStage && gateTriple && gate && obstacle && item && boss && fireBalls && game,
+               "are the level builder's track, stage, triple gate, containers, boss, fireBalls and game set?");
   gatePools = gate->GetComponents<Pool>();
   obstaclePools = obstacle->GetComponents<Pool>();
   itemPools = item->GetComponents<Pool>();
@@ -41,11 +41,6 @@ void BuildLevel::OnSceneStart() {
   levelData = std::make_unique<LevelData>(std::move(loaded.data));
   PrepareForLargestLevel();
 
-  setting = GetComponent<PlayerSetting>();
-  if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController = p->GetComponent<PlayerController>();
-  // Found once here rather than by each prop at its scene start (two searches of the whole scene
-  // for every copy new to the level).
-  if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController)) gameManager = gc->GetComponent<GameManager>();
   StartRoutine(BuildUp(false));
 }
 
@@ -57,11 +52,12 @@ std::int32_t BuildLevel::Digit(std::int32_t n) {
 }
 
 platform::Routine BuildLevel::BuildUp(bool isRebuild) {
-  GetComponent<PubManager>()->EventStart(std::to_string(setting->levelNum));
+  const std::uint16_t levelNum = game->LevelNum();
+  game->EventStart(std::to_string(levelNum));
   // A saved number beyond the list (a save from a build with more levels) wraps rather than
   // reading past the end.
   const auto& list = levelData->levelList;
-  const Level& level = list[setting->levelNum < list.size() ? setting->levelNum : setting->levelNum % list.size()];
+  const Level& level = list[levelNum < list.size() ? levelNum : levelNum % list.size()];
   platform::Transform* holder = nullptr;
 
   if (isRebuild) {
@@ -102,8 +98,6 @@ void BuildLevel::PrepareForLargestLevel() {
 }
 
 void BuildLevel::ReturnPropsToPools() {
-  BLAZE_ASSERT(playerController && playerController->Boss && playerController->fireBall,
-               "is the object tagged Player in the scene, with its Boss and fireBall set?");
   // Held items go back under the item container so that their pool can reach them again.
   platform::Transform& items = item->transform();
   // By index over the children there were: a held item moved back joins the end of the list.
@@ -114,10 +108,11 @@ void BuildLevel::ReturnPropsToPools() {
     if (held && held->transform().parent() == child) held->transform().SetParent(&items, true);
   }
   // Deactivating a pool's object frees every copy; each prop resets itself when next enabled.
-  for (platform::GameObject* o : {gate, obstacle, item, &playerController->Boss->gameObject(), playerController->fireBall}) {
+  for (platform::GameObject* o : {gate, obstacle, item, &boss->gameObject()}) {
     o->SetActive(false);
     o->SetActive(true);
   }
+  fireBalls->Recycle();
   if (gateTriple->gameObject().activeSelf()) gateTriple->gameObject().SetActive(false);
 }
 
@@ -150,9 +145,7 @@ void BuildLevel::PlaceProp(const Prop& p, platform::Transform*& holder) {
       o->transform().SetPosition(p.pos);
       if (source.pool == item_pool::kStand) {
         if (holder) holder->SetParent(&o->transform(), true);
-        auto* stand = o->GetComponent<StandManager>();
-        stand->Meet(gameManager, playerController);
-        stand->Display(p.value, holder);
+        o->GetComponent<StandManager>()->Display(p.value, holder);
       } else {
         holder = &o->transform();
         // A copy once held by a stand comes back with its pickup collider off.
@@ -166,11 +159,8 @@ void BuildLevel::PlaceProp(const Prop& p, platform::Transform*& holder) {
       if (!o) return;
       o->transform().SetPosition(p.pos);
       if (auto* obstacleManager = o->GetComponent<ObstacleManager>()) {
-        obstacleManager->Meet(playerController);
         obstacleManager->type = static_cast<std::uint8_t>(p.value & 0xFF);
         obstacleManager->Move();
-      } else if (auto* enemy = o->GetComponent<EnemyManager>()) {
-        enemy->Meet(gameManager, playerController);
       }
       return;
     }

@@ -1,6 +1,7 @@
 // BuildLevel: lays out one level on the track from its record: the track root, the boss stage
 // and every prop drawn from the gate, obstacle and item pools. Lives on the object tagged
-// tag::kGameController; lays out the saved level at scene start and again on every reset.
+// tag::kGameController; lays out the saved level at scene start and again on every reset. It reads
+// the saved level and reports the level start through the GamePort.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +11,10 @@
 #include "platform/routine.h"
 #include "platform/scene.h"
 
-class GameManager;
+class BossManager;
+class FireBalls;
+class GamePort;
 class Pool;
-class PlayerController;
-class PlayerSetting;
 struct LevelData;
 struct Prop;
 
@@ -23,20 +24,19 @@ class BuildLevel : public platform::Component {
   ~BuildLevel() override;
 
   // Scene references.
-  platform::Transform* player = nullptr;      // the character (not used by the build steps)
   platform::Transform* levels = nullptr;      // the track root; placed at (0, 0, distance)
   platform::Transform* bossStage = nullptr;   // inside the track root; local z = goal
   platform::Transform* gateTriple = nullptr;  // the single triple-shot gate (code 35)
   platform::GameObject* gate = nullptr;       // container of the gate pools
   platform::GameObject* obstacle = nullptr;   // container of the obstacle pools
   platform::GameObject* item = nullptr;       // container of the item pools (pool 0: stands)
+  BossManager* boss = nullptr;                // reset with the props on a rebuild
+  FireBalls* fireBalls = nullptr;             // every fireball back in its pool on a rebuild
+  GamePort* game = nullptr;                   // the saved level, the level-start report
 
   // Found at scene start.
   std::vector<Pool*> gatePools, obstaclePools, itemPools;
   std::unique_ptr<LevelData> levelData;
-  PlayerController* playerController = nullptr;
-  PlayerSetting* setting = nullptr;
-  GameManager* gameManager = nullptr;  // introduced to the props that report to it
 
   // Reports, clears (when rebuilding), waits, then places the saved level.
   platform::Routine BuildUp(bool isRebuild);

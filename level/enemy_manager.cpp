@@ -1,22 +1,12 @@
 #include "level/enemy_manager.h"
 
+#include "core/game_port.h"
 #include "core/scene_contract.h"
-#include "flow/audio_manager.h"
-#include "flow/game_manager.h"
-#include "level/prop_contacts.h"
 #include "platform/animation.h"
 #include "platform/physics.h"
 #include "platform/tween.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
-
-void EnemyManager::OnSceneStart() {
-  // A search of the whole scene each, for a copy its builder did not introduce.
-  if (!gameManager_)
-    if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController)) gameManager_ = gc->GetComponent<GameManager>();
-  if (!playerController_)
-    if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController_ = p->GetComponent<PlayerController>();
-}
 
 void EnemyManager::OnEnabled() {
   platform::Random& random = world().random();
@@ -30,37 +20,33 @@ void EnemyManager::OnEnabled() {
     animator->Play(animator->controller->states.front().name, 0, random.Range(0.0f, 1.0f));
 }
 
-void EnemyManager::OnContact(platform::Collider& other) {
-  platform::GameObject& o = other.gameObject();
-  auto* collider = GetComponent<platform::Collider>();
-  if (o.activeInHierarchy() && o.CompareTag(tag::kFireBall)) {
-    gameManager_->AM->PlayAttack();
-    gameManager_->ExplosionFireBall(o.transform().position());
-    gameManager_->PropHit(gameObject());
-    o.SetActive(false);
-    if (collider) collider->SetEnabled(false);
-    if (auto* animator = GetComponent<platform::Animator>()) animator->SetTrigger(anim_param::kIsHit);
-    platform::Random& random = world().random();
-    const platform::Vec3 p = transform().position();
-    const float side = random.Value() < 0.5f ? -2.0f : 2.0f;
-    if (auto* body = GetComponent<platform::Rigidbody>()) {
-      body->SetKinematic(false);
-      const float force = float(random.RangeInt(8, 15));
-      body->AddExplosionForce(force, platform::Vec3(p.x + side, p.y, p.z - 2), 20.0f, 5.0f);
-      const float k = float(random.RangeInt(1, 4));
-      body->AddTorque(-(transform().forward() * k));
-    }
-    playerController_->LevelUp(1);
-    platform::ObjectHandle self = gameObject().handle();
-    removalCall_ = world().tweens().DelayedCall(
-        3.0f, [self] {
-          if (platform::GameObject* g = self.get()) g->SetActive(false);
-        },
-        true);
-  } else if (o.activeInHierarchy() && o.CompareTag(tag::kPlayer)) {
-    if (collider) collider->SetEnabled(false);
-    playerController_->LevelDown();
-  } else if (o.CompareTag(tag::kAssist)) {
-    RemoveAssistant(*gameManager_, collider, o);
+void EnemyManager::OnFireBall(platform::GameObject& o, platform::Collider* collider) {
+  game_->PlayAttack();
+  game_->ExplosionFireBall(o.transform().position());
+  game_->PropHit(gameObject());
+  o.SetActive(false);
+  if (collider) collider->SetEnabled(false);
+  if (auto* animator = GetComponent<platform::Animator>()) animator->SetTrigger(anim_param::kIsHit);
+  platform::Random& random = world().random();
+  const platform::Vec3 p = transform().position();
+  const float side = random.Value() < 0.5f ? -2.0f : 2.0f;
+  if (auto* body = GetComponent<platform::Rigidbody>()) {
+    body->SetKinematic(false);
+    const float force = float(random.RangeInt(8, 15));
+    body->AddExplosionForce(force, platform::Vec3(p.x + side, p.y, p.z - 2), 20.0f, 5.0f);
+    const float k = float(random.RangeInt(1, 4));
+    body->AddTorque(-(transform().forward() * k));
   }
+  player_->LevelUp(1);
+  platform::ObjectHandle self = gameObject().handle();
+  removalCall_ = world().tweens().DelayedCall(
+      3.0f, [self] {
+        if (platform::GameObject* g = self.get()) g->SetActive(false);
+      },
+      true);
+}
+
+void EnemyManager::OnPlayer(platform::Collider* collider) {
+  if (collider) collider->SetEnabled(false);
+  player_->LevelDown();
 }

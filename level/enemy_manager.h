@@ -2,6 +2,7 @@
 // power level); it resets itself each time it comes from its pool.
 #pragma once
 
+#include "level/hazard_prop.h"
 #include "platform/scene.h"
 #include "platform/tween.h"
 
@@ -9,24 +10,15 @@ namespace platform {
 class Collider;
 }
 
-class GameManager;
-class PlayerController;
-
-class EnemyManager : public platform::Component {
+class EnemyManager : public HazardProp {
  public:
-  void OnContact(platform::Collider& other) override;
-  // The peers it reports to, given by the builder so that scene start need not search for them.
-  void Meet(GameManager* gameManager, PlayerController* player) {
-    gameManager_ = gameManager;
-    playerController_ = player;
-  }
+  EnemyManager() : HazardProp({.activeFireBall = true, .activePlayer = true}) {}
 
  protected:
-  void OnSceneStart() override;
   void OnEnabled() override;
+  void OnFireBall(platform::GameObject& ball, platform::Collider* collider) override;
+  void OnPlayer(platform::Collider* collider) override;
 
  private:
-  GameManager* gameManager_ = nullptr;
-  PlayerController* playerController_ = nullptr;
   platform::Tween removalCall_;  // the pending removal 3 s after a knock-away
 };

@@ -1,18 +1,12 @@
 #include "level/obstacle_manager.h"
 
+#include "core/game_port.h"
 #include "core/scene_contract.h"
-#include "flow/game_manager.h"
-#include "level/prop_contacts.h"
+#include "platform/invariant.h"
 #include "platform/physics.h"
 #include "platform/tween.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
-
-void ObstacleManager::OnSceneStart() {
-  // A search of the whole scene, for a copy its builder did not introduce.
-  if (!playerController_)
-    if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController_ = p->GetComponent<PlayerController>();
-}
 
 void ObstacleManager::Move() {
   platform::Tweens& tweens = world().tweens();
@@ -48,19 +42,20 @@ void ObstacleManager::OnDisabled() {
   if (auto* collider = GetComponent<platform::Collider>(); collider && !collider->enabled()) collider->SetEnabled(true);
 }
 
-void ObstacleManager::OnContact(platform::Collider& other) {
-  platform::GameObject& o = other.gameObject();
-  auto* collider = GetComponent<platform::Collider>();
-  if (o.CompareTag(tag::kFireBall)) {
-    if (o.activeInHierarchy() && playerController_ && playerController_->gameManager)
-      playerController_->gameManager->PropHit(gameObject());
-    o.SetActive(false);
-  } else if (o.activeInHierarchy() && o.CompareTag(tag::kPlayer)) {
-    if (collider) collider->SetEnabled(false);
-    playerController_->LevelDown();
-  } else if (o.CompareTag(tag::kAssist)) {
-    // The game manager is looked up at each such contact.
-    if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController))
-      RemoveAssistant(*gc->GetComponent<GameManager>(), collider, o);
-  }
+void ObstacleManager::OnFireBall(platform::GameObject& o, platform::Collider*) {
+  // The fireball vanishes, whether or not it is still active; the obstacle stays as it is.
+  if (o.activeInHierarchy()) game_->PropHit(gameObject());
+  o.SetActive(false);
+}
+
+void ObstacleManager::OnPlayer(platform::Collider* collider) {
+  if (collider) collider->SetEnabled(false);
+  player_->LevelDown();
+}
+
+void ObstacleManager::OnAssist(platform::GameObject& assistant, platform::Collider* collider) {
+  platform::GameObject* gc = scene().FindWithTag(tag::kGameController);
+  GamePort* game = gc ? gc->GetComponent<GamePort>() : nullptr;
+  BLAZE_ASSERT(game != nullptr, "is the object tagged GameController, with its GameManager, in the scene?");
+  RemoveAssistant(*game, collider, assistant);
 }

@@ -4,29 +4,27 @@
 
 #include <cstdint>
 
+#include "level/hazard_prop.h"
 #include "platform/scene.h"
 
 namespace platform {
 class Collider;
 }
 
-class PlayerController;
-
-class ObstacleManager : public platform::Component {
+class ObstacleManager : public HazardProp {
  public:
+  ObstacleManager() : HazardProp({.activeFireBall = false, .activePlayer = true}) {}
+
   static constexpr int kTweenId = 20;
   // An ObstacleMove (core/scene_contract.h); anything else: no movement.
   std::uint8_t type = 0;
 
   void Move();
-  void OnContact(platform::Collider& other) override;
-  // The character, given by the builder so that scene start need not search for it.
-  void Meet(PlayerController* player) { playerController_ = player; }
 
  protected:
-  void OnSceneStart() override;
   void OnDisabled() override;
-
- private:
-  PlayerController* playerController_ = nullptr;
+  void OnFireBall(platform::GameObject& ball, platform::Collider* collider) override;
+  void OnPlayer(platform::Collider* collider) override;
+  // The game manager is looked up by tag at each such contact.
+  void OnAssist(platform::GameObject& assistant, platform::Collider* collider) override;
 };

@@ -2,10 +2,8 @@
 
 #include <string>
 
+#include "core/game_port.h"
 #include "core/scene_contract.h"
-#include "flow/audio_manager.h"
-#include "flow/game_manager.h"
-#include "level/prop_contacts.h"
 #include "platform/camera.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -22,11 +20,7 @@ void StandManager::Display(std::uint16_t v, platform::Transform* heldItem) {
 }
 
 void StandManager::OnSceneStart() {
-  // A search of the whole scene each, for a copy its builder did not introduce.
-  if (!gameManager_)
-    if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController)) gameManager_ = gc->GetComponent<GameManager>();
-  if (!playerController_)
-    if (platform::GameObject* p = scene().FindWithTag(tag::kPlayer)) playerController_ = p->GetComponent<PlayerController>();
+  HazardProp::OnSceneStart();
   if (platform::Transform* child = transform().GetChild(child_slot::kLabelCanvas))
     if (auto* canvas = child->gameObject().GetComponent<platform::Canvas>()) canvas->worldCamera = scene().mainCamera();
 }
@@ -36,37 +30,33 @@ void StandManager::OnEnabled() {
   if (auto* collider = GetComponent<platform::Collider>(); collider && !collider->enabled()) collider->SetEnabled(true);
 }
 
-void StandManager::OnContact(platform::Collider& other) {
-  platform::GameObject& o = other.gameObject();
-  auto* collider = GetComponent<platform::Collider>();
-  if (o.activeInHierarchy() && o.CompareTag(tag::kFireBall)) {
-    gameManager_->AM->PlaySE02(Se02Cue::kStandHit);
-    gameManager_->ExplosionFireBall(o.transform().position());
-    gameManager_->PropHit(gameObject());
-    o.SetActive(false);
+void StandManager::OnFireBall(platform::GameObject& o, platform::Collider*) {
+  game_->PlaySE02(Se02Cue::kStandHit);
+  game_->ExplosionFireBall(o.transform().position());
+  game_->PropHit(gameObject());
+  o.SetActive(false);
+  if (shakeTween_.IsActive()) shakeTween_.Complete();
+  shakeTween_ = world().tweens().ShakeScale(transform(), 0.1f, 0.5f, 10, 90, true);
+  def = static_cast<std::uint16_t>(def - 1);  // a count of 0 wraps to 65535
+  if (disp) disp->SetText(std::to_string(def));
+  if (def == 0) {
+    game_->VanishStand(transform().position());
+    platform::Transform* dropped = item ? &item->transform() : nullptr;
+    if (dropped) dropped->SetParent(transform().parent(), true);
+    gameObject().SetActive(false);
     if (shakeTween_.IsActive()) shakeTween_.Complete();
-    shakeTween_ = world().tweens().ShakeScale(transform(), 0.1f, 0.5f, 10, 90, true);
-    def = static_cast<std::uint16_t>(def - 1);  // a count of 0 wraps to 65535
-    if (disp) disp->SetText(std::to_string(def));
-    if (def == 0) {
-      gameManager_->VanishStand(transform().position());
-      platform::Transform* dropped = item ? &item->transform() : nullptr;
-      if (dropped) dropped->SetParent(transform().parent(), true);
-      gameObject().SetActive(false);
-      if (shakeTween_.IsActive()) shakeTween_.Complete();
-      if (dropped) {
-        if (auto* sphere = dropped->gameObject().GetComponent<platform::SphereCollider>()) sphere->SetEnabled(true);
-        world().tweens().MoveY(*dropped, 0.0f, 0.3f).SetEase(platform::Ease::InQuad);
-      }
+    if (dropped) {
+      if (auto* sphere = dropped->gameObject().GetComponent<platform::SphereCollider>()) sphere->SetEnabled(true);
+      world().tweens().MoveY(*dropped, 0.0f, 0.3f).SetEase(platform::Ease::InQuad);
     }
-  } else if (o.CompareTag(tag::kPlayer)) {
-    if (playerController_->isGoal) {
-      gameManager_->LevelComplete();
-    } else {
-      if (collider) collider->SetEnabled(false);
-      playerController_->LevelDown();
-    }
-  } else if (o.CompareTag(tag::kAssist)) {
-    RemoveAssistant(*gameManager_, collider, o);
+  }
+}
+
+void StandManager::OnPlayer(platform::Collider* collider) {
+  if (player_->isGoal) {
+    game_->LevelComplete();
+  } else {
+    if (collider) collider->SetEnabled(false);
+    player_->LevelDown();
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "level/hazard_prop.h"
 #include "platform/scene.h"
 #include "platform/tween.h"
 
@@ -12,11 +13,10 @@ class Collider;
 class Text;
 }  // namespace platform
 
-class GameManager;
-class PlayerController;
-
-class StandManager : public platform::Component {
+class StandManager : public HazardProp {
  public:
+  StandManager() : HazardProp({.activeFireBall = true, .activePlayer = false}) {}
+
   // The held item; a child of the stand until it vanishes. A handle: its pool may destroy the
   // copy once it is free again.
   platform::ObjectHandle item;
@@ -24,19 +24,13 @@ class StandManager : public platform::Component {
   platform::Text* disp = nullptr;
 
   void Display(std::uint16_t v, platform::Transform* heldItem);
-  void OnContact(platform::Collider& other) override;
-  // The peers it reports to, given by the builder so that scene start need not search for them.
-  void Meet(GameManager* gameManager, PlayerController* player) {
-    gameManager_ = gameManager;
-    playerController_ = player;
-  }
 
  protected:
   void OnSceneStart() override;
   void OnEnabled() override;
+  void OnFireBall(platform::GameObject& ball, platform::Collider* collider) override;
+  void OnPlayer(platform::Collider* collider) override;
 
  private:
   platform::Tween shakeTween_;
-  GameManager* gameManager_ = nullptr;
-  PlayerController* playerController_ = nullptr;
 };

@@ -7,11 +7,15 @@
 #include "combat/assist_manager.h"
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
+#include "combat/fire_balls.h"
+#include "core/game_port.h"
 #include "core/scene_contract.h"
 #include "flow/audio_manager.h"
 #include "flow/game_manager.h"
 #include "level/fuel_manager.h"
 #include "level/gate_manager.h"
+#include "platform/pool.h"
+#include "platform/update_scheduler.h"
 #include "platform/animation.h"
 #include "platform/camera.h"
 #include "platform/effects.h"
@@ -58,6 +62,21 @@ void StepUp(float& value, float by, float bound) {
   if (value < bound) value = std::min(value + by, bound);
 }
 
+// The one step of the shot parameters, for gates and form changes alike: better lowers the rate
+// and raises speed and range, worse the opposite, each within its bound. An amount of 0 leaves
+// its parameter as it is.
+void StepShot(Shot& shot, bool better, float rateBy, float speedBy, float disBy) {
+  if (better) {
+    StepDown(shot.fireRate, rateBy, kRateBest);
+    StepUp(shot.fireSpeed, speedBy, kSpeedBest);
+    StepUp(shot.fireDis, disBy, kDisBest);
+  } else {
+    StepUp(shot.fireRate, rateBy, kRateWorst);
+    StepDown(shot.fireSpeed, speedBy, kSpeedWorst);
+    StepDown(shot.fireDis, disBy, kDisWorst);
+  }
+}
+
 platform::ParticleEffect* EffectOn(platform::Transform* t) {
   return t ? t->gameObject().GetComponent<platform::ParticleEffect>() : nullptr;
 }
@@ -81,21 +100,18 @@ void PlayerController::OnDestroyed() {
 }
 
 void PlayerController::OnSceneStart() {
-  if (platform::GameObject* boss = scene().FindWithTag(tag::kBoss)) Boss = boss->GetComponent<BossManager>();
-  if (platform::Camera* camera = scene().mainCamera()) cameraTransform = &camera->transform();
-  if (platform::GameObject* gc = scene().FindWithTag(tag::kGameController)) gameManager = gc->GetComponent<GameManager>();
-  if (lvNum && lvNum->transform().parent())
-    levelCanvas = lvNum->transform().parent()->gameObject().GetComponent<platform::Canvas>();
-  if (fireBall) fireBalls = fireBall->GetComponents<Pool>();
-  // The fire rate, not the level data, decides how many fireballs fly at once: storage for full
-  // pools is made before play, so a faster rate than ever before still allocates nothing.
-  std::size_t fireballs = 0;
-  for (Pool* pool : fireBalls) {
-    pool->Warm(pool->maxCount);
-    fireballs += pool->maxCount;
-  }
-  world().scheduler().ReserveUpdates(fireballs);  // each fireball in flight has its frame update
+  BLAZE_ASSERT(lvNum && stage && avatar && assist && fx && tapShoot && fxHandR && fxHandL && fxLvUp && lvDown,
+               "are the player's label, stage, avatar, assist, fx, tapShoot, effects and lvDown set in the scene?");
+  BLAZE_ASSERT(fireBalls && gameManager && Boss, "are the player's fireBalls, gameManager and Boss set in the scene?");
+  BLAZE_ASSERT(anim.size() == 5 && shotPoint.size() == 5, "does the scene give the player five models and launch points?");
+  platform::Camera* camera = scene().mainCamera();
+  BLAZE_ASSERT(camera != nullptr, "does the scene have a main camera?");
+  cameraTransform = &camera->transform();
+  BLAZE_ASSERT(lvNum->transform().parent() != nullptr, "does the player's label sit under its canvas?");
+  levelCanvas = lvNum->transform().parent()->gameObject().GetComponent<platform::Canvas>();
+  BLAZE_ASSERT(levelCanvas != nullptr, "does the player's label sit under its canvas?");
   body_ = GetComponent<platform::Rigidbody>();
+  BLAZE_ASSERT(body_ != nullptr, "does the player carry its rigid body?");
 }
 
 platform::Transform& PlayerController::Model(std::uint8_t form) const {
@@ -161,7 +177,7 @@ void PlayerController::SetRunAnimation(bool run) {
 void PlayerController::SetControl(bool on) {
   isControl = on;
   // Hiding the pools' object disables the pools, which retires every fireball they hold.
-  if (fireBall) fireBall->SetActive(on);
+  fireBalls->Show(on);
 }
 
 void PlayerController::StartPlayer() { isControl = true; }
@@ -181,7 +197,7 @@ void PlayerController::PlayerControlInitialized() {
     if (platform::Transform* slot = assist->GetChild(i); slot && slot->gameObject().activeSelf())
       slot->gameObject().SetActive(false);
   // 5. Hand flames back to their parking place.
-  if (fxHandL && fxHandL->IsPlaying()) {
+  if (fxHandL->IsPlaying()) {
     SetHandFlame(false, nullptr, fxHandL);
     SetHandFlame(false, nullptr, fxHandR);
   }
@@ -191,33 +207,28 @@ void PlayerController::PlayerControlInitialized() {
     Model(0).SetParent(&transform());
   }
   // 7.
-  if (fxLvUp && fxLvUp->transform().parent() == &transform()) fxLvUp->transform().SetParent(fx);
+  if (fxLvUp->transform().parent() == &transform()) fxLvUp->transform().SetParent(fx);
   // 8. The label's form-0 place.
   if (powerLevel > 9)
     if (auto* rect = lvNum->GetComponent<platform::UiRect>()) rect->anchoredPosition = kLabelPosition[0];
   // 9.
   anim[0]->Play(anim_state::kIdle);
   // 10. A body thrown by BonusFail becomes kinematic again.
-  if (body_ && body_->useGravity()) {
+  if (body_->useGravity()) {
     body_->SetKinematic(true);
     body_->SetUseGravity(false);
   }
-  // 11.-13. Shot parameters and state.
-  type = 0;
+  // 11.-13. The shot back at its starting values (form 0, the parameters, the flags), and the state.
+  static_cast<Shot&>(*this) = Shot{};
   powerLevel = 1;
-  fireRate = 0.3f;
-  fireSpeed = 5.0f;
-  fireDis = 5.0f;
   lvNum->SetText("Lv.1");
   fireTimer = 0;
   isRunning = rushLeftNext = isKnockedBack = false;
-  isControl = isRush = isTriple = isGoal = false;
+  isGoal = false;
   moveStep = steerTarget = Vec3(0, 0, 0);
   // 14. Camera at rest.
-  if (cameraTransform) {
-    cameraTransform->SetPosition(kCameraRestPosition);
-    cameraTransform->SetLocalEulerAngles(kCameraRestEuler);
-  }
+  cameraTransform->SetPosition(kCameraRestPosition);
+  cameraTransform->SetLocalEulerAngles(kCameraRestEuler);
   // 15.
   Model(0).SetPosition(Vec3(0, 0, 0));
   // 16. The assistant slots stand behind, one on each side, the side drawn at random.
@@ -225,7 +236,7 @@ void PlayerController::PlayerControlInitialized() {
   if (platform::Transform* slot = assist->GetChild(0)) slot->SetLocalPosition(Vec3(s, 0, -0.5f));
   if (platform::Transform* slot = assist->GetChild(1)) slot->SetLocalPosition(Vec3(-s, 0, -0.5f));
   // 17.
-  if (levelCanvas) levelCanvas->SetEnabled(true);
+  levelCanvas->SetEnabled(true);
   // 18. Pulse the form-0 flame.
   platform::Transform* flame = Model(0).GetChild(child_slot::kFormFlame);
   PulseEmission(EffectOn(flame), 20);
@@ -243,8 +254,8 @@ void PlayerController::LevelUp(std::uint16_t amount) {
 
 void PlayerController::LevelDown() {
   platform::Tweens& tweens = world().tweens();
-  if (gameManager && gameManager->AM) gameManager->AM->PlaySE02(Se02Cue::kPowerLost);
-  if (gameManager) gameManager->Vibrate(GameManager::kKnockBackVibration);
+  gameManager->PlaySE02(Se02Cue::kPowerLost);
+  gameManager->Vibrate(GamePort::kKnockBackVibration);
   isKnockedBack = true;
   powerLevel = powerLevel > 10 ? std::uint16_t(powerLevel - 10) : std::uint16_t(1);
   // The level-loss indicator jumps aside and blinks.
@@ -269,9 +280,7 @@ void PlayerController::ResetLvDown() { lvDown->transform().SetLocalPosition(Vec3
 
 void PlayerController::EndKnockback() { isKnockedBack = false; }
 
-void PlayerController::ParkLevelUpEffect() {
-  if (fxLvUp) fxLvUp->transform().SetParent(fx);
-}
+void PlayerController::ParkLevelUpEffect() { fxLvUp->transform().SetParent(fx); }
 
 void PlayerController::RefreshLevel() {
   platform::Tweens& tweens = world().tweens();
@@ -297,31 +306,24 @@ void PlayerController::RefreshLevel() {
   platform::Transform* flame = model.GetChild(child_slot::kFormFlame);
   platform::ParticleEffect* flameFx = EffectOn(flame);
   platform::ParticleEffect* innerFx = EffectOn(flame ? flame->GetChild(child_slot::kFlameInner) : nullptr);
-  AudioManager* am = gameManager ? gameManager->AM : nullptr;
   // One step of the shot parameters however many forms were passed.
-  if (type > old) {
-    if (am) {
-      am->PlaySE01(Se01Cue::kFormGained);
-      am->PlaySE02(Se02Cue::kFormGained);
-    }
+  const bool up = type > old;
+  if (up) {
+    gameManager->PlaySE01(Se01Cue::kFormGained);
+    gameManager->PlaySE02(Se02Cue::kFormGained);
     PulseEmission(flameFx, 500);
     PulseEmission(innerFx, 500);
-    StepDown(fireRate, 0.05f, kRateBest);
-    StepUp(fireSpeed, 1.0f, kSpeedBest);
-    StepUp(fireDis, 1.0f, kDisBest);
-    if (fxLvUp) {
-      fxLvUp->transform().SetParent(&transform());
-      fxLvUp->transform().SetLocalPosition(Vec3(0, 0, 0));
-      fxLvUp->Play();
-      tweens.DelayedCall(1.0f, [this] { ParkLevelUpEffect(); }, true);
-    }
   } else {
-    if (am) am->PlaySE01(Se01Cue::kFormLost);
+    gameManager->PlaySE01(Se01Cue::kFormLost);
     PulseEmission(flameFx, 0);
     PulseEmission(innerFx, 0);
-    StepUp(fireRate, 0.05f, kRateWorst);
-    StepDown(fireSpeed, 1.0f, kSpeedWorst);
-    StepDown(fireDis, 1.0f, kDisWorst);
+  }
+  StepShot(*this, up, 0.05f, 1.0f, 1.0f);
+  if (up) {
+    fxLvUp->transform().SetParent(&transform());
+    fxLvUp->transform().SetLocalPosition(Vec3(0, 0, 0));
+    fxLvUp->Play();
+    tweens.DelayedCall(1.0f, [this] { ParkLevelUpEffect(); }, true);
   }
 }
 
@@ -353,9 +355,8 @@ void PlayerController::StepForm(bool up) {
   LevelUp(std::uint16_t(target - powerLevel));
 }
 
-void PlayerController::RetuneBalls(Pool* pool, bool speed) {
-  if (!pool) return;
-  for (const platform::ObjectHandle& h : pool->pooledObjectList) {
+void PlayerController::RetuneBalls(Pool& pool, bool speed) {
+  for (const platform::ObjectHandle& h : pool.pooledObjectList) {
     platform::GameObject* o = h.get();
     if (!o || !o->activeSelf()) continue;  // free copies are corrected when launched
     if (auto* ball = o->GetComponent<BallManager>()) {
@@ -370,12 +371,12 @@ void PlayerController::OnContact(platform::Collider& other) {
   if (o.activeSelf() && o.CompareTag(tag::kGate)) {
     HitGate(o);
   } else if (o.activeSelf() && o.CompareTag(tag::kFuel)) {
-    if (gameManager && gameManager->AM) gameManager->AM->PlaySE02(Se02Cue::kFuel);
+    gameManager->PlaySE02(Se02Cue::kFuel);
     o.SetActive(false);
-    if (auto* fuel = o.GetComponent<FuelManager>()) LevelUp(fuel->value);
+    if (std::uint16_t value = 0; gameManager->ReadFuel(o, value)) LevelUp(value);
   } else if (o.activeSelf() && o.CompareTag(tag::kCoin)) {
     o.SetActive(false);
-    if (gameManager) gameManager->GetCoins(transform().position(), int(o.transform().childCount()) * 10);
+    gameManager->GetCoins(transform().position(), int(o.transform().childCount()) * 10);
   } else if (!isGoal && o.CompareTag(tag::kGoal)) {
     // Whether the goal object is active is not asked.
     Goal();
@@ -383,49 +384,46 @@ void PlayerController::OnContact(platform::Collider& other) {
 }
 
 void PlayerController::HitGate(platform::GameObject& gate) {
-  auto* g = gate.GetComponent<GateManager>();
-  if (!g) return;
-  const GateType t = g->type;
-  const float v = float(g->value);
-  AudioManager* am = gameManager ? gameManager->AM : nullptr;
+  const GateReading g = gameManager->ReadGate(gate);
+  if (!g.isGate) return;
+  const GateType t = g.type;
+  const float v = float(g.value);
   // The gates up to the triple shot go; form gates (and a type beyond them) stay visible after
   // the character passed them.
   if (t <= GateType::kTriple) gate.SetActive(false);
   switch (t) {
     case GateType::kRateUp:  // "+": faster volleys and fireballs
-      if (am) am->PlaySE02(Se02Cue::kPlusGate);
-      StepDown(fireRate, v * 0.01f, kRateBest);
-      StepUp(fireSpeed, v * 0.1f, kSpeedBest);
+      gameManager->PlaySE02(Se02Cue::kPlusGate);
+      StepShot(*this, true, v * 0.01f, v * 0.1f, 0);
       break;
     case GateType::kRangeUp:  // "+": longer range
-      if (am) am->PlaySE02(Se02Cue::kPlusGate);
-      StepUp(fireDis, v, kDisBest);
+      gameManager->PlaySE02(Se02Cue::kPlusGate);
+      StepShot(*this, true, 0, 0, v);
       break;
     case GateType::kRateDown:  // "-": slower volleys and fireballs
-      if (am) am->PlaySE01(Se01Cue::kMinusGate);
-      StepUp(fireRate, v * 0.01f, kRateWorst);
-      StepDown(fireSpeed, v * 0.1f, kSpeedWorst);
+      gameManager->PlaySE01(Se01Cue::kMinusGate);
+      StepShot(*this, false, v * 0.01f, v * 0.1f, 0);
       break;
     case GateType::kRangeDown:  // "-": shorter range
-      if (am) am->PlaySE01(Se01Cue::kMinusGate);
-      StepDown(fireDis, v, kDisWorst);
+      gameManager->PlaySE01(Se01Cue::kMinusGate);
+      StepShot(*this, false, 0, 0, v);
       break;
     case GateType::kAssist: {  // an assistant joins; with both shown nothing changes
-      if (am) am->PlaySE02(Se02Cue::kPlusGate);
+      gameManager->PlaySE02(Se02Cue::kPlusGate);
       platform::Transform* slot0 = assist->GetChild(0);
       platform::Transform* slot = slot0 && slot0->gameObject().activeSelf() ? assist->GetChild(1) : slot0;
       if (slot) slot->gameObject().SetActive(true);
       break;
     }
     case GateType::kTriple:
-      if (am) am->PlaySE02(Se02Cue::kPlusGate);
+      gameManager->PlaySE02(Se02Cue::kPlusGate);
       isTriple = true;
       break;
     case GateType::kFormUp:
       StepForm(true);  // the form change plays its own sounds
       break;
     case GateType::kFormDown:
-      if (am) am->PlaySE02(Se02Cue::kFormDownGate);
+      gameManager->PlaySE02(Se02Cue::kFormDownGate);
       StepForm(false);
       break;
     default:
@@ -436,7 +434,7 @@ void PlayerController::HitGate(platform::GameObject& gate) {
     // Fireballs in flight take the new speed or range at once.
     const bool speed = rate;
     const std::size_t pools = isTriple ? 3 : 1;
-    for (std::size_t i = 0; i < pools && i < fireBalls.size(); ++i) RetuneBalls(fireBalls[i], speed);
+    for (std::size_t i = 0; i < pools; ++i) RetuneBalls(fireBalls->pool(i), speed);
   }
 }
 
@@ -446,34 +444,11 @@ void PlayerController::Volley() {
   // A pool that hands out nothing skips that one fireball.
   // The run pool, then the triple shot's two sides.
   const std::size_t count = isTriple ? 3 : 1;
-  for (std::size_t i = 0; i < count && i < fireBalls.size(); ++i)
-    if (platform::GameObject* ball = fireBalls[i]->GetInstance()) LaunchBall(ball->transform());
+  for (std::size_t i = 0; i < count; ++i)
+    if (platform::GameObject* ball = fireBalls->pool(i).GetInstance()) LaunchBall(ball->transform());
 }
 
 void PlayerController::LaunchBall(platform::Transform& ball) { LaunchBall(ball, *shotPoint[type], lastBall); }
-
-void PlayerController::LaunchBall(platform::Transform& ball, const platform::Transform& from,
-                                  platform::Handle<BallManager>& remembered) {
-  ball.SetPosition(from.position());
-  ScaleBall(ball, false);
-  BallManager* launched = ball.gameObject().GetComponent<BallManager>();
-  remembered = launched;
-  if (!launched) return;
-  // At most one correction per launch, the range first.
-  if (launched->dis != fireDis) launched->dis = fireDis;
-  else if (launched->speed != fireSpeed) launched->speed = fireSpeed;
-}
-
-void PlayerController::ScaleBall(platform::Transform& ball, bool rush) {
-  const std::uint8_t form = std::min<std::uint8_t>(type, 4);
-  const float s = rush ? kRushBallScale[form] : kRunBallScale[form];
-  if (ball.localScale().x == s) return;
-  ball.SetLocalScale(Vec3(s, s, s));
-  // The trail width goes only with a change of scale, and only for boss-phase forms 1 and 2.
-  if (rush && (form == 1 || form == 2))
-    if (auto* trail = ball.gameObject().GetComponentInChildren<platform::Trail>())
-      trail->startWidth = form == 1 ? 0.18f : 0.22f;
-}
 
 void PlayerController::BossThrow() {
   platform::Animator* model = anim[type];
@@ -484,16 +459,15 @@ void PlayerController::BossThrow() {
     model->SetTrigger(anim_param::kIsRushR);
     rushLeftNext = true;
   }
-  BLAZE_ASSERT(fireBalls.size() == fireball_pool::kCount, "does the player's fireBall object carry the five pools?");
-  Pool* pool = type > 2 ? fireBalls[fireball_pool::kBossLargeForms] : fireBalls[fireball_pool::kBossSmallForms];
-  if (platform::GameObject* ball = pool->GetInstance()) ThrowAtBoss(ball->transform());
+  Pool& pool = fireBalls->pool(type > 2 ? fireball_pool::kBossLargeForms : fireball_pool::kBossSmallForms);
+  if (platform::GameObject* ball = pool.GetInstance()) ThrowAtBoss(ball->transform());
 }
 
 void PlayerController::ThrowAtBoss(platform::Transform& ball) {
-  if (gameManager && gameManager->AM) gameManager->AM->PlayThrow();
+  gameManager->PlayThrow();
   ball.SetPosition(shotPoint[type]->position());
   ScaleBall(ball, true);
-  if (auto* b = ball.gameObject().GetComponent<BallManager>(); b && Boss) b->target = Boss->target;
+  if (auto* b = ball.gameObject().GetComponent<BallManager>()) b->target = Boss->target;
 }
 
 void PlayerController::Goal() {
@@ -508,23 +482,18 @@ void PlayerController::Goal() {
       .SetId(kTweenId)
       .OnComplete([this] { BeginBossPhase(); });
   // The camera keeps gliding during the fight.
-  if (cameraTransform) {
-    tweens.Move(*cameraTransform, kCameraBossPosition, kCameraGlide).SetId(kTweenId);
-    tweens.Rotate(*cameraTransform, kCameraBossEuler, kCameraGlide, platform::RotateMode::Fast).SetId(kTweenId);
-  }
+  tweens.Move(*cameraTransform, kCameraBossPosition, kCameraGlide).SetId(kTweenId);
+  tweens.Rotate(*cameraTransform, kCameraBossEuler, kCameraGlide, platform::RotateMode::Fast).SetId(kTweenId);
   // Which hand is found first decides which flame goes where.
   const std::vector<platform::GameObject*>& hands = scene().FindAllWithTag(tag::kHand);
   if (hands.size() > 0) SetHandFlame(true, &hands[0]->transform(), fxHandL);
   if (hands.size() > 1) SetHandFlame(true, &hands[1]->transform(), fxHandR);
-  if (levelCanvas) levelCanvas->SetEnabled(false);
-  if (tapShoot) {
-    tapShoot->gameObject().SetActive(true);
-    punchTween = tweens.PunchScale(*tapShoot, Vec3(0.2f, 0.2f, 0.2f), 1.0f, 1, 0.1f).SetLoops(-1);
-  }
+  levelCanvas->SetEnabled(false);
+  tapShoot->gameObject().SetActive(true);
+  punchTween = tweens.PunchScale(*tapShoot, Vec3(0.2f, 0.2f, 0.2f), 1.0f, 1, 0.1f).SetLoops(-1);
 }
 
 void PlayerController::SetHandFlame(bool attach, platform::Transform* parent, platform::ParticleEffect* flame) {
-  if (!flame) return;
   platform::Transform& t = flame->transform();
   if (attach) {
     t.SetParent(parent, true);
@@ -541,12 +510,11 @@ void PlayerController::SetHandFlame(bool attach, platform::Transform* parent, pl
 void PlayerController::BeginBossPhase() {
   anim[type]->Play(anim_state::kIdle);
   SetControl(true);
-  if (Boss) Boss->Attack();
+  Boss->Attack();
 }
 
 void PlayerController::HideTapShoot() {
   punchTween.Kill();
-  if (!tapShoot) return;
   tapShoot->gameObject().SetActive(false);
   tapShoot->SetLocalScale(Vec3(1, 1, 0));
 }
@@ -559,7 +527,7 @@ void PlayerController::BonusComplete() {
     if (platform::Transform* slot = assist->GetChild(i); slot && slot->gameObject().activeSelf())
       if (auto* a = slot->gameObject().GetComponent<AssistManager>()) a->AssistIdle();
   // No tween id: the reset does not cancel the result.
-  world().tweens().DelayedCall(1.0f, [this] { if (gameManager) gameManager->LevelComplete(); }, true);
+  world().tweens().DelayedCall(1.0f, [this] { gameManager->LevelComplete(); }, true);
 }
 
 void PlayerController::BonusFail() {
@@ -567,10 +535,8 @@ void PlayerController::BonusFail() {
   HideTapShoot();
   anim[type]->SetTrigger(anim_param::kIsDeath);
   // The character is thrown up and backwards; the reset makes the body kinematic again.
-  if (body_) {
-    body_->SetKinematic(false);
-    body_->SetUseGravity(true);
-    body_->AddExplosionForce(8.0f, Vec3(0, 0, 1), 3.0f, 2.0f);  // an impulse
-  }
-  world().tweens().DelayedCall(3.0f, [this] { if (gameManager) gameManager->LevelFail(); }, true);
+  body_->SetKinematic(false);
+  body_->SetUseGravity(true);
+  body_->AddExplosionForce(8.0f, Vec3(0, 0, 1), 3.0f, 2.0f);  // an impulse
+  world().tweens().DelayedCall(3.0f, [this] { gameManager->LevelFail(); }, true);
 }

@@ -1,11 +1,14 @@
 // PlayerController: the character (tag::kPlayer). Turns the primary pointer into running and
 // steering, holds the power level, the form and the shot parameters, shoots fireballs, and plays
-// the goal and the boss phase. Its per-frame work runs through the UpdateScheduler.
+// the goal and the boss phase. Its per-frame work runs through the UpdateScheduler. Its shot (the
+// parameters, the form and the flags the assistants shoot by) is the Shot it derives from; it
+// calls the game flow and the sound through the GamePort.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "combat/shot.h"
 #include "platform/math.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
@@ -23,7 +26,8 @@ class Text;
 
 class BallManager;
 class BossManager;
-class GameManager;
+class FireBalls;
+class GamePort;
 class Pool;
 
 // Holds one particle effect's emission settings; the emission pulse's tween sets its rate over
@@ -37,14 +41,11 @@ class EmissionRateSetter {
   platform::ParticleEffect* effect_;
 };
 
-class PlayerController : public platform::Component {
+class PlayerController : public platform::Component, public Shot {
  public:
   static constexpr float kSteeringGain = 200.0f;
   static constexpr float kRunSpeed = 3.0f;
   static constexpr int kTweenId = 10;
-  // Run and boss-phase fireball scale by form; the boss-phase scale of forms 3 and 4 is smaller.
-  static constexpr float kRunBallScale[5] = {0.5f, 0.6f, 0.7f, 0.8f, 0.9f};
-  static constexpr float kRushBallScale[5] = {0.5f, 0.6f, 0.7f, 0.4f, 0.5f};
 
   // ---- scene references ----
   platform::Text* lvNum = nullptr;       // "Lv." label; its parent carries levelCanvas
@@ -59,14 +60,11 @@ class PlayerController : public platform::Component {
   std::vector<platform::Animator*> anim;          // one model per form; the animator on its root
   std::vector<platform::Transform*> shotPoint;    // one launch point per form
   platform::FadingGroup* lvDown = nullptr;        // the level-loss indicator
-  platform::GameObject* fireBall = nullptr;       // carries the five fireball pools
+  FireBalls* fireBalls = nullptr;                 // the five fireball pools, in fireball_pool order
+  GamePort* gameManager = nullptr;                // the game flow (GameManager) and its peers
+  BossManager* Boss = nullptr;
 
-  // ---- public state ----
-  std::vector<Pool*> fireBalls;  // the five pools of `fireBall`, in fireball_pool order
-  float fireRate = 0.3f;         // seconds between volleys, [0.01, 1.5]
-  float fireSpeed = 5.0f;        // straight fireball speed, [2, 10]
-  float fireDis = 5.0f;          // straight fireball range (retire z), [3, 10]
-  std::uint8_t type = 0;         // the form, 0 to 4
+  // ---- public state (the shot's fields come from Shot) ----
   std::uint16_t powerLevel = 1;  // shown as "Lv."
   float fireTimer = 0;           // held time since the last volley
   bool isRunning = false;
@@ -81,13 +79,8 @@ class PlayerController : public platform::Component {
   platform::Vec3 moveStep{0, 0, 0};
   platform::Vec3 pointerDelta{0, 0, 0};
   platform::Vec3 steerTarget{0, 0, 0};
-  bool isControl = false;
-  bool isRush = false;
-  bool isTriple = false;
   bool isGoal = false;
   platform::Handle<BallManager> lastBall;  // a handle: the pool may destroy its copies
-  GameManager* gameManager = nullptr;
-  BossManager* Boss = nullptr;
 
   // ---- operations other components call ----
   void StartPlayer();
@@ -101,12 +94,8 @@ class PlayerController : public platform::Component {
   void FrameUpdate();
   void OnContact(platform::Collider& other) override;
 
-  // Shared with the assistants, which shoot by the player's rules.
-  // Sizes a fireball for the current form (rush: boss phase); writes only on a change of scale.
-  void ScaleBall(platform::Transform& ball, bool rush);
-  // Places a run fireball at `from`, sizes it and corrects its range, else its speed, to the
-  // player's; `remembered` receives its BallManager.
-  void LaunchBall(platform::Transform& ball, const platform::Transform& from, platform::Handle<BallManager>& remembered);
+  // The shot's rules, shared with the assistants.
+  using Shot::LaunchBall;
 
  protected:
   void OnSceneStart() override;
@@ -122,7 +111,7 @@ class PlayerController : public platform::Component {
   void RefreshLevel();
   void StepForm(bool up);
   void PulseEmission(platform::ParticleEffect* effect, std::int32_t rate);
-  void RetuneBalls(Pool* pool, bool speed);
+  void RetuneBalls(Pool& pool, bool speed);
   void HitGate(platform::GameObject& gate);
   platform::Routine RestoreRunAnimation();
   void ParkLevelUpEffect();

@@ -25,6 +25,7 @@
 #include "platform/pool.h"
 #include "platform/ui.h"
 #include "player/player_controller.h"
+#include "support/feedback_looks.h"
 #include "support/game_fixture.h"
 #include "support/level_json.h"
 
@@ -40,11 +41,12 @@ std::string Level(const std::vector<std::string>& props) { return level_json::Le
 
 class FeedbackTest : public GameTest {
  protected:
-  FeedbackDisplay& fx() {
+  FeedbackDisplay& display() {
     auto all = world().scene().FindComponents<FeedbackDisplay>();
     EXPECT_EQ(all.size(), 1u);
     return *all.front();
   }
+  FeedbackLooks fx() { return FeedbackLooks(display(), *gs().completePanel); }
 
   Vec2 Centre(const platform::GameObject& o) {
     const auto r = world().ui().ScreenRectOf(*o.GetComponent<platform::UiRect>());
@@ -91,8 +93,8 @@ class FeedbackTest : public GameTest {
 TEST_F(FeedbackTest, EachChangeOfPowerPopsUpItsNumberAndAKnockBackShakesTheCamera) {
   Start(Level({Prop(51, 0, 5, 5), Prop(31, 0, 10, 2), Prop(100, 0, 15, int(kMoveSpike))}));
   StartRunning(60 * 8);
-  FeedbackDisplay& f = fx();
-  const FeedbackDisplay::Palette colors = f.palette;
+  const FeedbackLooks f = fx();
+  const FeedbackDisplay::Palette colors = display().palette;
   struct Seen {
     std::string text;
     Vec3 color;
@@ -105,15 +107,13 @@ TEST_F(FeedbackTest, EachChangeOfPowerPopsUpItsNumberAndAKnockBackShakesTheCamer
   for (int frame = 0; frame < 60 * 8; ++frame) {
     world().Step();
     for (int i = 0; i < FeedbackDisplay::kPopUps; ++i) {
-      const FeedbackDisplay::PopUpView v = f.popUp(i);
+      const FeedbackLooks::PopUp v = f.popUp(i);
       if (v.shown && !shownBefore[std::size_t(i)]) seen.push_back({v.text, v.color});
       shownBefore[std::size_t(i)] = v.shown;
     }
     knockedBack = knockedBack || gs().player->isKnockedBack;
-    if (knockedBack && f.shakeOffset() != Vec3(0)) {
-      shook = true;
-      EXPECT_NE(camera.position(), kCameraRestPosition);
-    }
+    // The run's camera stays at rest: only the shake moves it.
+    if (knockedBack && camera.position() != kCameraRestPosition) shook = true;
   }
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].text, "+5");
@@ -125,7 +125,6 @@ TEST_F(FeedbackTest, EachChangeOfPowerPopsUpItsNumberAndAKnockBackShakesTheCamer
   EXPECT_EQ(gs().player->powerLevel, 1);
   EXPECT_TRUE(knockedBack);
   EXPECT_TRUE(shook) << "the knock-back did not move the camera";
-  EXPECT_EQ(f.shakeOffset(), Vec3(0));
   EXPECT_EQ(camera.position(), kCameraRestPosition) << "the shake did not settle back";
   for (int i = 0; i < FeedbackDisplay::kPopUps; ++i) EXPECT_FALSE(f.popUp(i).shown) << "a number stayed up";
 }
@@ -135,17 +134,17 @@ TEST_F(FeedbackTest, EachChangeOfPowerPopsUpItsNumberAndAKnockBackShakesTheCamer
 TEST_F(FeedbackTest, OppositeChangesOfOneKindMergeIntoOnePopUp) {
   Start(Level({Prop(30, 0, 5, 5), Prop(32, 0, 6, 5)}));
   StartRunning(60 * 4);
-  FeedbackDisplay& f = fx();
+  const FeedbackLooks f = fx();
   bool sawUp = false;
   int mostRate = 0;
   for (int frame = 0; frame < 60 * 4; ++frame) {
     world().Step();
     int rate = 0;
     for (int i = 0; i < FeedbackDisplay::kPopUps; ++i) {
-      const FeedbackDisplay::PopUpView v = f.popUp(i);
-      if (!v.shown || std::string(v.text).find("RATE") == std::string::npos) continue;
+      const FeedbackLooks::PopUp v = f.popUp(i);
+      if (!v.shown || v.text.find("RATE") == std::string::npos) continue;
       ++rate;
-      sawUp = sawUp || std::string(v.text) == "+5 RATE";
+      sawUp = sawUp || v.text == "+5 RATE";
     }
     mostRate = std::max(mostRate, rate);
   }
@@ -158,28 +157,33 @@ TEST_F(FeedbackTest, OppositeChangesOfOneKindMergeIntoOnePopUp) {
 TEST_F(FeedbackTest, PickedUpCoinsFlyToTheCounterAndLandThere) {
   Start(Level({Prop(52, 0, 5, 0)}));
   StartRunning(60 * 3);
-  FeedbackDisplay& f = fx();
+  const FeedbackLooks f = fx();
   const std::int32_t coinsBefore = gs().playerSetting->coin;
-  ASSERT_TRUE(RunUntil([&] { return f.coinsInFlight() > 0; }, 60 * 4));
+  ASSERT_TRUE(RunUntil([&] { return !f.coinsInFlight().empty(); }, 60 * 4));
   EXPECT_EQ(gs().playerSetting->coin, coinsBefore + 30);
-  EXPECT_EQ(f.coinsInFlight(), 3);
-  const Vec2 target = f.coinTargetPosition();
+  // The coins set off a moment apart.
+  EXPECT_TRUE(RunUntil([&] { return f.coinsInFlight().size() == 3; }, 10));
+  // On the screen, in pixels: each coin nearer the icon at every frame.
+  const platform::GameObject& iconObject = *world().scene().Find("Coin Icon");
+  const Vec2 target = Centre(iconObject);
   std::vector<float> last(FeedbackDisplay::kFlyingCoins, 1e9f);
+  std::vector<bool> flew(FeedbackDisplay::kFlyingCoins, false);
   bool bumped = false;
-  const platform::Transform& icon = world().scene().Find("Coin Icon")->transform();
-  for (int frame = 0; frame < 60 && f.coinsInFlight() > 0; ++frame) {
+  const platform::Transform& icon = iconObject.transform();
+  for (int frame = 0; frame < 60 && !f.coinsInFlight().empty(); ++frame) {
     world().Step();
     for (int i = 0; i < FeedbackDisplay::kFlyingCoins; ++i) {
       const platform::GameObject* coin = world().scene().Find("Flying Coin " + std::to_string(i));
       if (!coin->activeSelf()) continue;
-      const float d = glm::distance(f.coinPosition(i), target);
+      const float d = glm::distance(Centre(*coin), target);
       EXPECT_LT(d, last[std::size_t(i)]) << "coin " << i << " turned away at frame " << frame;
       last[std::size_t(i)] = d;
+      flew[std::size_t(i)] = true;
     }
     bumped = bumped || icon.localScale().x > 1.05f;
   }
-  EXPECT_EQ(f.coinsInFlight(), 0);
-  EXPECT_EQ(f.coinsLanded(), 3);
+  EXPECT_TRUE(f.coinsInFlight().empty()) << "a coin never landed";
+  EXPECT_EQ(std::count(flew.begin(), flew.end(), true), 3);
   for (int i = 0; i < 3; ++i) EXPECT_LT(last[std::size_t(i)], 80.0f) << "coin " << i << " ended far from the counter";
   EXPECT_TRUE(bumped);
   world().Run(20);
@@ -240,11 +244,16 @@ TEST_F(FeedbackTest, TheBossGoesDownInASlowedExplosionAndTheWinPanelCountsTheCoi
   Start();
   app::AutoplayBot bot(world(), gs(), app::BotOptions{});
   world().input().SetSource(&bot);
-  FeedbackDisplay& f = fx();
+  const FeedbackLooks f = fx();
   // The second level, so that the counter starts from the coins of the first.
   std::int32_t coinsAtStart = 0;
   bool secondRun = false;
+  // Where the camera stands before the last hit: the boss fight's glide has long ended by then,
+  // so only the shake moves it.
+  const platform::Transform& camera = world().scene().mainCamera()->transform();
+  Vec3 calm(0);
   ASSERT_TRUE(RunUntil([&] {
+    if (!gs().boss->defeated) calm = camera.position();
     if (gs().playerSetting->levelNum == 1 && gs().title->isActiveAndEnabled()) {
       secondRun = true;
       coinsAtStart = gs().playerSetting->coin;
@@ -261,41 +270,45 @@ TEST_F(FeedbackTest, TheBossGoesDownInASlowedExplosionAndTheWinPanelCountsTheCoi
     EXPECT_LT(glm::length(e->transform().position() - body), 0.5f) << "the blast is not at the boss's body";
   }
   EXPECT_GT(f.bossExplosion()[0]->particleCount(), 100);
-  ASSERT_GT(f.debrisShown(), 10) << "the boss did not break apart";
-  for (int i = 0; i < f.debrisShown(); ++i)
-    EXPECT_LT(glm::length(f.debrisPosition(i) - body), 5.0f) << "piece " << i << " is not where the boss stood";
+  const std::vector<Vec3> pieces = f.debris();
+  ASSERT_GT(pieces.size(), 10u) << "the boss did not break apart";
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+    EXPECT_LT(glm::length(pieces[i] - body), 5.0f) << "piece " << i << " is not where the boss stood";
   bot.continueAfterResult = false;
   world().Step();
   world().Run(int(60 * 0.12f) + 1);  // the blast's first moment runs at full speed
-  EXPECT_LT(f.effectSpeed(), 0.5f);
-  EXPECT_EQ(gs().boss->explosionDeath->simulationSpeed, f.effectSpeed());
-  EXPECT_GT(glm::length(f.shakeOffset()), 0.0f);
+  // The beat slows the boss's own explosion with the feedback's.
+  EXPECT_LT(gs().boss->explosionDeath->simulationSpeed, 0.5f);
+  for (const platform::ParticleEffect* e : f.bossExplosion())
+    EXPECT_EQ(e->simulationSpeed, gs().boss->explosionDeath->simulationSpeed);
+  EXPECT_NE(camera.position(), calm) << "no shake";
   world().Run(int(60 * 2 * FeedbackDisplay::kSlowBeat) + 2);
-  EXPECT_EQ(f.effectSpeed(), 1.0f);
   EXPECT_EQ(gs().boss->explosionDeath->simulationSpeed, 1.0f);
+  for (const platform::ParticleEffect* e : f.bossExplosion()) EXPECT_EQ(e->simulationSpeed, 1.0f);
 
   ASSERT_TRUE(RunUntil([&] { return gs().completePanel->activeSelf(); }, 60 * 5));
-  EXPECT_EQ(f.shakeOffset(), Vec3(0));
+  EXPECT_EQ(camera.position(), calm) << "the shake did not settle back";
   const int earned = gs().playerSetting->coin - coinsAtStart;
   ASSERT_GT(earned, 0) << "the bot picked up no coins: the count shows nothing";
   world().Step();
   EXPECT_EQ(f.confettiShown(), FeedbackDisplay::kConfetti);
   std::vector<int> shown;
   for (int frame = 0; frame < 90; ++frame) {
-    const int n = std::stoi(f.earnedText()->text().substr(1));
+    const int n = std::stoi(f.earnedText().text().substr(1));
     if (shown.empty() || shown.back() != n) shown.push_back(n);
     world().Step();
   }
   // By now the pieces lie on the ground about where the boss stood.
-  ASSERT_GT(f.debrisShown(), 10);
-  for (int i = 0; i < f.debrisShown(); ++i) {
-    const Vec3 p = f.debrisPosition(i);
+  const std::vector<Vec3> fallen = f.debris();
+  ASSERT_GT(fallen.size(), 10u);
+  for (std::size_t i = 0; i < fallen.size(); ++i) {
+    const Vec3 p = fallen[i];
     EXPECT_LT(p.y, 1.6f) << "piece " << i << " has not come down";
     EXPECT_LT(glm::length(Vec3(p.x - stood.x, 0, p.z - stood.z)), 8.0f) << "piece " << i << " fell far from the boss";
   }
   EXPECT_GT(shown.size(), 3u) << "the coins were not counted up";
   EXPECT_EQ(shown.back(), earned);
-  EXPECT_EQ(f.earnedText()->text()[0], '+');
+  EXPECT_EQ(f.earnedText().text()[0], '+');
   world().Run(int(60 * FeedbackDisplay::kConfettiTime));
   EXPECT_EQ(f.confettiShown(), 0);
 }

@@ -15,6 +15,8 @@
 #include "app/headless_run.h"
 #include "app/options.h"
 #include "build_config.h"
+#include "combat/fire_balls.h"
+#include "platform/update_scheduler.h"
 #include "flow/game_manager.h"
 #include "flow/player_setting.h"
 #include "platform/audio.h"
@@ -331,7 +333,7 @@ TEST_F(GameWithBot, TheWorstCaseRunNeverRunsAPoolDry) {
   bool fastest = false, triple = false, bothAssistants = false;
   ASSERT_TRUE(RunUntil([&] {
     std::size_t inFlight = 0;
-    for (const auto& h : player.fireBalls[0]->pooledObjectList) inFlight += h && h->activeSelf();
+    for (const auto& h : player.fireBalls->pool(0).pooledObjectList) inFlight += h && h->activeSelf();
     mostInFlight = std::max(mostInFlight, inFlight);
     fastest = fastest || player.fireRate <= 0.0101f;
     triple = triple || player.isTriple;

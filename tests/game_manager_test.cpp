@@ -37,9 +37,10 @@ TEST_P(LevelEndTest, TheResetLaysOutTheLevelSavedAtThatMoment) {
   FlowScene s(folder, c.start);
   s.world->Load();
   s.world->Step();
-  ASSERT_EQ(s.builder->laidOut, std::vector<int>{c.start});
+  ASSERT_EQ(s.LaidOut(), std::vector<int>{c.start});
 
   s.gm->TapToStart();
+  s.WatchPlayerReset();
   if (c.result == Result::Complete) {
     s.gm->LevelComplete();
     EXPECT_TRUE(s.complete->activeSelf());
@@ -55,8 +56,9 @@ TEST_P(LevelEndTest, TheResetLaysOutTheLevelSavedAtThatMoment) {
     s.gm->LevelSkip();
   }
   s.world->Step();  // the rebuild places its props at the end of the frame
-  EXPECT_EQ(s.builder->laidOut, (std::vector<int>{c.start, c.laidOutNext}));
+  EXPECT_EQ(s.LaidOut(), (std::vector<int>{c.start, c.laidOutNext}));
   EXPECT_EQ(s.playerResets, 1);
+  EXPECT_FALSE(s.player->isControl) << "the reset leaves the player waiting for a tap";
   EXPECT_FALSE(s.complete->activeSelf());
   EXPECT_FALSE(s.fail->activeSelf());
   EXPECT_TRUE(s.title->enabled());
@@ -84,23 +86,24 @@ TEST(GameManagerTest, ResetRunsItsStepsInOrder) {
   ASSERT_GT(s.explosion[0]->particleCount(), 0);
   s.gm->LevelComplete();
   s.skip->SetActive(true);
+  s.WatchPlayerReset();
   const int releasesBefore = s.world->host().releaseRequests;
 
+  // The title is switched on between the player's reset and the panels.
   s.onPlayerReset = [&] {
-    log.push_back("player");
+    log.push_back(s.title->enabled() ? "player, title on" : "player");
     EXPECT_EQ(s.world->host().releaseRequests, releasesBefore + 1) << "resources are released first";
   };
-  s.title->onShown = [&] { log.push_back("title"); };
   s.ProbeOf(s.complete).onHidden = [&] {
-    log.push_back("complete hidden");
+    log.push_back(s.title->enabled() ? "title, complete hidden" : "complete hidden");
     EXPECT_EQ(s.explosion[0]->particleCount(), 0) << "effects are cleared before the panels go";
   };
   s.ProbeOf(s.fail).onHidden = [&] { log.push_back("fail hidden"); };
   s.ProbeOf(s.skip).onHidden = [&] { log.push_back("skip hidden"); };
-  s.builder->onBuildStarted = [&] { log.push_back("build " + std::to_string(s.setting->levelNum)); };
+  s.onBuildStarted = [&] { log.push_back("build " + std::to_string(s.setting->levelNum)); };
 
   s.gm->LevelRestart();
-  EXPECT_EQ(log, (std::vector<std::string>{"player", "title", "complete hidden", "skip hidden", "build 3"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"player", "title, complete hidden", "skip hidden", "build 3"}));
   EXPECT_EQ(s.world->host().releaseRequests, releasesBefore + 1);
 }
 
@@ -124,7 +127,7 @@ TEST(GameManagerTest, SkipHidesTheSkipControlAndAdvancesOnceMore) {
   EXPECT_FALSE(s.skip->activeSelf());
   EXPECT_EQ(s.setting->levelNum, 8);
   s.world->Step();
-  EXPECT_EQ(s.builder->laidOut, (std::vector<int>{7, 8}));
+  EXPECT_EQ(s.LaidOut(), (std::vector<int>{7, 8}));
 }
 
 TEST(GameManagerTest, TapToStartPausesTheHintAndTheResetRestartsItFromTheFirstStep) {

@@ -7,6 +7,8 @@
 #include "app/game_scene.h"
 #include "build_config.h"
 #include "combat/boss_manager.h"
+#include "combat/fire_balls.h"
+#include "platform/pool.h"
 #include "flow/game_manager.h"
 #include "flow/player_setting.h"
 #include "level/build_level.h"
@@ -51,7 +53,7 @@ class LevelPropsTest : public GameTest {
     return out;
   }
   platform::Collider& FireBall() {
-    GameObject* ball = gs().player->fireBalls[0]->GetInstance();
+    GameObject* ball = gs().player->fireBalls->pool(0).GetInstance();
     return *ball->GetComponent<platform::Collider>();
   }
   platform::Collider& PlayerCollider() { return *gs().player->GetComponent<platform::Collider>(); }
@@ -208,6 +210,46 @@ TEST_F(LevelPropsTest, AnAssistantRunningIntoAPropIsRemovedWithTheVanishEffect) 
     EXPECT_FALSE(assistant.gameObject().activeSelf()) << prop->gameObject().name();
     EXPECT_TRUE(gs().gameManager->vanishAssist->IsPlaying()) << prop->gameObject().name();
     EXPECT_FALSE(prop->GetComponent<platform::Collider>()->enabled()) << prop->gameObject().name();
+  }
+}
+
+// Which contacts count only while the other object is active differs by prop: a stand takes a
+// touch of the character even from an inactive object but no inactive fireball; an obstacle
+// retires any fireball but ignores an inactive character; an enemy ignores both when inactive.
+TEST_F(LevelPropsTest, InactiveFireBallsAndCharactersCountByEachPropsOwnRule) {
+  Start(Level(P(52, 0, 0.6f, 20, 0) + "," + P(50, 0, 0, 20, 5) + "," + P(100, 1, 0, 30, 1) + "," +
+              P(103, -1, 0, 30, 0)));
+  world().Step();  // the new copies run their scene start
+  auto* stand = Active(ItemPool(0))[0]->GetComponent<StandManager>();
+  auto* spike = Active(ObstaclePool(0))[0]->GetComponent<ObstacleManager>();
+  auto* enemy = Active(ObstaclePool(3))[0]->GetComponent<EnemyManager>();
+  // A stand-in of the character: tagged as it, but not the character itself.
+  GameObject& inactivePlayer = world().scene().CreateObject("Player Double");
+  inactivePlayer.SetTag(tag::kPlayer);
+  platform::Collider& playerDouble = inactivePlayer.AddComponent<platform::BoxCollider>();
+  inactivePlayer.SetActive(false);
+  struct Case {
+    const char* name;
+    platform::Component* prop;
+    bool takesInactivePlayer;
+  };
+  for (const Case& c : {Case{"stand", stand, true}, Case{"spike", spike, false}, Case{"enemy", enemy, false}}) {
+    SCOPED_TRACE(c.name);
+    platform::Collider& ball = FireBall();
+    ball.gameObject().SetActive(false);
+    const std::uint16_t count = stand->def;
+    const std::uint16_t level = gs().player->powerLevel;
+    c.prop->OnContact(ball);
+    EXPECT_FALSE(ball.gameObject().activeSelf());
+    EXPECT_EQ(stand->def, count) << "an inactive fireball counted as a hit";
+    EXPECT_EQ(gs().player->powerLevel, level) << "an inactive fireball knocked an enemy away";
+    EXPECT_TRUE(c.prop->GetComponent<platform::Collider>()->enabled());
+
+    gs().player->LevelUp(20);
+    const std::uint16_t before = gs().player->powerLevel;
+    c.prop->OnContact(playerDouble);
+    EXPECT_EQ(!c.prop->GetComponent<platform::Collider>()->enabled(), c.takesInactivePlayer);
+    EXPECT_EQ(gs().player->powerLevel < before, c.takesInactivePlayer);
   }
 }
 

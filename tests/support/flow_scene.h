@@ -1,6 +1,8 @@
-// A small game-flow scene for the flow tests: the GameController with GameManager, PlayerSetting,
-// PubManager, AudioManager and a stand-in for the level builder; the title, its hint hand, the
-// coin label, the result panels, the skip control, the effect sets and a waiting player.
+// The game scene for the flow tests: the real scene (app::BuildGameScene), so that the flow's
+// reset reaches the real player and the real level builder, with probes that the tests observe
+// it through. The effect sets are cut to two effects each of one second, the skip control stands
+// at the scene root (so that only the flow shows and hides it), and the level builder's layouts
+// are read back from the analytics log (each starts with its level's "start" report).
 // Header-only: only the flow tests include it.
 #pragma once
 
@@ -9,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/game_scene.h"
 #include "core/scene_contract.h"
 #include "flow/audio_manager.h"
 #include "flow/game_manager.h"
 #include "flow/player_setting.h"
 #include "flow/pub_manager.h"
-#include "flow/sound_bank.h"
 #include "platform/audio.h"
 #include "platform/effects.h"
 #include "platform/ui.h"
@@ -23,39 +25,6 @@
 #include "flow_fixture.h"
 
 namespace flow_test {
-
-// Stands in for the level builder: reports the level start as the builder does, waits for the end
-// of the frame when rebuilding, and records each level it lays out.
-class StandInBuilder : public platform::Component {
- public:
-  std::vector<int> laidOut;               // levelNum of each layout, in order
-  std::function<void()> onBuildStarted;   // probe: called as a build begins
-
-  platform::Routine BuildUp(bool isRebuild) {
-    const int level = GetComponent<PlayerSetting>()->levelNum;
-    GetComponent<PubManager>()->EventStart(std::to_string(level));
-    if (onBuildStarted) onBuildStarted();
-    if (isRebuild) co_await platform::WaitForEndOfFrame{};
-    laidOut.push_back(level);
-  }
-
- protected:
-  void OnSceneStart() override { StartRoutine(BuildUp(false)); }
-};
-
-// The game flow with the reset's calls into the player and the level builder going to the
-// scene's stand-ins.
-class StandInGameManager : public GameManager {
- public:
-  std::function<void()> resetPlayer;
-  StandInBuilder* builder = nullptr;
-
- protected:
-  void ResetPlayer() override {
-    if (resetPlayer) resetPlayer();
-  }
-  void RebuildLevel() override { StartRoutine(builder->BuildUp(true)); }
-};
 
 // Calls `onHidden` when its object is deactivated.
 class HideProbe : public platform::Component {
@@ -68,131 +37,100 @@ class HideProbe : public platform::Component {
   }
 };
 
-// The title canvas, reporting when it is switched on.
-class ProbeCanvas : public platform::Canvas {
- public:
-  std::function<void()> onShown;
-
- protected:
-  void OnEnabled() override {
-    platform::Canvas::OnEnabled();
-    if (onShown) onShown();
-  }
-};
-
 struct FlowScene {
   explicit FlowScene(const TempSaveFolder& folder, std::uint16_t levelNum = 0, std::int32_t coin = 0,
                      std::uint64_t seed = 1)
-      : world(std::make_unique<platform::World>(OptionsFor(folder, seed))) {
-    auto& scene = world->scene();
-    // UI.
-    auto& titleObject = scene.CreateObject("Title");
-    title = &titleObject.AddComponent<ProbeCanvas>();
-    auto& fingerObject = scene.CreateObject("Finger", &titleObject.transform());
-    finger = &fingerObject.AddComponent<platform::UiRect>();
-    coins = &scene.CreateObject("Coins").AddComponent<platform::Text>();
-    coins->SetText("0");
-    complete = &Panel("Complete");
-    fail = &Panel("Fail");
-    skip = &Panel("Skip");
-    terms = &scene.CreateObject("Terms");
-    terms->SetActive(false);
-    // A player that is never started by the runtime: the flow's calls reach it directly.
-    auto& playerObject = scene.CreateObject("Player");
-    playerObject.SetTag(tag::kPlayer);
-    playerObject.SetActive(false);
-    player = &playerObject.AddComponent<PlayerController>();
-    // Effect sets: two of each, and the single assistant effect.
-    explosion = Effects("Explosion", 2);
-    blast = Effects("Blast", 2);
-    vanishStand = Effects("VanishStand", 2);
-    getCoin = Effects("GetCoin", 2);
-    vanishAssist = Effects("VanishAssist", 1)[0];
-    // Sound sources.
-    auto& sound = scene.CreateObject("Sound");
-    se01 = &sound.AddComponent<platform::AudioSource>();
-    se02 = &sound.AddComponent<platform::AudioSource>();
-    // The GameController.
-    controller = &scene.CreateObject("GameController");
-    controller->SetTag(tag::kGameController);
-    auto& flow = controller->AddComponent<StandInGameManager>();
-    gm = &flow;
-    setting = &controller->AddComponent<PlayerSetting>();
-    pub = &controller->AddComponent<PubManager>();
-    am = &controller->AddComponent<AudioManager>();
-    builder = &controller->AddComponent<StandInBuilder>();
-    setting->levelNum = levelNum;
-    setting->coin = coin;
-    setting->terms = terms->handle();
-    am->SE01 = se01;
-    am->SE02 = se02;
-    FillSoundBanks(*am);
-    gm->complete = complete;
-    gm->fail = fail;
-    gm->skip = skip;
-    gm->ownCoins = coins;
-    gm->title = title;
-    gm->finger = finger;
-    gm->PC = player;
-    gm->explosion = explosion;
-    gm->blast = blast;
-    gm->vanishStand = vanishStand;
-    gm->getCoin = getCoin;
-    gm->vanishAssist = vanishAssist;
-    gm->AM = am;
-    flow.resetPlayer = [this] {
+      : world(std::make_unique<platform::World>(OptionsFor(folder, seed))), game(app::BuildGameScene(*world)) {
+    gm = game->gameManager;
+    setting = game->playerSetting;
+    pub = gm->GetComponent<PubManager>();
+    am = game->audioManager;
+    player = game->player;
+    title = game->title;
+    finger = gm->finger;
+    coins = gm->ownCoins;
+    complete = gm->complete;
+    fail = gm->fail;
+    skip = gm->skip;
+    skip->transform().SetParent(nullptr, true);
+    for (platform::GameObject* o : {complete, fail, skip}) o->AddComponent<HideProbe>();
+    // Two effects of each set, as plain one-second effects.
+    for (auto* set : {&gm->explosion, &gm->blast, &gm->vanishStand, &gm->getCoin}) {
+      set->resize(2);
+      for (platform::ParticleEffect* e : *set) Plain(*e);
+    }
+    Plain(*gm->vanishAssist);
+    explosion = gm->explosion;
+    blast = gm->blast;
+    vanishStand = gm->vanishStand;
+    getCoin = gm->getCoin;
+    vanishAssist = gm->vanishAssist;
+    se01 = am->SE01;
+    se02 = am->SE02;
+    // The reset's two calls out of the flow, seen where they act: the player's reset hides an
+    // assistant that is shown, and the rebuild first cycles the gate container.
+    assistant = &player->assist->GetChild(0)->gameObject();
+    assistant->AddComponent<HideProbe>().onHidden = [this] {
       ++playerResets;
       if (onPlayerReset) onPlayerReset();
     };
-    flow.builder = builder;
+    game->gateContainer->AddComponent<HideProbe>().onHidden = [this] {
+      if (onBuildStarted) onBuildStarted();
+    };
+    setting->levelNum = levelNum;
+    setting->coin = coin;
   }
+  // The probes say nothing of the scene's end to a test that is over.
   ~FlowScene() {
+    for (platform::GameObject* o : {complete, fail, skip}) ProbeOf(o).onHidden = nullptr;
+    onPlayerReset = nullptr;
+    onBuildStarted = nullptr;
     world.reset();
   }
 
-  platform::GameObject& Panel(const std::string& name) {
-    auto& panel = world->scene().CreateObject(name);
-    panel.AddComponent<HideProbe>();
-    panel.SetActive(false);
-    return panel;
+  static void Plain(platform::ParticleEffect& effect) {
+    effect.duration = 1.0f;
+    effect.looping = false;
+    effect.emissionRate = 30.0f;
+    effect.burstCount = 10;
+    effect.startLifetime = 0.5f;
   }
-  std::vector<platform::ParticleEffect*> Effects(const std::string& name, int count) {
-    std::vector<platform::ParticleEffect*> set;
-    for (int i = 0; i < count; ++i) {
-      auto& effect = world->scene().CreateObject(name + std::to_string(i)).AddComponent<platform::ParticleEffect>();
-      effect.duration = 1.0f;
-      effect.looping = false;
-      effect.emissionRate = 30.0f;
-      effect.startLifetime = 0.5f;
-      set.push_back(&effect);
-    }
-    return set;
+  HideProbe& ProbeOf(platform::GameObject* o) { return *o->GetComponent<HideProbe>(); }
+  // Shows an assistant, so that the next player reset is seen (it hides the assistant).
+  void WatchPlayerReset() { assistant->SetActive(true); }
+  // The level of each layout so far, in order: the builder reports each level's start first. A
+  // level's end is reported once it is on disk, and the reports after it wait for that: the save
+  // is committed and one more frame runs first.
+  std::vector<int> LaidOut() {
+    world->saveStore().Commit();
+    world->Step();
+    std::vector<int> levels;
+    for (const auto& [status, name] : ReadProgression(*world))
+      if (status == "start") levels.push_back(std::stoi(name));
+    return levels;
   }
-  HideProbe& ProbeOf(platform::GameObject* panel) { return *panel->GetComponent<HideProbe>(); }
-  // Runs frames until the rebuild the reset started has placed its level.
-  void FinishFrame() { world->Step(); }
 
   std::unique_ptr<platform::World> world;
-  platform::GameObject* controller = nullptr;
+  std::unique_ptr<app::GameScene> game;
   GameManager* gm = nullptr;
   PlayerSetting* setting = nullptr;
   PubManager* pub = nullptr;
   AudioManager* am = nullptr;
-  StandInBuilder* builder = nullptr;
   PlayerController* player = nullptr;
-  ProbeCanvas* title = nullptr;
+  platform::Canvas* title = nullptr;
   platform::UiRect* finger = nullptr;
   platform::Text* coins = nullptr;
   platform::GameObject* complete = nullptr;
   platform::GameObject* fail = nullptr;
   platform::GameObject* skip = nullptr;
-  platform::GameObject* terms = nullptr;
+  platform::GameObject* assistant = nullptr;  // assistant slot 0
   std::vector<platform::ParticleEffect*> explosion, blast, vanishStand, getCoin;
   platform::ParticleEffect* vanishAssist = nullptr;
   platform::AudioSource* se01 = nullptr;
   platform::AudioSource* se02 = nullptr;
-  int playerResets = 0;
+  int playerResets = 0;  // seen only while an assistant is shown (WatchPlayerReset)
   std::function<void()> onPlayerReset;
+  std::function<void()> onBuildStarted;
 };
 
 }  // namespace flow_test

@@ -3,6 +3,8 @@
 #include "combat/assist_manager.h"
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
+#include "combat/fire_balls.h"
+#include "platform/pool.h"
 #include "core/scene_contract.h"
 #include "flow/audio_manager.h"
 #include "flow/game_manager.h"
@@ -103,6 +105,9 @@ PlayerTest::PlayerTest() {
   bossTarget = &Child(s, "aim", bossObject.transform()).transform();
   for (int i = 0; i < 14; ++i) boss->targets.push_back(bossTarget);
   boss->target = bossTarget;
+  boss->explosionRock = &Effect(s, "ExplosionRock", nullptr);
+  boss->explosionDeath = &Effect(s, "ExplosionDeath", nullptr);
+  boss->game = gameManager;
   stage = &s.CreateObject("Stage").transform();
   stage->SetPosition(Vec3(0, 0, 20));
 
@@ -144,6 +149,8 @@ PlayerTest::PlayerTest() {
     assistantAnimators[i]->controller = AssistantController();
     for (const char* name : {"a", "b", "Launch"}) Child(s, name, slot.transform());
     assistants[i] = &slot.AddComponent<AssistManager>();
+    assistants[i]->shot = player;
+    assistants[i]->boss = boss;
     slot.SetActive(false);
   }
 
@@ -191,6 +198,8 @@ PlayerTest::PlayerTest() {
     pools[i]->interval = 0;
     templates.push_back(std::move(t));
   }
+  fireBalls = &fireBall->AddComponent<FireBalls>();
+  for (AssistManager* a : assistants) a->fireBalls = fireBalls;
 
   player->lvNum = lvNum;
   player->stage = stage;
@@ -204,7 +213,10 @@ PlayerTest::PlayerTest() {
   player->anim.assign(models.begin(), models.end());
   player->shotPoint.assign(shotPoints.begin(), shotPoints.end());
   player->lvDown = lvDown;
-  player->fireBall = fireBall;
+  player->fireBalls = fireBalls;
+  player->gameManager = gameManager;
+  player->Boss = boss;
+  boss->shot = player;
 }
 
 void PlayerTest::Start() { world.Load(); }

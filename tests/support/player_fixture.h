@@ -34,6 +34,7 @@ class AssistManager;
 class AudioManager;
 class BallManager;
 class BossManager;
+class FireBalls;
 class GameManager;
 class PlayerController;
 class PlayerSetting;
@@ -109,6 +110,7 @@ class PlayerTest : public ::testing::Test {
   platform::ParticleEffect* fxHandL = nullptr;
   platform::ParticleEffect* fxHandR = nullptr;
   platform::GameObject* fireBall = nullptr;
+  FireBalls* fireBalls = nullptr;  // their owner, on fireBall
   platform::GameObject* gameController = nullptr;
   GameManager* gameManager = nullptr;
   AudioManager* audioManager = nullptr;
