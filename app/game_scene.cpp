@@ -9,7 +9,6 @@
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
 #include "combat/fire_balls.h"
-#include "platform/pool.h"
 #include "core/scene_contract.h"
 #include "flow/audio_manager.h"
 #include "flow/camera_adjuster_3d.h"

@@ -40,9 +40,9 @@
 #include "combat/ball_manager.h"
 #include "combat/fire_balls.h"
 #include "platform/pool.h"
-#include "platform/update_scheduler.h"
 #include "platform/save_store.h"
 #include "platform/ui.h"
+#include "platform/update_scheduler.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
 

@@ -4,7 +4,6 @@
 #include "combat/boss_manager.h"
 #include "combat/fire_balls.h"
 #include "combat/shot.h"
-#include "platform/pool.h"
 #include "core/scene_contract.h"
 #include "platform/animation.h"
 #include "platform/effects.h"

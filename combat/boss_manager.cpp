@@ -5,7 +5,6 @@
 #include "combat/ball_manager.h"
 #include "combat/shot.h"
 #include "core/game_port.h"
-#include "platform/pool.h"
 #include "core/scene_contract.h"
 #include "platform/animation.h"
 #include "platform/effects.h"

@@ -7,7 +7,6 @@
 #include "combat/boss_manager.h"
 #include "combat/fire_balls.h"
 #include "core/game_port.h"
-#include "platform/pool.h"
 #include "core/scene_contract.h"
 #include "level/fuel_manager.h"
 #include "level/gate_manager.h"

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <streambuf>
-#include <utility>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/autoplay_bot.h"
@@ -16,19 +16,19 @@
 #include "app/options.h"
 #include "build_config.h"
 #include "combat/fire_balls.h"
-#include "platform/update_scheduler.h"
 #include "flow/game_manager.h"
 #include "flow/player_setting.h"
+#include "level/level_data.h"
 #include "platform/audio.h"
 #include "platform/pool.h"
 #include "platform/save_store.h"
 #include "platform/ui.h"
-#include "level/level_data.h"
+#include "platform/update_scheduler.h"
 #include "player/player_controller.h"
 #include "support/flow_fixture.h"
-#include "support/level_json.h"
 #include "support/game_fixture.h"
 #include "support/kept_replay.h"
+#include "support/level_json.h"
 #include "support/temp_folder.h"
 
 namespace {

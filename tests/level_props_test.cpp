@@ -8,7 +8,6 @@
 #include "build_config.h"
 #include "combat/boss_manager.h"
 #include "combat/fire_balls.h"
-#include "platform/pool.h"
 #include "flow/game_manager.h"
 #include "flow/player_setting.h"
 #include "level/build_level.h"

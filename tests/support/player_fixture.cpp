@@ -4,7 +4,6 @@
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"
 #include "combat/fire_balls.h"
-#include "platform/pool.h"
 #include "core/scene_contract.h"
 #include "flow/audio_manager.h"
 #include "flow/game_manager.h"
