@@ -11,6 +11,7 @@
 #include "platform/ui.h"
 #include "player/player_controller.h"
 #include "support/flow_scene.h"
+#include "support/host_record.h"
 
 namespace {
 
@@ -84,11 +85,11 @@ TEST(GameManagerTest, ResetRunsItsStepsInOrder) {
   ASSERT_GT(s.explosion[0]->particleCount(), 0);
   s.gm->LevelComplete();
   s.skip->SetActive(true);
-  const int releasesBefore = s.world->host().releaseRequests;
+  const int releasesBefore = HostRecord(*s.world).releaseRequests;
 
   s.onPlayerReset = [&] {
     log.push_back("player");
-    EXPECT_EQ(s.world->host().releaseRequests, releasesBefore + 1) << "resources are released first";
+    EXPECT_EQ(HostRecord(*s.world).releaseRequests, releasesBefore + 1) << "resources are released first";
   };
   s.title->onShown = [&] { log.push_back("title"); };
   s.ProbeOf(s.complete).onHidden = [&] {
@@ -101,7 +102,7 @@ TEST(GameManagerTest, ResetRunsItsStepsInOrder) {
 
   s.gm->LevelRestart();
   EXPECT_EQ(log, (std::vector<std::string>{"player", "title", "complete hidden", "skip hidden", "build 3"}));
-  EXPECT_EQ(s.world->host().releaseRequests, releasesBefore + 1);
+  EXPECT_EQ(HostRecord(*s.world).releaseRequests, releasesBefore + 1);
 }
 
 TEST(GameManagerTest, WithBothPanelsShownTheResetHidesOnlyComplete) {
