@@ -202,9 +202,7 @@ void WindowedRun::Finish() {
 int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
   std::unique_ptr<WindowedRun> run = WindowedRun::Open(options, {}, out, err);
   if (!run) return 2;
-  while (run->Frame()) {
-  }
-  run->Finish();
+  platform::DriveFrames(*run);
   return run->exitCode();
 }
 
