@@ -1,7 +1,6 @@
-// blazerun: the game. In a window where there is a display; headless autoplay where there is
-// none (or with --headless).
+// blazerun on the desktop: the game in a window where there is a display; headless autoplay
+// where there is none (or with --headless). The desktop's main (platform/desktop/) calls it.
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -16,18 +15,12 @@
 #include "app/screenshot_run.h"
 #include "app/windowed_run.h"
 #include "level/level_data.h"
+#include "platform/app_entry.h"
 #include "platform/child_process.h"
 #include "platform/stop_signal.h"
+#include "platform/target.h"
 
-namespace {
-bool HasDisplay() {
-  const char* x = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (w && *w);
-}
-}  // namespace
-
-int main(int argc, char** argv) {
+int platform::AppMain(int argc, char** argv) {
   platform::StopSignal::IgnoreFileSizeSignal();
   int exitStatus = 0;
   auto options = app::OptionsOfCommandLine(argc, argv, exitStatus);

@@ -12,6 +12,7 @@
 #include "app/player_profile.h"
 #include "build_config.h"
 #include "platform/http_post.h"
+#include "platform/target.h"
 
 namespace app {
 
@@ -19,8 +20,8 @@ namespace {
 template <class T>
 bool ParseNumber(const std::string& s, T& out) {
   const char* end = s.data() + s.size();
-#if defined(__EMSCRIPTEN__)
-  // The browser toolchain's libc++ has no floating-point from_chars.
+#if !defined(__cpp_lib_to_chars)
+  // A standard library without floating-point from_chars (the browser toolchain's).
   if constexpr (std::is_floating_point_v<T>) {
     if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
     char* stop = nullptr;
@@ -215,10 +216,8 @@ Read ReadRunOption(ArgWalk& w, Options& o, bool& levelCountGiven) {
       return Done(w.Fail("--analytics-url needs a URL (or '' for none)"));
     o.analyticsUrl = w.args[++w.i];
     o.analyticsUrlGiven = true;
-#ifdef __EMSCRIPTEN__
     // In the browser the page posts to its own origin's /events, and the server forwards them.
-    if (o.analyticsUrl == "/events") return Read::kDone;
-#endif
+    if (platform::EventsGoThroughPage() && o.analyticsUrl == "/events") return Read::kDone;
     if (!o.analyticsUrl.empty())
       if (const std::string why = platform::CheckEndpoint(o.analyticsUrl); !why.empty())
         return Done(w.Fail("--analytics-url: " + why));
@@ -366,13 +365,10 @@ std::optional<Options> OptionsOfCommandLine(int argc, char** argv, int& exitStat
 }
 
 std::string AnalyticsUrlOf(const Options& options) {
-#ifdef __EMSCRIPTEN__
-  // The page says whether its server forwards events (web/pre.js); the build's endpoint is the
-  // server's to use, not the page's.
-  return options.analyticsUrl;
-#else
+  // In the browser the page says whether its server forwards events (web/pre.js); the build's
+  // endpoint is the server's to use, not the page's.
+  if (platform::EventsGoThroughPage()) return options.analyticsUrl;
   return options.analyticsUrlGiven ? options.analyticsUrl : std::string(platform::build_config::kAnalyticsUrl);
-#endif
 }
 
 }  // namespace app

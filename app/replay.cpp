@@ -292,19 +292,13 @@ ReplayRecorder::ReplayRecorder(ReplayHeader header, std::vector<platform::NamedF
 }
 
 void ReplayRecorder::Wrap(platform::Input& input) {
-  inner_ = input.source();
+  inner_ = &input.source();
   input_ = &input;
   input.SetSource(this);
 }
 
 void ReplayRecorder::Sample(std::uint64_t frame, platform::InputFrame& out) {
-  if (inner_) {
-    inner_->Sample(frame, out);
-  } else {
-    out.pointerDown = false;
-    out.pressedSinceLast = false;
-    out.keysDown.clear();
-  }
+  inner_->Sample(frame, out);
   pending_ = ReplayFrame{};
   pending_.down = out.pointerDown;
   pending_.pressed = out.pressedSinceLast;

@@ -11,7 +11,7 @@
 #include "app/command_files.h"
 #include "app/game_scene.h"
 #include "platform/font.h"
-#include "platform/headless/offscreen_context.h"
+#include "platform/offscreen_context.h"
 #include "platform/png.h"
 #include "platform/renderer.h"
 #include "platform/replay_files.h"
@@ -23,7 +23,7 @@ namespace app {
 int RunScreenshot(const Options& options, std::ostream& out, std::ostream& err) {
   const int w = kScreenshotWidth, h = kScreenshotHeight;
   std::string why;
-  auto context = platform::OffscreenContext::Create(w, h, why);
+  auto context = platform::OpenOffscreenContext(w, h, why);
   if (!context) {
     err << "blazerun: cannot render offscreen: " << why << "\n";
     return 2;

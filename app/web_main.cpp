@@ -1,10 +1,9 @@
-// blazerun in the browser: the window run, driven by the browser's main loop. The page has
-// already mounted the save folder and read it back from IndexedDB before main runs. Its address
-// may ask for autoplay: "?autoplay&levels=N&seed=S&speed=K" has the bot play N levels and print
-// the per-level lines to the console, K fixed frames to a drawn frame; "?record" has the run
-// recorded into a file of the page's memory, which the page then offers as a download.
-#include <emscripten.h>
-
+// blazerun in the browser: the window run, driven by the browser's main loop (the browser's
+// main, in platform/web/, calls these). The page has already mounted the save folder and read it
+// back from IndexedDB. Its address may ask for autoplay: "?autoplay&levels=N&seed=S&speed=K" has
+// the bot play N levels and print the per-level lines to the console, K fixed frames to a drawn
+// frame; "?record" has the run recorded into a file of the page's memory, which the page then
+// offers as a download.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,33 +17,26 @@
 #include "app/windowed_run.h"
 #include "combat/boss_manager.h"
 #include "flow/player_setting.h"
+#include "platform/app_entry.h"
+#include "platform/frame_driver.h"
 #include "platform/output_files.h"
 #include "platform/ui.h"
 #include "player/player_controller.h"
 
 namespace {
 
-app::WindowedRun* gRun = nullptr;  // owned here for the page's life; the main loop reaches it
+app::WindowedRun* gRun = nullptr;  // owned here for the page's life; the page's calls reach it
 std::string gRecordFile;           // --record's file, in the page's memory
-
-void Frame() {
-  if (!gRun->Frame()) {
-    gRun->Finish();
-    emscripten_cancel_main_loop();
-    EM_ASM({ if (Module.blazeRunEnded) Module.blazeRunEnded(); });
-  }
-}
 
 }  // namespace
 
-// The game's state as JSON, for the browser test: the terms, the title, the player's position
-// and state, the level and the result panels.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* blaze_probe() {
-  static std::string json;
+// The game's state for the browser test: the terms, the title, the player's position and state,
+// the level and the result panels.
+std::string platform::AppStateJson() {
   if (!gRun) return "{}";
   const app::GameScene& s = gRun->scene();
   const PlayerController& p = *s.player;
-  json = std::string("{\"terms\":") + (s.acceptTerms ? "true" : "false") +
+  return std::string("{\"terms\":") + (s.acceptTerms ? "true" : "false") +
          ",\"title\":" + (s.title->enabled() ? "true" : "false") +
          ",\"control\":" + (p.isControl ? "true" : "false") +
          ",\"rush\":" + (p.isRush ? "true" : "false") + ",\"power\":" + std::to_string(p.powerLevel) +
@@ -56,13 +48,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* blaze_probe() {
          ",\"frame\":" + std::to_string(gRun->world().frameCount()) +
          ",\"recorded\":" + std::to_string(gRun->recorder() ? long(gRun->recorder()->replay().frames.size()) : -1L) +
          "}";
-  return json.c_str();
 }
 
-// Writes the recording so far into its file and ends it there (the run plays on, unrecorded):
-// the page hands the file to the player. Returns the frames written, or -1 when the run records
-// nothing or the file cannot be written.
-extern "C" EMSCRIPTEN_KEEPALIVE int blaze_end_recording() {
+// The page hands the file to the player.
+int platform::AppEndRecording() {
   app::ReplayRecorder* recorder = gRun ? gRun->recorder() : nullptr;
   if (!recorder) return -1;
   recorder->Stop();
@@ -77,7 +66,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int blaze_end_recording() {
 
 // argv: "--save-dir /save" from the page, then the address's options as "--name value"; the
 // address's "autoplay" and "speed" are taken here, the rest as on the command line.
-int main(int argc, char** argv) {
+int platform::AppMain(int argc, char** argv) {
   std::vector<std::string> args;
   app::WindowedRunOptions run;
   for (int i = 1; i < argc; ++i) {
@@ -97,15 +86,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::unique_ptr<app::WindowedRun> r = app::WindowedRun::Open(*options, run, std::cout, std::cerr);
-  if (!r) {
-    EM_ASM({ if (Module.blazeFailed) Module.blazeFailed(); });
-    return 2;
-  }
+  if (!r) return 2;
   gRecordFile = options->record;
   gRun = r.release();
-  EM_ASM({ if (Module.blazeStarted) Module.blazeStarted(); });
-  // The browser calls the frame step once per display frame; main returns at once and the page
-  // lives on.
-  emscripten_set_main_loop(Frame, 0, 0);
+  platform::DriveFrames(*gRun);  // returns at once: the browser calls the frame step
   return 0;
 }

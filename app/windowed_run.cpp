@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "platform/font.h"
-#include "platform/host.h"
+#include "platform/device_host.h"
 #include "platform/output_files.h"
 #include "platform/replay_files.h"
 #include "platform/save_store.h"
@@ -16,20 +16,6 @@
 namespace app {
 
 namespace {
-
-// The host of a window run: links open in the target's opener; the debugging pause freezes the
-// frame step.
-class WindowHost : public platform::Host {
- public:
-  explicit WindowHost(bool& paused) : paused_(paused) { launchOpener = true; }
-  void RequestDebugPause() override {
-    Host::RequestDebugPause();
-    paused_ = true;
-  }
-
- private:
-  bool& paused_;
-};
 
 constexpr int kDebugPauseKey = 'a';
 // Where vsync is missing (some drivers, virtual displays) the loop would spin: frames then come
@@ -80,7 +66,7 @@ std::unique_ptr<WindowedRun> WindowedRun::Open(const Options& options, const Win
   run->world_ = std::make_unique<platform::World>(wo);
   platform::World& world = *run->world_;
   world.saveStore().SetMessageSink([&err](const std::string& m) { err << "blazerun: " << m << "\n"; });
-  world.SetHost(std::make_unique<WindowHost>(run->debugPaused_));
+  world.SetHost(std::make_unique<platform::DeviceHost>([paused = &run->debugPaused_] { *paused = true; }));
 
   world.input().SetSource(&run->input_);
   try {
@@ -216,9 +202,7 @@ void WindowedRun::Finish() {
 int RunWindowed(const Options& options, std::ostream& out, std::ostream& err) {
   std::unique_ptr<WindowedRun> run = WindowedRun::Open(options, {}, out, err);
   if (!run) return 2;
-  while (run->Frame()) {
-  }
-  run->Finish();
+  platform::DriveFrames(*run);
   return run->exitCode();
 }
 

@@ -1,6 +1,6 @@
 // A run in a window: the game scene drawn every frame, sound through the audio device, the
-// pointer from the mouse or touch screen. One frame step serves every target: the desktop drives
-// it from a loop of its own (RunWindowed), the browser from its main-loop callback.
+// pointer from the mouse or touch screen. One frame step serves every target, driven by the
+// target's frame driver (platform/frame_driver.h): the desktop's loop, the browser's main loop.
 #pragma once
 
 #include <iosfwd>
@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "app/replay.h"
 #include "app/run_input.h"
+#include "platform/frame_driver.h"
 #include "platform/renderer.h"
 #include "platform/window.h"
 #include "platform/world.h"
@@ -28,7 +29,7 @@ struct WindowedRunOptions {
   const Replay* replay = nullptr;
 };
 
-class WindowedRun {
+class WindowedRun final : public platform::DrivenRun {
  public:
   // Opens the window, the renderer and the game. Returns nullptr after writing the reason to
   // `err` when one of them cannot start.
@@ -41,9 +42,9 @@ class WindowedRun {
   // One frame: events, the time since the last frame, the world's step, the drawn frame shown.
   // Returns false once the run is over (window closed, a stop signal, the frame count reached,
   // autoplay's levels played).
-  bool Frame();
+  bool Frame() override;
   // Says why the run ended, where a stop signal ended it; writes the recording (--record).
-  void Finish();
+  void Finish() override;
   // 0, or 4 when a replay went another way than recorded.
   int exitCode() const { return exitCode_; }
 
@@ -79,8 +80,9 @@ class WindowedRun {
   std::unique_ptr<ReplayPlayer> replayPlayer_;
 };
 
-// The desktop's driver: the frame step in a loop until the run ends. Returns the process exit
-// code: 0 when the window was closed, non-zero when it could not open.
+// A person's run on the desktop, through the desktop's frame driver: returns once the run has
+// ended, with the process exit code (0 when the window was closed, non-zero when it could not
+// open). The browser's page keeps its run for the page's life instead (app/web_main.cpp).
 int RunWindowed(const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace app

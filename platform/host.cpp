@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/link_opener.h"
-
 namespace platform {
 
 bool IsSafeLink(const std::string& url) {
@@ -18,18 +16,7 @@ bool Host::OpenLink(const std::string& url) {
     std::fprintf(stderr, "blazerun: refused to open link \"%s\": only https links are opened\n", url.c_str());
     return false;
   }
-  openedLinks.push_back(url);
-  if (!launchOpener) return true;
-  return LaunchLink(url);
-}
-
-void Host::Vibrate(int milliseconds) {
-  if (milliseconds <= 0) return;
-  ++vibrationRequests;
-  lastVibrationMs = milliseconds;
-  // No switch as for links: the desktop's backend does nothing, and the browser has only window
-  // runs.
-  StartVibration(milliseconds);
+  return OpenCheckedLink(url);
 }
 
 }  // namespace platform

@@ -113,14 +113,23 @@ void ScriptedInput::Sample(std::uint64_t, InputFrame& out) {
   }
 }
 
+void NoInput::Sample(std::uint64_t, InputFrame& out) {
+  out.pointerDown = false;
+  out.pressedSinceLast = false;
+  out.keysDown.clear();
+}
+
+namespace {
+// Stateless, so one serves every world.
+NoInput gNoInput;
+}  // namespace
+
+Input::Input() : source_(&gNoInput) {}
+
+void Input::SetSource(InputSource* source) { source_ = source ? source : &gNoInput; }
+
 void Input::Sample(std::uint64_t frame) {
-  if (source_) {
-    source_->Sample(frame, frame_);
-  } else {
-    frame_.pointerDown = false;
-    frame_.pressedSinceLast = false;
-    frame_.keysDown.clear();
-  }
+  source_->Sample(frame, frame_);
   held_ = frame_.pointerDown;
   pressed_ = held_ && (!prevDown_ || frame_.pressedSinceLast);
   released_ = !held_ && prevDown_;

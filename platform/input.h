@@ -35,6 +35,13 @@ class InputSource {
   virtual void Sample(std::uint64_t frame, InputFrame& out) = 0;
 };
 
+// The source of a world that has none of its own (tests, a run before its device, script or
+// bot is attached): the pointer stays up where it was and no key goes down.
+class NoInput : public InputSource {
+ public:
+  void Sample(std::uint64_t frame, InputFrame& out) override;
+};
+
 // A pointer script for headless runs. One command per line, '#' starts a comment:
 //   hold X Y N          pointer down at (X, Y) for N frames (X, Y within +-kMostPointerCoordinate)
 //   drag X0 Y0 X1 Y1 N  pointer down, moving linearly from (X0, Y0) to (X1, Y1) over N frames
@@ -62,8 +69,10 @@ class Input {
   // Step 3: reads this frame from the source and derives pressed and released. A press is a
   // frame down after a frame up, or a frame whose source saw a new press while it stayed down.
   void Sample(std::uint64_t frame);
-  void SetSource(InputSource* source) { source_ = source; }
-  InputSource* source() const { return source_; }
+  Input();
+  // The source from the next frame on; nullptr: none of its own (NoInput).
+  void SetSource(InputSource* source);
+  InputSource& source() const { return *source_; }
 
   // What the game reads: nothing of a press that a screen control captured.
   bool pointerPressed() const { return pressed_ && !captured_; }
@@ -84,7 +93,7 @@ class Input {
   void SetScreenSize(int w, int h) { screenWidth_ = w; screenHeight_ = h; }
 
  private:
-  InputSource* source_ = nullptr;
+  InputSource* source_;  // never null
   InputFrame frame_;
   bool prevDown_ = false;
   bool pressed_ = false, held_ = false, released_ = false;

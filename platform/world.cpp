@@ -8,6 +8,7 @@
 #include "platform/audio.h"
 #include "platform/effects.h"
 #include "platform/physics.h"
+#include "platform/recording_host.h"
 #include "platform/save_store.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
@@ -25,7 +26,7 @@ std::string DefaultSaveFolder() {
 }  // namespace
 
 World::World(const WorldOptions& options)
-    : options_(options), random_(options.seed), resources_(options.assetFolder), host_(std::make_unique<Host>()) {
+    : options_(options), random_(options.seed), resources_(options.assetFolder), host_(std::make_unique<RecordingHost>()) {
   if (options_.saveFolder.empty()) options_.saveFolder = DefaultSaveFolder();
   input_.SetScreenSize(options.screenWidth, options.screenHeight);
   tweens_ = std::make_unique<Tweens>(*this);

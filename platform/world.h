@@ -82,6 +82,7 @@ class World {
   Input& input() { return input_; }
   Random& random() { return random_; }
   RoutineRunner& routines() { return routines_; }
+  // The machine's services: a recording host until a window run sets one that acts.
   Host& host() { return *host_; }
   void SetHost(std::unique_ptr<Host> host) { host_ = std::move(host); }
   Tweens& tweens() { return *tweens_; }

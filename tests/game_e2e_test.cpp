@@ -30,6 +30,7 @@
 #include "support/kept_replay.h"
 #include "support/level_json.h"
 #include "support/temp_folder.h"
+#include "support/host_record.h"
 
 namespace {
 
@@ -362,7 +363,7 @@ TEST_F(GameTest, TitleControlsOpenTheStoreLinksInTurnAndSaveTheLanguage) {
   for (int i = 0; i < 4; ++i) press(*gs().moreGames);
   press(*gs().language);
   const auto& links = platform::build_config::kStoreLinks;
-  EXPECT_EQ(world().host().openedLinks, (std::vector<std::string>{links[0], links[1], links[2], links[0]}));
+  EXPECT_EQ(HostRecord(world()).openedLinks, (std::vector<std::string>{links[0], links[1], links[2], links[0]}));
   world().saveStore().Commit();  // the choices are committed at once, off the frame
   platform::SaveStore store(saves_.str());
   EXPECT_EQ(store.TryLoad<std::uint8_t>("appAds", "non"), std::optional<std::uint8_t>(1));
@@ -417,7 +418,7 @@ TEST_F(GameTest, UntilTheTermsAreAcceptedOnlyTheirControlReacts) {
   EXPECT_FALSE(gs().player->isControl);
   EXPECT_EQ(gs().player->transform().position(), playerAt);
   EXPECT_EQ(gs().playerSetting->isMute, muteBefore);
-  EXPECT_TRUE(world().host().openedLinks.empty());
+  EXPECT_TRUE(HostRecord(world()).openedLinks.empty());
 
   tap(centre(gs().acceptTerms->gameObject()));
   ASSERT_FALSE(gs().acceptTerms) << "the terms panel is still up";

@@ -11,6 +11,7 @@
 #include "platform/ui.h"
 #include "player/player_controller.h"
 #include "support/flow_scene.h"
+#include "support/host_record.h"
 
 namespace {
 
@@ -87,12 +88,12 @@ TEST(GameManagerTest, ResetRunsItsStepsInOrder) {
   s.gm->LevelComplete();
   s.skip->SetActive(true);
   s.WatchPlayerReset();
-  const int releasesBefore = s.world->host().releaseRequests;
+  const int releasesBefore = HostRecord(*s.world).releaseRequests;
 
   // The title is switched on between the player's reset and the panels.
   s.onPlayerReset = [&] {
     log.push_back(s.title->enabled() ? "player, title on" : "player");
-    EXPECT_EQ(s.world->host().releaseRequests, releasesBefore + 1) << "resources are released first";
+    EXPECT_EQ(HostRecord(*s.world).releaseRequests, releasesBefore + 1) << "resources are released first";
   };
   s.ProbeOf(s.complete).onHidden = [&] {
     log.push_back(s.title->enabled() ? "title, complete hidden" : "complete hidden");
@@ -104,7 +105,7 @@ TEST(GameManagerTest, ResetRunsItsStepsInOrder) {
 
   s.gm->LevelRestart();
   EXPECT_EQ(log, (std::vector<std::string>{"player", "title, complete hidden", "skip hidden", "build 3"}));
-  EXPECT_EQ(s.world->host().releaseRequests, releasesBefore + 1);
+  EXPECT_EQ(HostRecord(*s.world).releaseRequests, releasesBefore + 1);
 }
 
 TEST(GameManagerTest, WithBothPanelsShownTheResetHidesOnlyComplete) {

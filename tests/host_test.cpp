@@ -12,6 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/device_host.h"
+#include "platform/recording_host.h"
+#include "platform/world.h"
 #include "support/temp_folder.h"
 
 using namespace platform;
@@ -44,7 +47,7 @@ TEST(HostTest, OnlyHttpsLinksWithoutBlanksOrControlsAreSafe) {
 }
 
 TEST(HostTest, HeadlessOpenLinkRecordsSafeLinksAndRefusesOthers) {
-  Host host;
+  RecordingHost host;
   EXPECT_TRUE(host.OpenLink("https://store.example.com/app/1"));
   EXPECT_FALSE(host.OpenLink("http://store.example.com/app/2"));
   EXPECT_FALSE(host.OpenLink("https://store.example.com/a b"));
@@ -54,7 +57,7 @@ TEST(HostTest, HeadlessOpenLinkRecordsSafeLinksAndRefusesOthers) {
 }
 
 TEST(HostTest, VibrateCountsRequestsWithALengthAndDropsTheRest) {
-  Host host;
+  RecordingHost host;
   host.Vibrate(0);
   host.Vibrate(-40);
   EXPECT_EQ(host.vibrationRequests, 0);
@@ -114,8 +117,7 @@ class FakeOpener : public ::testing::Test {
 };
 
 TEST_F(FakeOpener, LinkReachesTheOpenerAsOneArgumentAndTheOpenerIsReaped) {
-  Host host;
-  host.launchOpener = true;
+  DeviceHost host([] {});
   // Shell syntax that must arrive as plain text.
   const std::string url = "https://x.example.com/a;touch${IFS}pwned|$(id)&`id`'\"";
   ASSERT_TRUE(host.OpenLink(url));
@@ -127,12 +129,29 @@ TEST_F(FakeOpener, LinkReachesTheOpenerAsOneArgumentAndTheOpenerIsReaped) {
 }
 
 TEST_F(FakeOpener, RefusedLinkStartsNothing) {
-  Host host;
-  host.launchOpener = true;
+  DeviceHost host([] {});
   EXPECT_FALSE(host.OpenLink("http://x.example.com/"));
+  EXPECT_FALSE(host.OpenLink("https://x.example.com/a b"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(out));
-  EXPECT_TRUE(host.openedLinks.empty());
+}
+
+TEST(HostTest, WindowRunsHostHandsTheDebuggingPauseToTheRun) {
+  int pauses = 0;
+  DeviceHost host([&pauses] { ++pauses; });
+  host.RequestDebugPause();
+  host.RequestDebugPause();
+  EXPECT_EQ(pauses, 2);
+}
+
+TEST(HostTest, WorldsKeepARecordUntilARunGivesThemAHostThatActs) {
+  World world;
+  auto* record = dynamic_cast<RecordingHost*>(&world.host());
+  ASSERT_NE(record, nullptr);
+  world.host().RequestDebugPause();
+  EXPECT_EQ(record->debugPauseRequests, 1) << "headless runs ignore the pause, and say they were asked";
+  world.SetHost(std::make_unique<DeviceHost>([] {}));
+  EXPECT_EQ(dynamic_cast<RecordingHost*>(&world.host()), nullptr);
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include "level/stand_manager.h"
 #include "platform/animation.h"
 #include "platform/effects.h"
-#include "platform/host.h"
 #include "platform/physics.h"
 #include "platform/pool.h"
 #include "platform/save_store.h"
@@ -26,6 +25,7 @@
 #include "platform/ui.h"
 #include "player/player_controller.h"
 #include "support/game_fixture.h"
+#include "support/host_record.h"
 
 namespace {
 
@@ -389,7 +389,7 @@ TEST_F(LevelPropsTest, FireBallsNeverMakeAPairWithOneAnother) {
 TEST_F(LevelPropsTest, AKnockBackAndTheBossDefeatVibrateUnlessTheSoundIsOff) {
   Start(Level(""));
   world().Step();
-  const platform::Host& host = world().host();
+  const platform::RecordingHost& host = HostRecord(world());
   gs().playerSetting->isMute = true;
   gs().player->LevelDown();
   EXPECT_EQ(host.vibrationRequests, 0) << "the sound switch turns vibration off too";

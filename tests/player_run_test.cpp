@@ -16,6 +16,7 @@
 #include "support/player_fixture.h"
 
 #include "support/allocation_counter.h"
+#include "support/host_record.h"
 
 namespace {
 
@@ -126,12 +127,12 @@ TEST_F(PlayerRunTest, WithoutControlOnlyTheDebugPauseKeyActs) {
   EXPECT_EQ(player->fireTimer, 0.0f);
 
   Key('a');
-  EXPECT_EQ(world.host().debugPauseRequests, 1);
+  EXPECT_EQ(HostRecord(world).debugPauseRequests, 1);
   player->StartPlayer();
   Key('a');
-  EXPECT_EQ(world.host().debugPauseRequests, 2);
+  EXPECT_EQ(HostRecord(world).debugPauseRequests, 2);
   Key('b');
-  EXPECT_EQ(world.host().debugPauseRequests, 2);
+  EXPECT_EQ(HostRecord(world).debugPauseRequests, 2);
 }
 
 // A run that touched every field the reset names: form 3, a knock-back, the triple shot, the

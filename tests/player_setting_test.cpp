@@ -27,6 +27,7 @@
 #include "platform/save_store.h"
 #include "platform/world.h"
 #include "support/flow_fixture.h"
+#include "support/host_record.h"
 
 namespace {
 
@@ -261,7 +262,7 @@ TEST(PlayerSettingOperations, NextAppAdsCyclesThroughThreeLinksAndOpensNothing) 
     EXPECT_EQ(run.setting->appAds, c.expected) << int(c.start);
     run.world->saveStore().Commit();  // committed at once, off the caller's thread
     EXPECT_EQ(SavedFiles(folder).Plain<std::uint8_t>("appAds"), std::optional<std::uint8_t>(c.expected));
-    EXPECT_TRUE(run.world->host().openedLinks.empty());
+    EXPECT_TRUE(HostRecord(*run.world).openedLinks.empty());
   }
 }
 
@@ -271,10 +272,10 @@ TEST(PlayerSettingOperations, AppURLOpensTheConfiguredStoreLinkOfItsIndex) {
     Launch run(folder, {.appAds = i});
     run.setting->AppURL();
     if (i <= 2) {
-      ASSERT_EQ(run.world->host().openedLinks.size(), 1u);
-      EXPECT_EQ(run.world->host().openedLinks[0], platform::build_config::kStoreLinks[i]);
+      ASSERT_EQ(HostRecord(*run.world).openedLinks.size(), 1u);
+      EXPECT_EQ(HostRecord(*run.world).openedLinks[0], platform::build_config::kStoreLinks[i]);
     } else {
-      EXPECT_TRUE(run.world->host().openedLinks.empty()) << "appAds 3 opens nothing";
+      EXPECT_TRUE(HostRecord(*run.world).openedLinks.empty()) << "appAds 3 opens nothing";
     }
     EXPECT_EQ(run.setting->appAds, i);
   }

@@ -26,7 +26,7 @@
 #include "platform/camera.h"
 #include "platform/effects.h"
 #include "platform/font.h"
-#include "platform/headless/offscreen_context.h"
+#include "platform/offscreen_context.h"
 #include "platform/mesh.h"
 #include "platform/png.h"
 #include "platform/renderer.h"
@@ -122,7 +122,7 @@ class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    ctx_ = platform::OffscreenContext::Create(kW, kH, why);
+    ctx_ = platform::OpenOffscreenContext(kW, kH, why);
     if (!ctx_) GTEST_SKIP() << "no EGL/GL for offscreen drawing: " << why;
     font_ = platform::Font::Load(platform::Font::Locate());
     renderer_ = std::make_unique<platform::Renderer>(ctx_->gles(), font_);
@@ -333,7 +333,7 @@ TEST_F(RenderTest, GlesContextDrawsTheSameScene) {
   std::string why;
   renderer_.reset();
   ctx_.reset();
-  ctx_ = platform::OffscreenContext::Create(kW, kH, why, platform::OffscreenContext::Api::Gles);
+  ctx_ = platform::OpenOffscreenContext(kW, kH, why, platform::OffscreenContext::Api::Gles);
   if (!ctx_ || !ctx_->gles()) GTEST_SKIP() << "no OpenGL ES 3 context: " << why;
   renderer_ = std::make_unique<platform::Renderer>(true, font_);
   platform::World world(Options());

@@ -8,6 +8,7 @@
 #include "flow/settings_manager.h"
 #include "platform/camera.h"
 #include "platform/world.h"
+#include "support/host_record.h"
 
 namespace {
 
@@ -48,9 +49,9 @@ TEST(SettingsManagerTest, OpensThePrivacyAndTermsPagesFromConfiguration) {
   world.Load();
   settings.OnPrivacy();
   settings.OnServices();
-  ASSERT_EQ(world.host().openedLinks.size(), 2u);
-  EXPECT_EQ(world.host().openedLinks[0], platform::build_config::kPrivacyUrl);
-  EXPECT_EQ(world.host().openedLinks[1], platform::build_config::kTermsUrl);
+  ASSERT_EQ(HostRecord(world).openedLinks.size(), 2u);
+  EXPECT_EQ(HostRecord(world).openedLinks[0], platform::build_config::kPrivacyUrl);
+  EXPECT_EQ(HostRecord(world).openedLinks[1], platform::build_config::kTermsUrl);
 }
 
 }  // namespace

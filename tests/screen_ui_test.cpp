@@ -15,6 +15,7 @@
 #include "platform/ui.h"
 #include "player/player_controller.h"
 #include "support/game_fixture.h"
+#include "support/host_record.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(ScreenUiTest, TheSettingsPanelOpensAndClosesOverTheRunAndItsTapsNeverStee
   EXPECT_FALSE(PanelOpen());
   EXPECT_EQ(player.transform().position(), at) << "a press on the settings steered the character";
   EXPECT_EQ(gs().stage->position().z, track) << "a press on the settings ran the character";
-  EXPECT_EQ(world().host().openedLinks,
+  EXPECT_EQ(HostRecord(world()).openedLinks,
             (std::vector<std::string>{platform::build_config::kPrivacyUrl, platform::build_config::kTermsUrl}));
   Hold(beside, 30, 200);
   EXPECT_NE(player.transform().position().x, at.x) << "with the panel shut the hold does not steer";

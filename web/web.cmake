@@ -45,6 +45,7 @@ set_source_files_properties(app/game_scene.cpp app/models.cpp app/options.cpp ap
   DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -Os)
 
 file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
+list(FILTER PLATFORM_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")  # the page's door, below
 add_library(blaze_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(blaze_platform PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
   ${BLAZE_WEB_DEPS}/include ${BLAZE_WEB_DEPS}/include/bullet)
@@ -66,7 +67,7 @@ add_library(blaze_app STATIC ${APP_LIB_SOURCES})
 target_compile_options(blaze_app PRIVATE ${BLAZE_WARNINGS})
 target_link_libraries(blaze_app PUBLIC blaze_game)
 
-add_executable(blazerun app/web_main.cpp)
+add_executable(blazerun platform/web/main.cpp app/web_main.cpp)
 set_target_properties(blazerun PROPERTIES SUFFIX ".js")
 target_compile_options(blazerun PRIVATE ${BLAZE_WARNINGS})
 target_link_libraries(blazerun PRIVATE blaze_app)

@@ -1,5 +1,5 @@
 // The desktop has no vibration: requests are dropped.
-#include "platform/host.h"
+#include "platform/vibration.h"
 
 namespace platform {
 

@@ -1,4 +1,11 @@
-#include "platform/headless/offscreen_context.h"
+// The headless GL context: EGL with no display server, drawing into a framebuffer object.
+//
+// Implements:
+//   - OpenOffscreenContext: EGL on Mesa's surfaceless platform (else the default display), a
+//     surfaceless context (EGL_KHR_surfaceless_context), desktop GL 3.3 core if it can be had,
+//     else GLES 3.0; a colour + depth framebuffer object of the requested size, bound
+//   - functions are loaded with libepoxy in both cases
+#include "platform/offscreen_context.h"
 
 #include <cstring>
 
@@ -8,6 +15,28 @@
 namespace platform {
 
 namespace {
+
+class EglOffscreenContext : public OffscreenContext {
+ public:
+  EglOffscreenContext() = default;
+  ~EglOffscreenContext() override;
+  EglOffscreenContext(const EglOffscreenContext&) = delete;
+  EglOffscreenContext& operator=(const EglOffscreenContext&) = delete;
+
+  bool gles() const override { return gles_; }
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  const std::string& version() const override { return version_; }
+  const std::string& rendererName() const override { return renderer_; }
+  void Bind() const override;
+
+  void* display_ = nullptr;
+  void* context_ = nullptr;
+  unsigned fbo_ = 0, colour_ = 0, depth_ = 0;
+  bool gles_ = false;
+  int width_ = 0, height_ = 0;
+  std::string version_, renderer_;
+};
 
 bool HasExtension(const char* list, const char* name) {
   if (!list) return false;
@@ -56,9 +85,11 @@ bool VersionAtLeast(bool gles) {
   return gles ? major >= 3 : (major > 3 || (major == 3 && minor >= 3));
 }
 
+using Api = OffscreenContext::Api;
+
 }  // namespace
 
-std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height, std::string& error, Api preferred) {
+std::unique_ptr<OffscreenContext> OpenOffscreenContext(int width, int height, std::string& error, Api preferred) {
   if (width <= 0 || height <= 0) {
     error = "offscreen size must be positive";
     return nullptr;
@@ -71,7 +102,7 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height
     return nullptr;
   }
   const Api order[2] = {preferred, preferred == Api::DesktopCore ? Api::Gles : Api::DesktopCore};
-  std::unique_ptr<OffscreenContext> ctx(new OffscreenContext());
+  auto ctx = std::make_unique<EglOffscreenContext>();
   ctx->display_ = d;
   for (Api api : order) {
     EGLContext c = MakeContext(d, api);
@@ -112,12 +143,12 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(int width, int height
   return ctx;
 }
 
-void OffscreenContext::Bind() const {
+void EglOffscreenContext::Bind() const {
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glViewport(0, 0, width_, height_);
 }
 
-OffscreenContext::~OffscreenContext() {
+EglOffscreenContext::~EglOffscreenContext() {
   if (context_) {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
     if (depth_) glDeleteRenderbuffers(1, &depth_);

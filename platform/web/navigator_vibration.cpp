@@ -3,7 +3,7 @@
 // asked then (the page's autoplay runs without any touch).
 #include <emscripten.h>
 
-#include "platform/host.h"
+#include "platform/vibration.h"
 
 namespace platform {
 

@@ -365,6 +365,15 @@ try {
   check(hidden.shown && endCount(hidden.text) > 20 && endCount(hidden.text) === s.recorded,
     `hiding the page ends the recording and offers it (${endCount(hidden.text)} frames)`);
 
+  // An address the game cannot read: the page says the game could not start, the console why.
+  page = await incognito.newPage();
+  const said = [];
+  page.on('console', (m) => { if (m.type() === 'error') said.push(m.text()); });
+  await page.goto(`${url}?autoplay&levels=many`);
+  check((await waitRunning(page)) === 'failed' && said.some((t) => /--levels/.test(t)) &&
+    /could not start/.test(await page.evaluate(() => document.getElementById('message').textContent)),
+    'an address it cannot read stops the game with a message');
+
   // No WebGL2: a page that says so.
   page = await phonePage(incognito, 'no-webgl2');
   await page.evaluateOnNewDocument(() => {
