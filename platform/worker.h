@@ -1,8 +1,8 @@
 // Work that runs off the frame: a job that does what is due and says when it is due next. On the
 // desktop it runs on a thread of the worker's own, which sleeps until then or until woken; in the
 // browser, which has no threads, it runs at the end of a frame (RunIfDue), on the game's thread.
-// The backend is chosen by the build: platform/desktop/thread_worker.cpp or
-// platform/web/frame_end_worker.cpp.
+// Which of the two StartWorker makes is the backend's (platform/desktop/worker_backend.cpp,
+// platform/web/worker_backend.cpp).
 //
 // Nothing here waits on the job: Wake sets a flag under a lock of the worker's own, which the
 // worker holds only to look at that flag, never while the job runs.
@@ -39,7 +39,11 @@ class Worker {
   virtual bool ownThread() const = 0;
 };
 
-// A started worker for `job` (its first run comes when woken). The job must not throw.
+// A started worker for `job`, of the target's kind (its first run comes when woken). The job must
+// not throw.
 std::unique_ptr<Worker> StartWorker(Worker::Job job);
+// The two kinds, for the backends to choose from (and for their tests).
+std::unique_ptr<Worker> StartThreadWorker(Worker::Job job);
+std::unique_ptr<Worker> StartFrameEndWorker(Worker::Job job);
 
 }  // namespace platform

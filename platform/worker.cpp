@@ -1,16 +1,17 @@
-// The desktop's worker: a thread of its own, started without the stop signals (they reach the
-// game's thread), asleep until its job is due or it is woken.
+#include "platform/worker.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "platform/stop_signal.h"
-#include "platform/worker.h"
 
 namespace platform {
 
 namespace {
 
+// A thread of its own, started without the stop signals (they reach the game's thread), asleep
+// until its job is due or it is woken.
 class ThreadWorker final : public Worker {
  public:
   explicit ThreadWorker(Job job) : job_(std::move(job)) {
@@ -57,8 +58,31 @@ class ThreadWorker final : public Worker {
   std::thread thread_;
 };
 
+// No thread: the job runs at the end of a frame, on the game's thread, when it was woken or its
+// time has come.
+class FrameEndWorker final : public Worker {
+ public:
+  explicit FrameEndWorker(Job job) : job_(std::move(job)) {}
+
+  void Wake() override { woken_ = true; }
+  void RunIfDue() override {
+    if (stopped_ || (!woken_ && Clock::now() < next_)) return;
+    woken_ = false;
+    next_ = job_();
+  }
+  void Stop() override { stopped_ = true; }
+  bool ownThread() const override { return false; }
+
+ private:
+  Job job_;
+  Clock::time_point next_ = kWhenWoken;
+  bool woken_ = false, stopped_ = false;
+};
+
 }  // namespace
 
-std::unique_ptr<Worker> StartWorker(Worker::Job job) { return std::make_unique<ThreadWorker>(std::move(job)); }
+std::unique_ptr<Worker> StartThreadWorker(Worker::Job job) { return std::make_unique<ThreadWorker>(std::move(job)); }
+
+std::unique_ptr<Worker> StartFrameEndWorker(Worker::Job job) { return std::make_unique<FrameEndWorker>(std::move(job)); }
 
 }  // namespace platform
