@@ -112,7 +112,8 @@ struct SaveStoreOptions {
   // (the committer's, never the caller's but for Commit). Zero: the disk's own pace. The frame
   // benchmark's --slow-sync and the headless run's BLAZE_SAVE_SYNC_DELAY_MS set it.
   std::chrono::microseconds syncDelay{0};
-  // The file operations that reads and commits go through; null: the system's. Outlives the store.
+  // The file operations that reads and commits go through; null: the system's. It must outlive
+  // the store.
   SaveFiles* files = nullptr;
 };
 
@@ -271,7 +272,7 @@ class SaveStore {
   int lockFd_ = -1;                               // the folder's lock, held while the store lives
   std::chrono::steady_clock::time_point commitDue_;
   bool commitAsked_ = false;
-  bool framesSeen_ = false;  // CommitIfDue has been called (only read where it commits itself)
+  bool framesSeen_ = false;  // CommitIfDue has been called: the first frame's end commits nothing
   bool startUpHeld_ = false;  // no timed commit between BeginStartUp and EndStartUp
   bool stopping_ = false;
   std::unique_ptr<Worker> committer_;  // started by the first save
