@@ -26,10 +26,10 @@
 //
 // Threads: every call is made from one thread (the game's). The committer is the store's own
 // worker (worker.h: a thread on the desktop, the frame's end in the browser); the message sink
-// may be called from it. A save of a key
-// the file already holds, CommitSoon, SaveCount and Settled never wait for the committer: not for
-// its disk, nor for the lock it holds while it copies what it writes (such a save waits in the
-// store until the lock is free, at the latest until CommitIfDue at the end of the frame).
+// may be called from it. A save of a key the file already holds, CommitSoon, SaveCount and
+// Settled never wait for the committer: not for its disk, nor for the lock it holds while it
+// copies what it writes (such a save waits in the store until the lock is free, at the latest
+// until CommitIfDue at the end of the frame).
 #pragma once
 
 #include <array>
