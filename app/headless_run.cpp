@@ -97,11 +97,11 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
   wo.analyticsUrl = AnalyticsUrlOf(options);
   wo.gameVersion = kGameVersion;
   wo.silentAudio = true;
-  platform::World world(wo);
-  world.saveStore().SetMessageSink([&err](const std::string& m) { err << "blazerun: " << m << "\n"; });
   // A slow disk (BLAZE_SAVE_SYNC_DELAY_MS=N: each sync of a save takes N ms more; a testing aid).
   if (const char* delay = std::getenv("BLAZE_SAVE_SYNC_DELAY_MS"); delay && *delay)
-    world.saveStore().SetSyncDelay(std::chrono::milliseconds(std::strtol(delay, nullptr, 10)));
+    wo.saveSyncDelay = std::chrono::milliseconds(std::strtol(delay, nullptr, 10));
+  platform::World world(wo);
+  world.saveStore().SetMessageSink([&err](const std::string& m) { err << "blazerun: " << m << "\n"; });
   std::unique_ptr<ReplayRecorder> recorder;
   if (!options.record.empty()) {
     try {

@@ -141,8 +141,8 @@ struct Game {
     options.saveFolder = saves.str();
     options.silentAudio = true;
     options.analyticsUrl = gAnalyticsUrl;
+    options.saveSyncDelay = gSyncDelay;
     world = std::make_unique<platform::World>(options);
-    world->saveStore().SetSyncDelay(gSyncDelay);
     scene = app::BuildGameScene(*world);
     if (withBot) {
       bot = std::make_unique<app::AutoplayBot>(*world, *scene, app::BotOptions{});

@@ -187,6 +187,7 @@ Analytics::Analytics(std::string folder, std::uint64_t maxLogBytes, AnalyticsSet
       rotatedPath_((std::filesystem::path(folder_) / "analytics.1.jsonl").string()) {
   line_.reserve(512);
   for (Pending& q : queue_) q.name.reserve(32);
+  writingEvent_.name.reserve(32);
   if (!settings_.delivery.url.empty()) {
     DeliveryFiles files{folder_, path_, rotatedPath_, (std::filesystem::path(folder_) / "analytics.cursor").string(),
                         &rotation_};
@@ -195,13 +196,9 @@ Analytics::Analytics(std::string folder, std::uint64_t maxLogBytes, AnalyticsSet
 }
 
 Analytics::~Analytics() {
-  if (writer_.joinable()) {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_one();
-    writer_.join();  // the writer empties the queue before it ends
+  if (writer_) {
+    writer_->Stop();  // a line under way is finished first
+    WriteQueued();    // what is left is written here
   }
   if (delivery_) delivery_->Finish();
 }
@@ -213,14 +210,6 @@ const char* Analytics::StatusName(Status status) {
     case Status::Fail: return "fail";
   }
   return "unknown";
-}
-
-const char* Analytics::PlatformName() {
-#ifdef __EMSCRIPTEN__
-  return "web";
-#else
-  return "desktop";
-#endif
 }
 
 std::string Analytics::path() const { return path_; }
@@ -283,15 +272,14 @@ void Analytics::Progression(Status status, const std::string& name) {
 }
 
 void Analytics::Hand(Status status, const std::string& name, std::int64_t timeMs) {
-#ifdef __EMSCRIPTEN__
-  Pending event;
-  event.status = status;
-  event.name = name;
-  event.timeMs = timeMs;
-  Write(event);
-#else
+  if (!writer_) writer_ = StartWorker([this] { return WriteQueued(); });
   std::unique_lock lock(mutex_);
-  if (!writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
+  if (queued_ == kQueued && !writer_->ownThread()) {
+    // Full within one frame, where the writer works at the frame's end: the oldest go now.
+    lock.unlock();
+    WriteQueued();
+    lock.lock();
+  }
   // Full only when the disk has stalled for several levels: the frame waits rather than lose one.
   done_.wait(lock, [this] { return queued_ < kQueued; });
   Pending& slot = queue_[(head_ + queued_) % kQueued];
@@ -300,31 +288,38 @@ void Analytics::Hand(Status status, const std::string& name, std::int64_t timeMs
   slot.timeMs = timeMs;
   ++queued_;
   lock.unlock();
-  wake_.notify_one();
-#endif
+  writer_->Wake();
 }
 
-void Analytics::WriterLoop() {
-  Pending event;
-  event.name.reserve(32);
+// The writer's round: every event waiting, oldest first. Run by one thread at a time: the
+// writer's, or the game's where the writer has none of its own (and at the end).
+Worker::Clock::time_point Analytics::WriteQueued() {
   std::unique_lock lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return queued_ > 0 || stopping_; });
-    if (queued_ == 0) return;  // stopping, and all written
-    std::swap(event, queue_[head_]);
+  while (queued_ > 0) {
+    std::swap(writingEvent_, queue_[head_]);
     head_ = (head_ + 1) % kQueued;
     --queued_;
     writing_ = true;
     lock.unlock();
     done_.notify_all();
-    Write(event);
+    Write(writingEvent_);
     lock.lock();
     writing_ = false;
-    if (queued_ == 0) done_.notify_all();
   }
+  lock.unlock();
+  done_.notify_all();
+  return Worker::kWhenWoken;
+}
+
+void Analytics::AtFrameEnd() {
+  if (writer_) writer_->RunIfDue();
 }
 
 void Analytics::Flush() {
+  if (writer_ && !writer_->ownThread()) {
+    WriteQueued();
+    return;
+  }
   std::unique_lock lock(mutex_);
   done_.wait(lock, [this] { return queued_ == 0 && !writing_; });
 }

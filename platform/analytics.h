@@ -11,8 +11,8 @@
 // cap, it becomes "analytics.1.jsonl" (replacing the one before) and a new log begins.
 // A failing disk never stops the game: nothing here throws; failed writes are counted.
 // The disk never holds up the frame either: an event is handed over with its time, and a writer
-// thread of the log's own numbers it and appends its line (where there are no threads, the
-// browser build, it is appended at once).
+// of the log's own (worker.h: a thread on the desktop, the frame's end in the browser) numbers it
+// and appends its line.
 // With an endpoint set, the log is also the queue of a delivery (analytics_delivery.h) that
 // sends the lines the endpoint has not acknowledged yet.
 #pragma once
@@ -25,9 +25,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "platform/analytics_delivery.h"
+#include "platform/worker.h"
 
 namespace platform {
 
@@ -53,8 +53,12 @@ class Analytics {
   void Initialise();
   // Appends one event. Initialises first when Initialise was not called.
   void Progression(Status status, const std::string& name);
-  // Waits until every event handed over has been written or has failed.
+  // Waits until every event handed over has been written or has failed (writes them, where the
+  // writer works at the frame's end).
   void Flush();
+  // The world calls this at the end of each frame: where the writer has no thread of its own,
+  // the events handed over in the frame are written now.
+  void AtFrameEnd();
 
   bool initialised() const { return initialised_; }
   // Events that could not be written, and events written: exact once flushed.
@@ -72,6 +76,7 @@ class Analytics {
   int dropped() const { return dropped_; }
 
   static const char* StatusName(Status status);
+  // "desktop" or "web": the backend's (platform/desktop, platform/web).
   static const char* PlatformName();
 
  private:
@@ -86,7 +91,7 @@ class Analytics {
   void Write(const Pending& event);  // numbers, formats and appends one event
   void Append(std::string_view line);  // the line behind the newline kept for a cut-off one
   void Hand(Status status, const std::string& name, std::int64_t timeMs);
-  void WriterLoop();
+  Worker::Clock::time_point WriteQueued();
   void CountDroppedInRotated();
 
   std::string folder_;
@@ -104,12 +109,12 @@ class Analytics {
   std::mutex rotation_;  // a rotation against the delivery's reading of both files
 
   std::mutex mutex_;
-  std::condition_variable wake_;  // the writer: an event waits, or the end
   std::condition_variable done_;  // the game: the writer took one, or has written them all
   std::array<Pending, kQueued> queue_;  // a ring
   std::size_t head_ = 0, queued_ = 0;
-  bool writing_ = false, stopping_ = false;
-  std::thread writer_;  // started with the first event
+  bool writing_ = false;
+  Pending writingEvent_;  // the writer's: the event it writes
+  std::unique_ptr<Worker> writer_;  // started with the first event
   std::unique_ptr<AnalyticsDelivery> delivery_;
 };
 

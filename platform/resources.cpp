@@ -51,17 +51,6 @@ std::vector<std::string> AssetFoldersBeside(const std::string& executableFolder)
   return {(bin / "assets").string(), (bin / BLAZE_DATA_FROM_BIN).lexically_normal().string()};
 }
 
-std::string ExecutableFolder() {
-#ifdef __EMSCRIPTEN__
-  // The browser build preloads its data into /assets, as if beside an executable at the root.
-  return "/";
-#else
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-#endif
-}
-
 std::string ResolveAssetFolder(const std::string& given, const char* environment,
                                const std::vector<std::string>& beside) {
   if (!given.empty()) return given;

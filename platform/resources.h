@@ -22,7 +22,8 @@ struct TextResource {
 
 // The asset folders beside an executable in `executableFolder`, in the order they are tried.
 std::vector<std::string> AssetFoldersBeside(const std::string& executableFolder);
-// The folder of the running executable; empty when the system does not tell.
+// The folder of the running executable; empty when the system does not tell. The backend's
+// (platform/desktop, platform/web).
 std::string ExecutableFolder();
 
 // Where the assets are: `given`, else `environment` (BLAZE_ASSETS; null or empty: unset), else

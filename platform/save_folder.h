@@ -11,4 +11,15 @@ namespace platform {
 // later).
 void PersistSaveFolder(const std::string& folder);
 
+// Takes `folder` for this process while the lock lives (a store holds it while it lives), so that
+// a second copy of the game does not write beside the first.
+enum class FolderLock {
+  kTaken,     // the folder is this store's; `lock` holds it until UnlockSaveFolder
+  kInUse,     // another copy of the game (or another store) holds it
+  kUnlocked,  // it cannot be locked here (or another guard keeps a second copy out): save on
+};
+FolderLock LockSaveFolder(const std::string& folder, int& lock);
+// Lets go of a lock that LockSaveFolder took (nothing when it took none: `lock` is -1).
+void UnlockSaveFolder(int& lock);
+
 }  // namespace platform

@@ -1,7 +1,6 @@
 #include "platform/save_store.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +20,6 @@
 #include "platform/crypto.h"
 #include "platform/invariant.h"
 #include "platform/save_folder.h"
-#include "platform/stop_signal.h"
 
 namespace platform {
 
@@ -68,8 +66,8 @@ bool IsValidFileName(const std::string& name) {
 
 enum class ReadStatus { Ok, Missing, Failed };
 
-ReadStatus ReadAll(const fs::path& path, Bytes& out, std::string& reason) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+ReadStatus ReadAll(SaveFiles& files, const fs::path& path, Bytes& out, std::string& reason) {
+  int fd = files.OpenToRead(path.c_str());
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return ReadStatus::Missing;
     reason = "cannot be opened: " + ErrnoText(errno);
@@ -78,26 +76,26 @@ ReadStatus ReadAll(const fs::path& path, Bytes& out, std::string& reason) {
   out.clear();
   unsigned char buf[8192];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = files.Read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       reason = "cannot be read: " + ErrnoText(errno);
-      ::close(fd);
+      files.Close(fd);
       return ReadStatus::Failed;
     }
     if (n == 0) break;
     out.insert(out.end(), buf, buf + n);
     if (out.size() > kMaxFileSize) {
       reason = "is larger than any save file (over 1 MiB)";
-      ::close(fd);
+      files.Close(fd);
       return ReadStatus::Failed;
     }
   }
-  ::close(fd);
+  files.Close(fd);
   return ReadStatus::Ok;
 }
 
-// A slow disk, played for tests and benchmarks (SaveStore::SetSyncDelay).
+// A slow disk, played for benchmarks and tests (SaveStoreOptions::syncDelay).
 void SlowSync(std::chrono::microseconds delay) {
   if (delay > std::chrono::microseconds::zero()) std::this_thread::sleep_for(delay);
 }
@@ -106,59 +104,58 @@ void SlowSync(std::chrono::microseconds delay) {
 // name (a stale temporary file, or a planted link) is removed first, and the exclusive, no-follow
 // open never writes through a link that appears meanwhile. Returns 0, or the errno of the step
 // named in `step`; a file that was created is removed again on failure.
-int WriteNewFile(const fs::path& path, const Bytes& bytes, const char*& step,
+int WriteNewFile(SaveFiles& files, const fs::path& path, const Bytes& bytes, const char*& step,
                  std::chrono::microseconds syncDelay = std::chrono::microseconds::zero()) {
-  ::unlink(path.c_str());  // a failure here (a folder at the name) makes the open below fail
+  files.Remove(path.c_str());  // a failure here (a folder at the name) makes the create below fail
   step = "create";
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = files.CreateNew(path.c_str());
   if (fd < 0) return errno;
   auto fail = [&](const char* what) {
     int err = errno;
     step = what;
-    ::close(fd);
-    ::unlink(path.c_str());
+    files.Close(fd);
+    files.Remove(path.c_str());
     return err;
   };
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = files.Write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail("write");
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) return fail("sync");
+  if (files.Sync(fd) != 0) return fail("sync");
   SlowSync(syncDelay);
-  if (::close(fd) != 0) {
+  if (files.Close(fd) != 0) {
     int err = errno;
     step = "close";
-    ::unlink(path.c_str());
+    files.Remove(path.c_str());
     return err;
   }
   return 0;
 }
 
 // Puts `bytes` at `target` whole or not at all: written and synced under `temp`, then renamed
-// over it. `stopBeforeRename` plays a death between the two, leaving the synced temporary file.
-void ReplaceFile(const fs::path& temp, const fs::path& target, const Bytes& bytes, std::chrono::microseconds syncDelay,
-                 bool stopBeforeRename = false) {
+// over it.
+void ReplaceFile(SaveFiles& files, const fs::path& temp, const fs::path& target, const Bytes& bytes,
+                 std::chrono::microseconds syncDelay) {
   const char* step = "";
-  if (int err = WriteNewFile(temp, bytes, step, syncDelay))
+  if (int err = WriteNewFile(files, temp, bytes, step, syncDelay))
     throw SaveStoreError(std::string("cannot ") + step + " " + Quote(temp.string()) + ": " + ErrnoText(err));
-  if (stopBeforeRename) throw SaveStoreError("the write of " + Quote(target.string()) + " stopped before the rename (test hook)");
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
+  if (files.Rename(temp.c_str(), target.c_str()) != 0) {
     int err = errno;
-    ::unlink(temp.c_str());
+    files.Remove(temp.c_str());
     throw SaveStoreError("cannot replace " + Quote(target.string()) + ": " + ErrnoText(err));
   }
 }
 
 // Makes renames and links in `folder` durable.
-void SyncFolder(const fs::path& folder, std::chrono::microseconds syncDelay) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncFolder(SaveFiles& files, const fs::path& folder, std::chrono::microseconds syncDelay) {
+  int fd = files.OpenFolder(folder.c_str());
   if (fd < 0) throw SaveStoreError("cannot open folder " + Quote(folder.string()) + ": " + ErrnoText(errno));
-  int rc = ::fsync(fd);
+  int rc = files.Sync(fd);
   int err = errno;
-  ::close(fd);
+  files.Close(fd);
   SlowSync(syncDelay);
   // Some file systems cannot sync a folder; the data itself was synced already.
   if (rc != 0 && err != EINVAL && err != EROFS)
@@ -175,13 +172,13 @@ std::string TimeStamp() {
 }
 
 // Moves `path` to a new name beside it, never replacing an existing file. Returns the new path.
-std::optional<fs::path> SetAside(const fs::path& path, std::string& error) {
+std::optional<fs::path> SetAside(SaveFiles& files, const fs::path& path, std::string& error) {
   const std::string base = path.string() + ".damaged-" + TimeStamp();
   for (int n = 1; n < 1000; ++n) {
     fs::path target = n == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(n));
     // link() fails instead of replacing, so an earlier set-aside copy is never lost.
-    if (::link(path.c_str(), target.c_str()) == 0) {
-      if (::unlink(path.c_str()) != 0) {
+    if (files.Link(path.c_str(), target.c_str()) == 0) {
+      if (files.Remove(path.c_str()) != 0) {
         error = "cannot remove it after copying: " + ErrnoText(errno);
         return std::nullopt;
       }
@@ -191,7 +188,7 @@ std::optional<fs::path> SetAside(const fs::path& path, std::string& error) {
     // File systems without hard links: check, then rename (single-writer folder).
     std::error_code ec;
     if (fs::exists(target, ec)) continue;
-    if (::rename(path.c_str(), target.c_str()) == 0) return target;
+    if (files.Rename(path.c_str(), target.c_str()) == 0) return target;
     error = ErrnoText(errno);
     return std::nullopt;
   }
@@ -457,8 +454,12 @@ bool BreaksRules(const std::map<std::string, Value>& values, const std::vector<S
 
 }  // namespace
 
-SaveStore::SaveStore(std::string folder, std::chrono::milliseconds commitDelay)
-    : folder_(std::move(folder)), commitDelay_(commitDelay), keys_(std::make_unique<KeyCache>()) {
+SaveStore::SaveStore(std::string folder, SaveStoreOptions options)
+    : folder_(std::move(folder)),
+      commitDelay_(options.commitDelay),
+      syncDelay_(options.syncDelay),
+      files_(options.files ? *options.files : SystemSaveFiles()),
+      keys_(std::make_unique<KeyCache>()) {
   static std::atomic<unsigned> stores{0};
   tempTag_ = std::to_string(::getpid()) + "-" + std::to_string(stores.fetch_add(1));
 }
@@ -468,11 +469,10 @@ SaveStore::~SaveStore() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  wake_.notify_all();
-  if (committer_.joinable()) committer_.join();
+  if (committer_) committer_->Stop();
   ApplyPendingNow();
   CommitChanged();
-  if (lockFd_ >= 0) ::close(lockFd_);  // the folder is free for the next copy
+  UnlockSaveFolder(lockFd_);  // the folder is free for the next copy
 }
 
 void SaveStore::Note(std::string message) {
@@ -490,13 +490,6 @@ std::vector<std::string> SaveStore::messages() const {
 void SaveStore::SetMessageSink(std::function<void(const std::string&)> sink) {
   std::lock_guard lock(notesMutex_);
   sink_ = std::move(sink);
-}
-
-void SaveStore::SetSyncDelay(std::chrono::microseconds delay) { syncDelayUs_.store(delay.count()); }
-
-void SaveStore::SetAfterCommit(std::function<void(const std::string&)> afterCommit) {
-  std::lock_guard lock(commitMutex_);
-  afterCommit_ = std::move(afterCommit);
 }
 
 void SaveStore::BeginStartUp() {
@@ -522,8 +515,8 @@ void SaveStore::BeginStartUp() {
     // The name starts with '.', which no save file's name may.
     const fs::path probe = fs::path(folder_) / ".write-check.tmp";
     const char* step = "";
-    if (int err = WriteNewFile(probe, {}, step)) reason = std::string("no file can be written in it (") + ErrnoText(err) + ")";
-    else ::unlink(probe.c_str());
+    if (int err = WriteNewFile(files_, probe, {}, step)) reason = std::string("no file can be written in it (") + ErrnoText(err) + ")";
+    else files_.Remove(probe.c_str());
   }
   if (reason.empty()) {
     if (LockFolder()) return;
@@ -550,24 +543,13 @@ void SaveStore::BeginStartUp() {
 // locks is used unlocked. Once the folder is this store's, temporary files left by a copy that died
 // mid-write are removed.
 bool SaveStore::LockFolder() {
-#ifdef __EMSCRIPTEN__
-  return true;  // the page keeps a second tab from writing (a lock of its own)
-#else
-  const fs::path path = fs::path(folder_) / ".lock";
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return true;  // a planted link or the like: the write check passed, so save on
-  int rc;
-  do rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    const int err = errno;
-    ::close(fd);
-    return err != EWOULDBLOCK;
+  switch (LockSaveFolder(folder_, lockFd_)) {
+    case FolderLock::kInUse: return false;
+    case FolderLock::kUnlocked: return true;
+    case FolderLock::kTaken: break;
   }
-  lockFd_ = fd;
   RemoveStaleTemporaryFiles();
   return true;
-#endif
 }
 
 namespace {
@@ -605,7 +587,7 @@ std::optional<fs::path> SaveStore::MoveAside(const fs::path& path, std::string& 
     error = "another copy of the game uses the folder";
     return std::nullopt;
   }
-  return SetAside(path, error);
+  return SetAside(files_, path, error);
 }
 
 // The first launch's values go to disk with the start, still covered by the folder's message.
@@ -622,7 +604,7 @@ void SaveStore::EndStartUp() {
     std::lock_guard lock(mutex_);
     startUpHeld_ = false;
   }
-  wake_.notify_one();  // a timed commit held back is due now
+  if (committer_) committer_->Wake();  // a timed commit held back is due now
   if (folderFault) Commit();
   else CommitSoon();
   std::lock_guard lock(notesMutex_);
@@ -689,7 +671,7 @@ SaveStore::Decode SaveStore::DecodeCopy(const File& f, const Bytes& bytes, Copy&
 void SaveStore::CheckBackup(File& f, const Bytes& mainBytes) {
   Bytes bytes;
   std::string reason;
-  const ReadStatus rs = ReadAll(f.backup, bytes, reason);
+  const ReadStatus rs = ReadAll(files_, f.backup, bytes, reason);
   if (rs == ReadStatus::Missing) return;
   if (rs == ReadStatus::Ok) {
     if (bytes == mainBytes) return;  // the usual case: a copy of the last save
@@ -713,7 +695,7 @@ SaveStore::File& SaveStore::Open(const std::string& file, const SaveSettings& se
   if (!IsValidFileName(file))
     throw SaveStoreError("save file name " + Quote(file) + " is not valid: use letters, digits, '_', '-' or '.'");
   // Only this thread adds files, so looking one up needs no lock.
-  if (auto it = files_.find(file); it != files_.end()) {
+  if (auto it = open_.find(file); it != open_.end()) {
     CheckSameSettings(file, *it->second, settings);
     return *it->second;
   }
@@ -750,7 +732,7 @@ SaveStore::File& SaveStore::OpenNew(const std::string& file, const SaveSettings&
   // Only the current password seals the file from now on.
   WipeFormerPasswords(f->settings);
   std::lock_guard lock(mutex_);
-  return *files_.emplace(file, std::move(f)).first->second;
+  return *open_.emplace(file, std::move(f)).first->second;
 }
 
 // Reads one copy (the file or its backup) into `f`; true when it was good and is used. A missing
@@ -759,7 +741,7 @@ SaveStore::File& SaveStore::OpenNew(const std::string& file, const SaveSettings&
 bool SaveStore::UseCopy(File& f, const std::string& file, const fs::path& copy, bool& damagedSeen) {
   Bytes bytes;
   std::string reason;
-  const ReadStatus rs = ReadAll(copy, bytes, reason);
+  const ReadStatus rs = ReadAll(files_, copy, bytes, reason);
   if (rs == ReadStatus::Missing) return false;
   Copy decoded;
   const Decode d = rs == ReadStatus::Ok ? DecodeCopy(f, bytes, decoded, reason) : Decode::Damaged;
@@ -817,11 +799,7 @@ void SaveStore::Write(File& f, const Bytes& bytes) {
   fs::create_directories(folder_, ec);
   if (ec) throw SaveStoreError("cannot create the save folder " + Quote(folder_) + ": " + ec.message());
 
-  while (holdCommits_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  const bool die = dieBeforeRename_.exchange(false);
-  if (die) diedBeforeRename_ = true;
-  const std::chrono::microseconds syncDelay(syncDelayUs_.load());
-  ReplaceFile(f.temp, f.main, bytes, syncDelay, die);
+  ReplaceFile(files_, f.temp, f.main, bytes, syncDelay_);
   f.mainGood = true;
   // The new file, now whole and in place, is also written as the backup (its own copy, not a
   // link: damage to one must not reach the other). A file damaged later on then falls back to
@@ -831,7 +809,7 @@ void SaveStore::Write(File& f, const Bytes& bytes) {
   // would be written over and over.
   if (!f.backupBlocked) {
     try {
-      ReplaceFile(f.backupTemp, f.backup, bytes, syncDelay);
+      ReplaceFile(files_, f.backupTemp, f.backup, bytes, syncDelay_);
       backupFailureSaid_ = false;
     } catch (const SaveStoreError& e) {
       if (!backupFailureSaid_) Note(std::string("backup copy not updated: ") + e.what() + "; later failures are not reported until one succeeds");
@@ -842,7 +820,7 @@ void SaveStore::Write(File& f, const Bytes& bytes) {
   // durability is in doubt (a power cut would leave the old, whole file), so this is reported,
   // not thrown.
   try {
-    SyncFolder(folder_, syncDelay);
+    SyncFolder(files_, folder_, syncDelay_);
     folderSyncFailureSaid_ = false;
   } catch (const SaveStoreError& e) {
     if (!folderSyncFailureSaid_) Note(std::string(e.what()) + "; later failures are not reported until one succeeds");
@@ -859,7 +837,7 @@ void SaveStore::MarkChanged(File& f, const std::string* key) {
   // The first change waiting: the committer writes it, and all that follow, once it is due.
   commitDue_ = commitDelay_ == kOnlyWhenAsked ? std::chrono::steady_clock::time_point::max()
                                               : std::chrono::steady_clock::now() + commitDelay_;
-  wake_.notify_one();
+  if (committer_) committer_->Wake();
 }
 
 bool SaveStore::CommitChanged() {
@@ -870,16 +848,14 @@ bool SaveStore::CommitChanged() {
   {
     std::lock_guard lock(mutex_);
     through = appliedCount_;
-    for (auto& [name, f] : files_)
+    for (auto& [name, f] : open_)
       if (f->changed) changed.emplace_back(&name, f.get());
   }
   bool ok = true;
   for (auto [name, f] : changed) ok = CommitFile(*name, *f) && ok;
   if (ok && committedCount_.load() < through) committedCount_.store(through);
-  // A failed commit has said what is not kept: whoever waits on these saves goes on. A death
-  // played by the crash tests' hook settles nothing, as a real one could not.
-  if (!diedBeforeRename_ && settledCount_.load() < through) settledCount_.store(through);
-  diedBeforeRename_ = false;
+  // A failed commit has said what is not kept: whoever waits on these saves goes on.
+  if (settledCount_.load() < through) settledCount_.store(through);
   return ok;
 }
 
@@ -910,7 +886,6 @@ bool SaveStore::CommitFile(const std::string& file, File& f) {
     std::lock_guard lock(notesMutex_);
     saveFailureSaid_ = false;
   }
-  if (afterCommit_) afterCommit_(file);
   // Where the folder lives in memory (the browser), the target copies it to lasting storage.
   PersistSaveFolder(folder_);
   return true;
@@ -931,7 +906,7 @@ void SaveStore::CommitSoon() {
   ApplyPending();
   if (changedFiles_ == 0) return;
   commitAsked_ = true;
-  wake_.notify_one();
+  if (committer_) committer_->Wake();
 }
 
 void SaveStore::TryApplyPending() {
@@ -942,54 +917,48 @@ void SaveStore::TryApplyPending() {
 
 void SaveStore::CommitIfDue() {
   TryApplyPending();
-#ifdef __EMSCRIPTEN__
+  // The first frame is on screen before any commit is made on it (where commits are made there).
   if (!framesSeen_) {
     framesSeen_ = true;
     return;
   }
-  {
-    std::lock_guard lock(mutex_);
-    if (changedFiles_ == 0) return;
-    if (!commitAsked_ && std::chrono::steady_clock::now() < commitDue_) return;
-    commitAsked_ = false;
-  }
-  CommitChanged();
-#endif
+  if (committer_) committer_->RunIfDue();
 }
 
 void SaveStore::StartCommitter() {
-#ifdef __EMSCRIPTEN__
-  return;  // no threads in the browser: CommitIfDue does the work at the end of each frame
-#endif
-  if (committer_.joinable()) return;
+  if (committer_) return;
   try {
-    committer_ = StopSignal::StartThread([this] { RunCommitter(); });
+    committer_ = StartWorker([this] { return CommitterJob(); });
   } catch (const std::system_error& e) {
     throw SaveStoreError(std::string("the save store's committer could not start: ") + e.what());
   }
 }
 
-void SaveStore::RunCommitter() {
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
+// The committer's round: a commit when one is due or asked for, else the time the next is due.
+Worker::Clock::time_point SaveStore::CommitterJob() {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_ || !saving_) return Worker::kWhenWoken;
     if (changedFiles_ == 0) {
       commitAsked_ = false;
-      wake_.wait(lock);
+      // A save made while a commit was under way, to a file it had listed already, went to disk
+      // with it but beyond the count it had taken: with nothing left to write, a round with no
+      // file to write counts it.
+      if (committedCount_.load() >= appliedCount_ && settledCount_.load() >= appliedCount_) return Worker::kWhenWoken;
     } else if (!commitAsked_ && (startUpHeld_ || commitDue_ == std::chrono::steady_clock::time_point::max())) {
-      wake_.wait(lock);
+      return Worker::kWhenWoken;
     } else if (!commitAsked_ && std::chrono::steady_clock::now() < commitDue_) {
-      wake_.wait_until(lock, commitDue_);
+      return commitDue_;
     } else {
       commitAsked_ = false;
-      lock.unlock();
-      CommitChanged();
-      lock.lock();
     }
   }
+  CommitChanged();
+  return Worker::Clock::time_point::min();  // look again: saves made meanwhile may be due
 }
 
 void SaveStore::ExpectKeys(const std::string& file, std::vector<SaveKeyRule> rules) {
-  BLAZE_ASSERT(files_.count(file) == 0, "are the rules of a save file's keys given before its first use?");
+  BLAZE_ASSERT(open_.count(file) == 0, "are the rules of a save file's keys given before its first use?");
   rules_[file] = std::move(rules);
 }
 
@@ -1102,7 +1071,7 @@ void SaveStore::ApplyPending() {
     commitSoonPending_ = false;
     if (changedFiles_ > 0) {
       commitAsked_ = true;
-      wake_.notify_one();
+      if (committer_) committer_->Wake();
     }
   }
 }

@@ -25,17 +25,17 @@
 // before the first call, and no thread runs before the first save.
 //
 // Threads: every call is made from one thread (the game's). The committer is the store's own
-// thread; the message sink and the after-commit callback may be called from it. A save of a key
-// the file already holds, CommitSoon, SaveCount and Settled never wait for the committer: not for
-// its disk, nor for the lock it holds while it copies what it writes (such a save waits in the
-// store until the lock is free, at the latest until CommitIfDue at the end of the frame).
+// worker (worker.h: a thread on the desktop, the frame's end in the browser); the message sink
+// may be called from it. A save of a key the file already holds, CommitSoon, SaveCount and
+// Settled never wait for the committer: not for its disk, nor for the lock it holds while it
+// copies what it writes (such a save waits in the store until the lock is free, at the latest
+// until CommitIfDue at the end of the frame).
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,10 +45,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <variant>
 #include <vector>
+
+#include "platform/save_files.h"
+#include "platform/worker.h"
 
 namespace platform {
 
@@ -97,16 +99,31 @@ template <class T>
 concept SaveValue = std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t> ||
                     std::is_same_v<T, std::uint16_t> || std::is_same_v<T, std::int32_t>;
 
-class SaveStore {
- public:
-  using StoredValue = std::variant<bool, std::uint8_t, std::uint16_t, std::int32_t>;
+// How a store commits, given when it is made.
+struct SaveStoreOptions {
   // How long a change may wait in memory before the committer writes it: with the write itself,
   // every save is on disk within a second.
   static constexpr std::chrono::milliseconds kCommitDelay{750};
   // A delay for stores that commit only when asked (Commit, CommitSoon, the destructor).
   static constexpr std::chrono::milliseconds kOnlyWhenAsked = std::chrono::milliseconds::max();
 
-  explicit SaveStore(std::string folder, std::chrono::milliseconds commitDelay = kCommitDelay);
+  std::chrono::milliseconds commitDelay = kCommitDelay;
+  // Plays a slow disk: each sync of a commit takes this much longer, on the thread that commits
+  // (the committer's, never the caller's but for Commit). Zero: the disk's own pace. The frame
+  // benchmark's --slow-sync and the headless run's BLAZE_SAVE_SYNC_DELAY_MS set it.
+  std::chrono::microseconds syncDelay{0};
+  // The file operations that reads and commits go through; null: the system's. It must outlive
+  // the store.
+  SaveFiles* files = nullptr;
+};
+
+class SaveStore {
+ public:
+  using StoredValue = std::variant<bool, std::uint8_t, std::uint16_t, std::int32_t>;
+  static constexpr std::chrono::milliseconds kCommitDelay = SaveStoreOptions::kCommitDelay;
+  static constexpr std::chrono::milliseconds kOnlyWhenAsked = SaveStoreOptions::kOnlyWhenAsked;
+
+  explicit SaveStore(std::string folder, SaveStoreOptions options = {});
   // Commits what is not yet on disk, on the calling thread, then stops the committer.
   ~SaveStore();
   SaveStore(const SaveStore&) = delete;
@@ -160,13 +177,11 @@ class SaveStore {
   // False once the start-up step found the folder held by another copy of the game: this store
   // then writes nothing, moves nothing aside, and keeps its saves in memory.
   bool saving() const { return saving_; }
-  // Plays a slow disk: each sync of a commit takes this much longer (tests and benchmarks; the
-  // committer's thread sleeps, never the caller's). Zero unless set.
-  void SetSyncDelay(std::chrono::microseconds delay);
   // The world calls this at the end of each frame: saves that found the committer's lock taken
-  // are handed over (when it is free now). Where the target has no threads (the browser), it also
-  // does the committer's work on the frame when a commit is due or asked for, never on the first
-  // frame: that one is on screen before a sealed file's first key is derived (a few hundred ms).
+  // are handed over (when it is free now). Where the committer has no thread of its own (the
+  // browser), it also does the committer's work on the frame when a commit is due or asked for,
+  // never on the first frame: that one is on screen before a sealed file's first key is derived
+  // (a few hundred ms).
   void CommitIfDue();
 
   // The start-up step: checks that the folder can be written (creating it when missing) and, when
@@ -187,12 +202,6 @@ class SaveStore {
   std::vector<std::string> messages() const;
   void SetMessageSink(std::function<void(const std::string&)> sink);
 
-  // Called after each file a commit wrote, with the file's name ("pass" for "pass.save"), on the
-  // thread that made the commit: usually the committer, the caller's for Commit() and the
-  // destructor. A host that mirrors the save folder elsewhere (a browser's storage) copies it from
-  // here. It must not call back into the store. Set it before the first save.
-  void SetAfterCommit(std::function<void(const std::string& file)> afterCommit);
-
   // PBKDF2 iterations for newly sealed files (recorded in each file, so older files still open).
   static constexpr std::uint32_t kKdfIterations = 100000;
   // The lowest count any build has written; a header outside [kOldestKdfIterations,
@@ -200,15 +209,6 @@ class SaveStore {
   static constexpr std::uint32_t kOldestKdfIterations = 100000;
 
  private:
-  // The crash tests' access (tests/support/save_store_access.h); nothing else in the game uses it.
-  friend struct SaveStoreTestAccess;
-  // When set, the next commit of a file stops after the temporary file is written and synced, as
-  // if the game died before the rename, and fails. Cleared once it fires.
-  std::atomic<bool> dieBeforeRename_ = false;
-  bool diedBeforeRename_ = false;  // under commitMutex_: the hook fired in this commit
-  // When set, each commit stalls before its first write until cleared, as on a disk that has
-  // stopped answering.
-  std::atomic<bool> holdCommits_ = false;
   struct File;
   struct Copy;
   struct KeyCache;
@@ -241,20 +241,21 @@ class SaveStore {
   void RemoveStaleTemporaryFiles();
   std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path, std::string& error);
   void StartCommitter();
-  void RunCommitter();
+  Worker::Clock::time_point CommitterJob();
   void SayFailedSave(const std::string& key, const std::string& file, const char* what);
   void Note(std::string message);
 
   std::string folder_;
   std::chrono::milliseconds commitDelay_;
-  std::map<std::string, std::unique_ptr<File>> files_;  // read once per run, then kept in memory
+  std::chrono::microseconds syncDelay_;
+  SaveFiles& files_;
+  std::map<std::string, std::unique_ptr<File>> open_;  // read once per run, then kept in memory
   std::unique_ptr<KeyCache> keys_;                      // derived keys by password and salt
   std::map<std::string, std::vector<SaveKeyRule>> rules_;  // by file name; the caller's thread only
 
   // Guards the files' values and what is waiting to be written. Held briefly by both threads:
   // never across a disk write.
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
   int changedFiles_ = 0;  // files with changes not yet written
   // Saves made (by the caller's thread; read by it without a lock), and those whose values are in
   // the files (under mutex_): the difference waits in pending_.
@@ -267,22 +268,20 @@ class SaveStore {
   std::atomic<std::uint64_t> committedCount_{0};  // every save up to this count is on disk
   std::atomic<std::uint64_t> settledCount_{0};    // every save up to this count is on disk or told lost
   std::atomic<bool> saving_{true};                // false: another copy holds the folder
-  std::atomic<std::int64_t> syncDelayUs_{0};
   std::string tempTag_;                           // "<pid>-<n>": this store's temporary names
   int lockFd_ = -1;                               // the folder's lock, held while the store lives
   std::chrono::steady_clock::time_point commitDue_;
   bool commitAsked_ = false;
-  bool framesSeen_ = false;  // CommitIfDue has been called (only read where it commits itself)
+  bool framesSeen_ = false;  // CommitIfDue has been called: the first frame's end commits nothing
   bool startUpHeld_ = false;  // no timed commit between BeginStartUp and EndStartUp
   bool stopping_ = false;
-  std::thread committer_;  // started by the first save
+  std::unique_ptr<Worker> committer_;  // started by the first save
 
   // One commit at a time, by the committer or a caller of Commit(); guards what only a commit
   // touches (the files' salts and disk state, the write-failure flags below).
   std::mutex commitMutex_;
   bool backupFailureSaid_ = false;
   bool folderSyncFailureSaid_ = false;
-  std::function<void(const std::string&)> afterCommit_;
 
   // Guards the messages, the sink and the reporting state.
   mutable std::mutex notesMutex_;

@@ -35,7 +35,10 @@ World::World(const WorldOptions& options)
   effects_ = std::make_unique<Effects>(*this);
   audio_ = std::make_unique<Audio>(*this);
   ui_ = std::make_unique<Ui>(*this);
-  saveStore_ = std::make_unique<SaveStore>(options_.saveFolder);
+  SaveStoreOptions store;
+  store.syncDelay = options_.saveSyncDelay;
+  store.files = options_.saveFiles;
+  saveStore_ = std::make_unique<SaveStore>(options_.saveFolder, store);
   AnalyticsSettings analytics;
   analytics.version = options_.gameVersion;
   analytics.delivery.url = options_.analyticsUrl;
@@ -128,6 +131,7 @@ void World::Step(float dt, float pausedFor) {
   routines_.ResumeEndOfFrameWaits();
   scene_->FlushDestroys();
   saveStore_->CommitIfDue();
+  analytics_->AtFrameEnd();
 }
 
 void World::Run(int frames, float dt) {

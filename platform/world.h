@@ -15,6 +15,7 @@
 // Frame time is never more than 1/3 s. Headless runs pass a fixed frame time (1/60 s).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,7 @@ class Effects;
 class Audio;
 class Ui;
 class SaveStore;
+class SaveFiles;
 class Analytics;
 
 // A per-frame entry point of the host: the scheduler's two hook components implement it.
@@ -59,6 +61,9 @@ struct WorldOptions {
   bool silentAudio = true;
   // Folder of the save files and the analytics log; empty: the user's data folder for the game.
   std::string saveFolder;
+  // The save store's played slow disk and its file operations (SaveStoreOptions; null: the system's).
+  std::chrono::microseconds saveSyncDelay{0};
+  SaveFiles* saveFiles = nullptr;
   // Where analytics events are sent (empty: nowhere) and the game version in each record.
   std::string analyticsUrl;
   std::string gameVersion = "0";

@@ -16,7 +16,7 @@
 #include "platform/analytics.h"
 #include "platform/save_store.h"
 #include "support/flow_scene.h"
-#include "support/save_store_access.h"
+#include "support/failing_save_files.h"
 
 namespace {
 
@@ -94,19 +94,19 @@ TEST(PubManagerTest, EachEventCarriesTheStatusAndNameGiven) {
 
 TEST(PubManagerTest, ALevelsEndIsReportedOnlyOnceItsSaveIsOnDisk) {
   TempSaveFolder folder;
-  FlowScene s(folder, 0);
+  FailingSaveFiles files;
+  FlowScene s(folder, 0, 0, 1, &files);
   s.world->Load();
   s.world->Step();
+  s.world->saveStore().Commit();
   s.gm->TapToStart();
-  // The level's commit dies before its rename, as a killed game's would: nothing lasts yet.
-  platform::SaveStoreTestAccess::DieBeforeNextRename(s.world->saveStore());
+  // The level's commit stops with its file written and synced, short of the rename that makes it
+  // last, as a game killed there would: nothing lasts yet.
+  files.Hold(FailingSaveFiles::Step::Rename, true);
   s.gm->LevelComplete();
   s.world->Run(5);
   EXPECT_EQ(ReadProgression(*s.world), (Events{{"start", "0"}})) << "reported before its save lasts";
-  // The committer may not have tried yet, and then this commit is the one that dies.
-  if (!s.world->saveStore().Commit()) {
-    EXPECT_EQ(ReadProgression(*s.world), (Events{{"start", "0"}}));
-  }
+  files.Hold(FailingSaveFiles::Step::Rename, false);
   ASSERT_TRUE(s.world->saveStore().Commit());
   s.world->Step();
   EXPECT_EQ(ReadProgression(*s.world), (Events{{"start", "0"}, {"complete", "0"}}));
@@ -117,11 +117,12 @@ TEST(PubManagerTest, ALevelsEndIsReportedOnlyOnceItsSaveIsOnDisk) {
 // goes out, in order, once the disk answers.
 TEST(PubManagerTest, NoFrameWaitsOnAStalledDiskAndNoEventIsLost) {
   TempSaveFolder folder;
-  FlowScene s(folder, 0);
+  FailingSaveFiles files;
+  FlowScene s(folder, 0, 0, 1, &files);
   s.world->Load();
   s.world->Step();
   s.world->saveStore().Commit();
-  platform::SaveStoreTestAccess::HoldCommits(s.world->saveStore(), true);
+  files.Hold(FailingSaveFiles::Step::Create, true);
   constexpr int kLevels = 25;  // more events than the waiting list holds, in the levels' own order
   auto play = std::async(std::launch::async, [&] {
     for (int i = 0; i < kLevels; ++i) {
@@ -134,7 +135,7 @@ TEST(PubManagerTest, NoFrameWaitsOnAStalledDiskAndNoEventIsLost) {
   });
   // Generous: the frames take milliseconds; only a frame that waits for the disk takes this long.
   const bool done = play.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-  platform::SaveStoreTestAccess::HoldCommits(s.world->saveStore(), false);
+  files.Hold(FailingSaveFiles::Step::Create, false);
   play.wait();
   EXPECT_TRUE(done) << "a frame waited for the stalled disk";
   ASSERT_TRUE(s.world->saveStore().Commit());

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "support/allocation_counter.h"
-#include "support/save_store_access.h"
+#include "support/failing_save_files.h"
 #include "support/temp_folder.h"
 
 using namespace platform;
@@ -34,6 +34,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* kPassword = "TestPassword00000001";
+
+// A store that commits only when asked (Commit, CommitSoon, the destructor).
+const SaveStoreOptions kAsked{.commitDelay = SaveStore::kOnlyWhenAsked};
+SaveStoreOptions AskedWith(FailingSaveFiles& files) { return {.commitDelay = SaveStore::kOnlyWhenAsked, .files = &files}; }
 
 std::string Quote(const fs::path& p) { return "\"" + p.string() + "\""; }
 
@@ -134,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(PlainAndSealed, SaveStoreRoundTrip, ::testing::Bool(),
 
 TEST_F(SaveStoreTest, TouchesNoDiskUntilTheFirstCommitThenCreatesTheFolder) {
   const fs::path folder = dir.path() / "data" / "blazerun";
-  SaveStore store(folder.string(), SaveStore::kOnlyWhenAsked);
+  SaveStore store(folder.string(), kAsked);
   EXPECT_FALSE(store.KeyExists("level", "pass", sealed));
   store.Save("level", std::uint16_t{3}, "pass", sealed);
   EXPECT_FALSE(fs::exists(folder)) << "a save alone stays in memory";
@@ -398,27 +402,38 @@ TEST_F(SaveStoreTest, AnIterationCountTheGameNeverWritesIsADamagedHeader) {
 }
 
 // A planted link at a temporary file's name is replaced, never followed: the file it points at is
-// left as it was.
+// left as it was. The link is there before the commit, or appears between the commit's removal
+// of whatever is at the name and its create (which then fails, and the next commit goes through).
 TEST_F(SaveStoreTest, ALinkAtTheTemporaryNameIsNeverFollowed) {
   for (const bool backup : {false, true}) {
-    SCOPED_TRACE(backup ? "the backup's" : "the file's");
-    for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
-    const fs::path victim = dir.path() / "victim";
-    TempFolder::Write(victim, std::string("keep me"));
-    fs::path temp;
-    {
-      SaveStore store(dir.str());
-      temp = dir.path() / (backup ? SaveStoreTestAccess::BackupTempName(store, "pass")
-                                  : SaveStoreTestAccess::TempName(store, "pass"));
-      fs::create_symlink(victim, temp);
-      store.Save("level", std::uint16_t{3}, "pass", sealed);
+    for (const std::string when : {"remove", "create"}) {
+      SCOPED_TRACE(std::string(backup ? "the backup's" : "the file's") + ", planted before its " + when);
+      for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+      const fs::path victim = dir.path() / "victim";
+      TempFolder::Write(victim, std::string("keep me"));
+      const std::string prefix = backup ? "pass.save.bak.tmp" : "pass.save.tmp";
+      fs::path temp;
+      FailingSaveFiles files;
+      files.before = [&](const char* op, const std::string& path) {
+        if (!temp.empty() || op != when || fs::path(path).filename().string().rfind(prefix, 0) != 0) return;
+        temp = path;
+        fs::create_symlink(victim, temp);
+      };
+      {
+        SaveStore store(dir.str(), AskedWith(files));
+        store.Save("level", std::uint16_t{3}, "pass", sealed);
+        store.Commit();
+        store.Save("level", std::uint16_t{4}, "pass", sealed);
+        EXPECT_TRUE(store.Commit());
+      }
+      ASSERT_FALSE(temp.empty()) << "no temporary name was used";
+      EXPECT_EQ(TempFolder::Read(victim), std::vector<unsigned char>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+      for (const std::string name : {"pass.save", "pass.save.bak"}) {
+        EXPECT_FALSE(fs::is_symlink(dir.path() / name)) << name;
+      }
+      EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+      EXPECT_EQ(SaveStore(dir.str()).Load<std::uint16_t>("level", "pass", sealed), 4);
     }
-    EXPECT_EQ(TempFolder::Read(victim), std::vector<unsigned char>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
-    for (const std::string name : {"pass.save", "pass.save.bak"}) {
-      EXPECT_FALSE(fs::is_symlink(dir.path() / name)) << name;
-    }
-    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / temp)));
-    EXPECT_EQ(SaveStore(dir.str()).Load<std::uint16_t>("level", "pass", sealed), 3);
   }
 }
 
@@ -442,15 +457,18 @@ class SaveStoreCrash : public SaveStoreTest, public ::testing::WithParamInterfac
 
 TEST_P(SaveStoreCrash, DyingBeforeTheRenameLeavesTheOldFileWhole) {
   const SaveSettings settings = GetParam() ? sealed : SaveSettings{};
-  SaveStore store(dir.str(), SaveStore::kOnlyWhenAsked);
+  FailingSaveFiles files;
+  SaveStore store(dir.str(), AskedWith(files));
   store.Save("coin", std::int32_t{1}, "pass", settings);
   ASSERT_TRUE(store.Commit());
   const auto before = TempFolder::Read(FilePath("pass"));
 
-  platform::SaveStoreTestAccess::DieBeforeNextRename(store);
+  files.DieAtNextRename();
   store.Save("coin", std::int32_t{2}, "pass", settings);
   EXPECT_FALSE(store.Commit());
+  ASSERT_TRUE(files.dead()) << "the commit never came to its rename";
   EXPECT_EQ(TempFolder::Read(FilePath("pass")), before);
+  EXPECT_TRUE(HoldsTemporaryFile(dir.path())) << "the written temporary file is what a death leaves";
   {
     SaveStore restarted(dir.str());
     EXPECT_EQ(restarted.Load<std::int32_t>("coin", "pass", settings), 1);
@@ -458,6 +476,7 @@ TEST_P(SaveStoreCrash, DyingBeforeTheRenameLeavesTheOldFileWhole) {
   }
   // The failed commit's value is kept and written by the next one, which the leftover temporary
   // file does not block.
+  files.Revive();
   EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", settings), 2);
   EXPECT_TRUE(store.Commit());
   SaveStore restarted(dir.str());
@@ -470,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(PlainAndSealed, SaveStoreCrash, ::testing::Bool(),
 TEST_F(SaveStoreTest, ACommitThatCannotReachTheDiskFailsAndKeepsTheValueForTheRun) {
   TempFolder::Write(dir.path() / "a-file", std::string("x"));
   // A folder that can never be made.
-  SaveStore store((dir.path() / "a-file" / "saves").string(), SaveStore::kOnlyWhenAsked);
+  SaveStore store((dir.path() / "a-file" / "saves").string(), kAsked);
   store.Save("accept", true, "non");
   EXPECT_FALSE(store.Commit());
   EXPECT_TRUE(store.KeyExists("accept", "non"));
@@ -484,7 +503,7 @@ TEST_F(SaveStoreTest, AnUnusableFolderIsSaidOnceAtStartAndOnceMoreAtTheFirstLate
   const fs::path folder = dir.path() / "a-file" / "saves";  // a folder that can never be made
   for (const bool failsAtStart : {true, false}) {
     SCOPED_TRACE(failsAtStart ? "saves fail during start-up" : "no save during start-up");
-    SaveStore store(folder.string(), SaveStore::kOnlyWhenAsked);
+    SaveStore store(folder.string(), kAsked);
     std::vector<std::string> said;
     store.SetMessageSink([&](const std::string& m) { said.push_back(m); });
     store.BeginStartUp();
@@ -509,7 +528,7 @@ TEST_F(SaveStoreTest, AnUnusableFolderIsSaidOnceAtStartAndOnceMoreAtTheFirstLate
 // Two stores on one folder (two copies of the game, or a test's two) commit side by side: each
 // writes under temporary names of its own, so neither's commit trips over the other's.
 TEST_F(SaveStoreTest, TwoStoresOnOneFolderNeverShareATemporaryFile) {
-  SaveStore a(dir.str(), SaveStore::kOnlyWhenAsked), b(dir.str(), SaveStore::kOnlyWhenAsked);
+  SaveStore a(dir.str(), kAsked), b(dir.str(), kAsked);
   std::atomic<int> failed{0};
   auto commitMany = [&](SaveStore& store, std::int32_t base) {
     for (std::int32_t i = 0; i < 300; ++i) {
@@ -524,20 +543,39 @@ TEST_F(SaveStoreTest, TwoStoresOnOneFolderNeverShareATemporaryFile) {
   EXPECT_FALSE(HoldsTemporaryFile(dir.path()));
 }
 
+// The committer's thread, stopped at its next allocation, as if the system had taken the processor
+// from it there: the first allocation of a commit is made while it holds the values' lock (the
+// list of the files that changed).
+std::atomic<std::thread::id> gStallThread{};
+std::atomic<bool> gStalled{false}, gReleased{false};
+void StallAtAllocation() {
+  if (std::this_thread::get_id() != gStallThread.load()) return;
+  gStallThread = std::thread::id{};
+  gStalled = true;
+  while (!gReleased) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // A save of a known key and a request to commit never wait while the committer holds its lock
-// (here another thread holds it): they wait in the store and land, in order, once it is free.
+// (here it is stalled while it holds it): they wait in the store and land, in order, once it is
+// free.
 TEST_F(SaveStoreTest, SavesNeverWaitForTheCommittersLock) {
-  SaveStore store(dir.str(), SaveStore::kOnlyWhenAsked);
+  FailingSaveFiles files;
+  SaveStore store(dir.str(), AskedWith(files));
   store.Save("coin", std::int32_t{0}, "pass", sealed);
-  ASSERT_TRUE(store.Commit());
-  std::mutex& lock = SaveStoreTestAccess::ValuesLock(store);
-  std::promise<void> held, release;
-  std::thread committer([&] {
-    std::lock_guard hold(lock);
-    held.set_value();
-    release.get_future().wait();
-  });
-  held.get_future().wait();
+  store.CommitSoon();
+  for (int i = 0; i < 10000 && !store.Committed(store.SaveCount()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(files.commits().size(), 1u);
+  gStallThread = files.commits()[0].thread;  // the committer's
+  gStalled = gReleased = false;
+  allocation_counter::onAnyAllocation = StallAtAllocation;
+  store.Save("coin", std::int32_t{0}, "pass", sealed);
+  store.CommitSoon();
+  // Settled hands over a request that found the lock taken (by the committer looking at its work).
+  for (int i = 0; i < 10000 && !gStalled; ++i) {
+    store.Settled(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(gStalled) << "the committer never made its commit";
   auto frames = std::async(std::launch::async, [&] {
     for (std::int32_t i = 1; i <= 100; ++i) store.Save("coin", i, "pass", sealed);  // more than wait at once
     store.CommitSoon();
@@ -545,11 +583,17 @@ TEST_F(SaveStoreTest, SavesNeverWaitForTheCommittersLock) {
   });
   // Generous: the saves take microseconds; only a save that waits for the lock takes this long.
   const bool done = frames.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-  release.set_value();
-  committer.join();
+  // The lock is held indeed: what waits for it (a read, which first takes the saves that waited)
+  // does not go on. A fault of the test's own, not of the store, when it does.
+  auto read = std::async(std::launch::async, [&] { return store.KeyExists("coin", "pass", sealed); });
+  const bool readWaited = read.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
+  gReleased = true;
+  allocation_counter::onAnyAllocation = nullptr;
+  read.wait();
   EXPECT_TRUE(done) << "a save waited for the committer's lock";
+  EXPECT_TRUE(readWaited) << "the committer was not stalled while it held its lock";
   const std::uint64_t count = frames.get();
-  EXPECT_EQ(count, 101u);
+  EXPECT_EQ(count, 102u);
   // A caller that only waits for its saves to land (as a level's end does) sees them land.
   for (int i = 0; i < 10000 && !store.Committed(count); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(store.Committed(count)) << "the saves that waited were never handed over";
@@ -561,7 +605,7 @@ TEST_F(SaveStoreTest, SavesNeverWaitForTheCommittersLock) {
 // writes nothing, sets nothing aside, and the first copy's saves stay as they were.
 TEST_F(SaveStoreTest, ASecondStoreOnAFolderInUseSaysSoAndWritesNothing) {
   std::optional<SaveStore> first;
-  first.emplace(dir.str(), SaveStore::kOnlyWhenAsked);
+  first.emplace(dir.str(), kAsked);
   first->BeginStartUp();
   first->Save("level", std::uint16_t{5}, "pass", sealed);
   first->EndStartUp();
@@ -569,7 +613,7 @@ TEST_F(SaveStoreTest, ASecondStoreOnAFolderInUseSaysSoAndWritesNothing) {
   TempFolder::Write(FilePath("non"), std::string("not a save"));  // damage the second must leave alone
   const auto passBefore = TempFolder::Read(FilePath("pass"));
   {
-    SaveStore second(dir.str(), SaveStore::kOnlyWhenAsked);
+    SaveStore second(dir.str(), kAsked);
     second.BeginStartUp();
     ASSERT_FALSE(second.messages().empty());
     EXPECT_TRUE(MentionsAll({second.messages()[0]}, {Quote(dir.path()), "in use by another copy", "without saving"}));
@@ -586,7 +630,7 @@ TEST_F(SaveStoreTest, ASecondStoreOnAFolderInUseSaysSoAndWritesNothing) {
   EXPECT_EQ(TempFolder::Read(FilePath("non")), std::vector<unsigned char>({'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'}));
   // Once the first is gone, the folder is free again.
   first.reset();
-  SaveStore next(dir.str(), SaveStore::kOnlyWhenAsked);
+  SaveStore next(dir.str(), kAsked);
   next.BeginStartUp();
   next.EndStartUp();
   EXPECT_TRUE(next.saving());
@@ -612,7 +656,7 @@ TEST_F(SaveStoreTest, AFailedSaveIsSaidOnceUntilASaveSucceeds) {
   const fs::path parent = dir.path() / "parent";
   const auto block = [&] { fs::remove_all(parent); TempFolder::Write(parent, std::string("x")); };
   block();
-  SaveStore store((parent / "saves").string(), SaveStore::kOnlyWhenAsked);
+  SaveStore store((parent / "saves").string(), kAsked);
   const auto saveAndCommit = [&](int value) {
     store.Save("lv", std::uint8_t(value), "non");
     return store.Commit();
@@ -631,10 +675,11 @@ TEST_F(SaveStoreTest, AFailedSaveIsSaidOnceUntilASaveSucceeds) {
 // the save in memory, or the next save of another key would write the old value back.
 TEST_P(SaveStoreCrash, ABackupThatCannotBeWrittenLeavesTheSaveDone) {
   const SaveSettings settings = GetParam() ? sealed : SaveSettings{};
-  SaveStore store(dir.str(), SaveStore::kOnlyWhenAsked);
+  FailingSaveFiles files;
+  SaveStore store(dir.str(), AskedWith(files));
   store.Save("coin", std::int32_t{400}, "pass", settings);
   ASSERT_TRUE(store.Commit());
-  fs::create_directory(dir.path() / SaveStoreTestAccess::BackupTempName(store, "pass"));  // the backup's temporary name is taken
+  files.FailCreate("pass.save.bak.tmp");  // the backup's temporary file cannot be made
   store.Save("coin", std::int32_t{500}, "pass", settings);
   EXPECT_TRUE(store.Commit());
   EXPECT_EQ(store.Load<std::int32_t>("coin", "pass", settings), 500);
@@ -650,7 +695,7 @@ TEST_P(SaveStoreCrash, ABackupThatCannotBeWrittenLeavesTheSaveDone) {
 // file nor a changed file behind.
 TEST_P(SaveStoreCrash, AWriteThatFailsPartWayLeavesNoTemporaryFile) {
   const SaveSettings settings = GetParam() ? sealed : SaveSettings{};
-  SaveStore store(dir.str(), SaveStore::kOnlyWhenAsked);
+  SaveStore store(dir.str(), kAsked);
   store.Save("coin", std::int32_t{1}, "pass", settings);
   ASSERT_TRUE(store.Commit());
   const auto before = TempFolder::Read(FilePath("pass"));
@@ -687,33 +732,6 @@ TEST_F(SaveStoreTest, FileNamesCannotLeaveTheFolder) {
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-// What the committer does, seen from its after-commit callback: which files it wrote, on which
-// thread, and whether that thread could take a stop signal.
-struct CommitLog {
-  std::mutex mutex;
-  std::vector<std::string> files;
-  std::vector<std::thread::id> threads;
-  bool stopSignalsBlocked = true;
-
-  void Record(const std::string& file) {
-    sigset_t mask;
-    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-    std::lock_guard lock(mutex);
-    files.push_back(file);
-    threads.push_back(std::this_thread::get_id());
-    stopSignalsBlocked = stopSignalsBlocked && sigismember(&mask, SIGTERM) && sigismember(&mask, SIGINT);
-  }
-  std::size_t size() {
-    std::lock_guard lock(mutex);
-    return files.size();
-  }
-  // Waits (a bounded time, not a measured one) for the committer to write `count` files.
-  bool WaitFor(std::size_t count) {
-    for (int i = 0; i < 2000 && size() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return size() >= count;
-  }
-};
-
 // Saves wait in memory; the committer writes each changed file once for all the saves made
 // meanwhile, on its own thread, without any call: once due, or at once when asked.
 TEST_F(SaveStoreTest, TheCommitterWritesWhatIsSavedOffTheCallersThreadOnceForManySaves) {
@@ -725,9 +743,8 @@ TEST_F(SaveStoreTest, TheCommitterWritesWhatIsSavedOffTheCallersThreadOnceForMan
   for (const Case c : {Case{"due", std::chrono::milliseconds(200), false}, Case{"asked", SaveStore::kOnlyWhenAsked, true}}) {
     SCOPED_TRACE(c.name);
     for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
-    CommitLog log;
-    SaveStore store(dir.str(), c.delay);
-    store.SetAfterCommit([&](const std::string& file) { log.Record(file); });
+    FailingSaveFiles log;  // here only to see the commits
+    SaveStore store(dir.str(), {.commitDelay = c.delay, .files = &log});
     // Many saves to two files, faster than any commit.
     for (std::int32_t coin = 1; coin <= 500; ++coin) store.Save("coin", coin, "pass", sealed);
     store.Save("accept", true, "non");
@@ -735,48 +752,46 @@ TEST_F(SaveStoreTest, TheCommitterWritesWhatIsSavedOffTheCallersThreadOnceForMan
       EXPECT_FALSE(fs::exists(FilePath("pass"))) << "nothing is written until asked";
       store.CommitSoon();
     }
-    ASSERT_TRUE(log.WaitFor(2));
+    ASSERT_TRUE(log.WaitForCommits(2));
     std::vector<std::string> files;
-    {
-      std::lock_guard lock(log.mutex);
-      files = log.files;
-      for (const auto& id : log.threads) EXPECT_NE(id, std::this_thread::get_id());
-      EXPECT_TRUE(log.stopSignalsBlocked) << "a stop signal could reach the committer, not the game thread";
+    for (const FailingSaveFiles::Commit& commit : log.commits()) {
+      files.push_back(commit.file);
+      EXPECT_NE(commit.thread, std::this_thread::get_id());
+      EXPECT_TRUE(commit.stopSignalsBlocked) << "a stop signal could reach the committer, not the game thread";
     }
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"non", "pass"}));
     EXPECT_EQ(SaveStore(dir.str()).Load<std::int32_t>("coin", "pass", sealed), 500);
     EXPECT_TRUE(store.Commit());
-    EXPECT_EQ(log.size(), 2u) << "a commit with nothing changed writes nothing";
+    EXPECT_EQ(log.commits().size(), 2u) << "a commit with nothing changed writes nothing";
   }
 }
 
 // The start-up's saves land in one commit, however long the start-up takes: a kill during it or
 // just after never finds a file with only some of them (a level without its coins).
 TEST_F(SaveStoreTest, TheStartUpsSavesLandTogether) {
-  CommitLog log;
-  SaveStore store(dir.str(), std::chrono::milliseconds(1));
-  store.SetAfterCommit([&](const std::string& file) { log.Record(file); });
+  FailingSaveFiles log;  // here only to see the commits
+  SaveStore store(dir.str(), {.commitDelay = std::chrono::milliseconds(1), .files = &log});
   store.BeginStartUp();
   store.Save<std::uint16_t>("level", 3, "pass", sealed);
   // A slow start: far past the commit's due time (waiting longer only makes a fault likelier to show).
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(log.size(), 0u) << "a timed commit landed in the middle of the start-up";
+  EXPECT_EQ(log.commits().size(), 0u) << "a timed commit landed in the middle of the start-up";
   EXPECT_FALSE(fs::exists(FilePath("pass")));
   store.Save<std::int32_t>("coin", 120, "pass", sealed);
   store.EndStartUp();
-  ASSERT_TRUE(log.WaitFor(1));
+  ASSERT_TRUE(log.WaitForCommits(1));
   SaveStore next(dir.str());
   EXPECT_EQ(next.TryLoad<std::uint16_t>("level", "pass", sealed), std::optional<std::uint16_t>(3));
   EXPECT_EQ(next.TryLoad<std::int32_t>("coin", "pass", sealed), std::optional<std::int32_t>(120));
   // Outside the start-up the timed commit writes on its own again.
   store.Save<std::int32_t>("coin", 121, "pass", sealed);
-  ASSERT_TRUE(log.WaitFor(2));
+  ASSERT_TRUE(log.WaitForCommits(2));
 }
 
 // The frame's side of a save of an existing key: the value is replaced where it is.
 TEST_F(SaveStoreTest, ASaveOfAnExistingKeyAllocatesNothing) {
-  SaveStore store(dir.str(), SaveStore::kOnlyWhenAsked);
+  SaveStore store(dir.str(), kAsked);
   store.Save("coin", std::int32_t{0}, "pass", sealed);
   store.Save("Mute", false, "non");
   long allocations = 0;

@@ -11,4 +11,12 @@ void PersistSaveFolder(const std::string&) {
   EM_ASM({ if (Module.blazePersist) Module.blazePersist(); });
 }
 
+// The page keeps a second tab from writing (a lock of its own).
+FolderLock LockSaveFolder(const std::string&, int& lock) {
+  lock = -1;
+  return FolderLock::kUnlocked;
+}
+
+void UnlockSaveFolder(int& lock) { lock = -1; }
+
 }  // namespace platform

@@ -22,6 +22,9 @@ inline std::atomic<long> count{0};
 // not called again for what it allocates itself.
 inline void (*onAllocation)(std::size_t bytes) = nullptr;
 inline thread_local bool inHook = false;
+// Called for every allocation of every thread when set, counted or not: a test's probe of what
+// other threads do. Not called again for what it allocates itself.
+inline std::atomic<void (*)()> onAnyAllocation{nullptr};
 
 #if defined(ALLOCATION_COUNTER_MALLOC) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && \
     !defined(__SANITIZE_THREAD__)
@@ -32,6 +35,11 @@ inline constexpr bool countsMalloc = false;
 #endif
 
 inline void Count(std::size_t n) {
+  if (auto probe = onAnyAllocation.load(std::memory_order_relaxed); probe && !inHook) {
+    inHook = true;
+    probe();
+    inHook = false;
+  }
   if (counting && !inHook) {
     ++count;
     if (onAllocation) {

@@ -8,8 +8,9 @@
 
 namespace flow_test {
 
-platform::WorldOptions OptionsFor(const TempSaveFolder& folder, std::uint64_t seed) {
+platform::WorldOptions OptionsFor(const TempSaveFolder& folder, std::uint64_t seed, platform::SaveFiles* saveFiles) {
   platform::WorldOptions options;
+  options.saveFiles = saveFiles;
   options.seed = seed;
   options.saveFolder = folder.path();
   options.silentAudio = true;

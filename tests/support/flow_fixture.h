@@ -25,7 +25,8 @@ class TempSaveFolder {
 };
 
 // World options for a headless run over `folder`, with a fixed seed.
-platform::WorldOptions OptionsFor(const TempSaveFolder& folder, std::uint64_t seed = 1);
+platform::WorldOptions OptionsFor(const TempSaveFolder& folder, std::uint64_t seed = 1,
+                                  platform::SaveFiles* saveFiles = nullptr);
 
 // The progression events written to the analytics log of `folder`, as (status, name), in order.
 std::vector<std::pair<std::string, std::string>> ReadProgression(const std::string& folder);

@@ -1,0 +1,8 @@
+// The desktop's work off the frame: threads.
+#include "platform/worker.h"
+
+namespace platform {
+
+std::unique_ptr<Worker> StartWorker(Worker::Job job) { return StartThreadWorker(std::move(job)); }
+
+}  // namespace platform

@@ -1,0 +1,8 @@
+// The browser's work off the frame: no threads, so the end of each frame.
+#include "platform/worker.h"
+
+namespace platform {
+
+std::unique_ptr<Worker> StartWorker(Worker::Job job) { return StartFrameEndWorker(std::move(job)); }
+
+}  // namespace platform
