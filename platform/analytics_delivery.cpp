@@ -17,7 +17,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::int64_t NowMs() {
+// Read by the desktop's delivery thread only; the browser's delivery keeps time by its timers.
+[[maybe_unused]] std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
 }

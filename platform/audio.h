@@ -130,7 +130,6 @@ class Audio : private AudioRenderer {
   void Render(float* out, int frames) override;  // the device's calls, on its own thread
   void Skip(int frames) override;
 
-  World* world_;
   AudioMixer mixer_{kSampleRate};
   std::vector<Voice> voices_;   // start order; capacity kMaxVoices, reserved once
   std::uint32_t nextId_ = 1;
