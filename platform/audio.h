@@ -54,7 +54,7 @@ class AudioSource : public Component {
   void OnDisabled() override;  // a disabled source falls silent
 };
 
-class Audio : private AudioRenderer {
+class Audio final : private AudioRenderer {
  public:
   static constexpr int kSampleRate = 48000;  // output rate, mono
   static constexpr int kMaxVoices = 64;      // further sounds are dropped until one ends
