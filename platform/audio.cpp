@@ -41,7 +41,7 @@ void AudioSource::OnDisabled() { Stop(); }
 
 // ---- Audio ------------------------------------------------------------------------------
 
-Audio::Audio(World& world) : world_(&world) {
+Audio::Audio(World& world) {
   voices_.reserve(kMaxVoices);
   if (!world.options().silentAudio) OpenDevice();
 }

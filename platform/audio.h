@@ -54,7 +54,7 @@ class AudioSource : public Component {
   void OnDisabled() override;  // a disabled source falls silent
 };
 
-class Audio : private AudioRenderer {
+class Audio final : private AudioRenderer {
  public:
   static constexpr int kSampleRate = 48000;  // output rate, mono
   static constexpr int kMaxVoices = 64;      // further sounds are dropped until one ends
@@ -130,7 +130,6 @@ class Audio : private AudioRenderer {
   void Render(float* out, int frames) override;  // the device's calls, on its own thread
   void Skip(int frames) override;
 
-  World* world_;
   AudioMixer mixer_{kSampleRate};
   std::vector<Voice> voices_;   // start order; capacity kMaxVoices, reserved once
   std::uint32_t nextId_ = 1;

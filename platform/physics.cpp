@@ -858,7 +858,7 @@ void Rigidbody::WriteBack() {
 // ---- Physics -------------------------------------------------------------------------------
 
 // The library's heap hooks go in before the world makes its first Bullet object.
-Physics::Physics(World& world) : impl_((physics_memory::Install(), std::make_unique<Impl>())), world_(&world) {
+Physics::Physics(World&) : impl_((physics_memory::Install(), std::make_unique<Impl>())) {
   impl_->SetFloor(true, 0);
 }
 

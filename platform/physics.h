@@ -179,7 +179,6 @@ class Physics {
   void Register(Collider& c);
   void Unregister(Collider& c);
   std::unique_ptr<Impl> impl_;
-  World* world_;
   int contactCalls_ = 0;
 };
 

@@ -4,11 +4,11 @@ set -e
 PACKAGES="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 libsdl2-dev libepoxy-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri \
 libstb-dev libcairo2-dev fonts-dejavu-core libbullet-dev libssl-dev nlohmann-json3-dev libglm-dev libtweeny-dev \
-xvfb xauth xdotool clang libclang-rt-14-dev \
+xvfb xauth xdotool clang libclang-rt-14-dev clang-format \
 libcurl4-openssl-dev curl clickhouse-server clickhouse-client nodejs python3"
 # libcurl delivers the analytics events; the tests run a throwaway ClickHouse of their own
 # (tools/clickhouse.sh), never the system's service that the package may start; their scripts
-# read JSON lines with node.
+# read JSON lines with node. clang-format (14, Debian's) checks the code's layout (tools/check_format.sh).
 # The browser build and its test: emscripten, Debian's source packages of the third-party
 # libraries (dpkg-dev unpacks them), Chromium, and npm for the test's driver (unless a Node.js
 # that brings its own npm is installed already); binaryen (wasm-opt) and fonttools (pyftsubset)

@@ -1,8 +1,10 @@
-# The browser build: the same game, the runtime's API and services with the browser's backends
+# The browser build, included by CMakeLists.txt once it has made the libraries from the same
+# source lists as every build: the runtime's API and services with the browser's backends
 # (platform/web/), linked to WebAssembly with emscripten. Beside it, the same code linked for node
-# as the headless autoplay run (blazerun_node, into build/web-node), to compare with native. Bullet and mbedtls come prebuilt from
-# BLAZE_WEB_DEPS (tools/web_deps.sh builds them from Debian's source packages); the header-only
-# libraries (GLM, nlohmann-json, stb) and the font are Debian's own, read from the host.
+# as the headless autoplay run (blazerun_node, into build/web-node), to compare with native.
+# Bullet and mbedtls come prebuilt from BLAZE_WEB_DEPS (tools/web_deps.sh builds them from
+# Debian's source packages); the header-only libraries (GLM, nlohmann-json, stb) and the font are
+# Debian's own, read from the host.
 set(BLAZE_WEB_DEPS "" CACHE PATH "Install prefix of the browser build's Bullet and mbedtls")
 if(NOT EXISTS "${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a" OR NOT EXISTS "${BLAZE_WEB_DEPS}/lib/libBulletDynamics.a")
   message(FATAL_ERROR "BLAZE_WEB_DEPS must hold the browser builds of Bullet and mbedtls (run tools/web_deps.sh)")
@@ -29,13 +31,16 @@ add_custom_target(blaze_web_font DEPENDS ${BLAZE_WEB_FONT_SUBSET})
 # Exceptions are off by default in emscripten; the game reports bad files through them. The
 # WebAssembly's own exception handling costs nothing until a throw, where the JavaScript kind
 # wrapped every call that might throw in a call out to JavaScript and back.
-add_compile_options(-fwasm-exceptions)
-add_link_options(-fwasm-exceptions)
 # Link-time optimisation across the game's libraries: calls between its components inline.
-add_compile_options(-flto)
-add_link_options(-flto)
+# Both reach every target through the runtime library, which all of them link.
+target_compile_options(blaze_platform PUBLIC -fwasm-exceptions -flto)
+target_link_options(blaze_platform PUBLIC -fwasm-exceptions -flto)
 # After the toolchain's own headers, so that only the header-only libraries come from the host.
-set(BLAZE_WEB_INCLUDES -idirafter ${BLAZE_HOST_HEADERS})
+target_compile_options(blaze_platform PUBLIC -idirafter ${BLAZE_HOST_HEADERS})
+target_include_directories(blaze_platform SYSTEM PUBLIC ${BLAZE_WEB_DEPS}/include ${BLAZE_WEB_DEPS}/include/bullet)
+target_link_libraries(blaze_platform PUBLIC
+  ${BLAZE_WEB_DEPS}/lib/libBulletDynamics.a ${BLAZE_WEB_DEPS}/lib/libBulletCollision.a
+  ${BLAZE_WEB_DEPS}/lib/libLinearMath.a ${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a)
 
 # Code that runs once, at start or at a level's load (building the scene, its models and sounds,
 # reading options, level data, replays and the font), is optimised for size: a smaller download,
@@ -43,29 +48,6 @@ set(BLAZE_WEB_INCLUDES -idirafter ${BLAZE_HOST_HEADERS})
 set_source_files_properties(app/game_scene.cpp app/models.cpp app/options.cpp app/replay.cpp
   flow/sound_bank.cpp level/level_data.cpp platform/data_tree.cpp platform/font.cpp
   DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -Os)
-
-file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
-list(FILTER PLATFORM_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")  # the page's door, below
-add_library(blaze_platform STATIC ${PLATFORM_SOURCES})
-target_include_directories(blaze_platform PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated
-  ${BLAZE_WEB_DEPS}/include ${BLAZE_WEB_DEPS}/include/bullet)
-target_compile_options(blaze_platform PUBLIC ${BLAZE_WEB_INCLUDES} PRIVATE ${BLAZE_WARNINGS})
-target_compile_definitions(blaze_platform PUBLIC GLM_FORCE_XYZW_ONLY)
-target_link_libraries(blaze_platform PUBLIC
-  ${BLAZE_WEB_DEPS}/lib/libBulletDynamics.a ${BLAZE_WEB_DEPS}/lib/libBulletCollision.a
-  ${BLAZE_WEB_DEPS}/lib/libLinearMath.a ${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a)
-
-file(GLOB GAME_SOURCES CONFIGURE_DEPENDS core/*.cpp flow/*.cpp level/*.cpp player/*.cpp combat/*.cpp)
-add_library(blaze_game STATIC ${GAME_SOURCES})
-target_compile_options(blaze_game PRIVATE ${BLAZE_WARNINGS})
-target_link_libraries(blaze_game PUBLIC blaze_platform)
-
-# The app's runs less the ones that need a desktop (the offscreen screenshot, the desktop main).
-file(GLOB APP_LIB_SOURCES CONFIGURE_DEPENDS app/*.cpp)
-list(FILTER APP_LIB_SOURCES EXCLUDE REGEX ".*/(main|web_main|screenshot_run)\\.cpp$")
-add_library(blaze_app STATIC ${APP_LIB_SOURCES})
-target_compile_options(blaze_app PRIVATE ${BLAZE_WARNINGS})
-target_link_libraries(blaze_app PUBLIC blaze_game)
 
 add_executable(blazerun platform/web/main.cpp app/web_main.cpp)
 set_target_properties(blazerun PROPERTIES SUFFIX ".js")
@@ -116,13 +98,5 @@ target_link_options(blazerun_node PRIVATE
   -sWASM_ASYNC_COMPILATION=0
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/node_pre.js")
 set_property(TARGET blazerun_node APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node_pre.js)
-file(GLOB_RECURSE NODE_ASSET_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/assets/*)
-set(NODE_ASSETS "")
-foreach(asset ${NODE_ASSET_FILES})
-  add_custom_command(OUTPUT ${BLAZE_WEB_NODE_DIR}/assets/${asset}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/assets/${asset} ${BLAZE_WEB_NODE_DIR}/assets/${asset}
-    DEPENDS ${CMAKE_SOURCE_DIR}/assets/${asset})
-  list(APPEND NODE_ASSETS ${BLAZE_WEB_NODE_DIR}/assets/${asset})
-endforeach()
-add_custom_target(blaze_node_assets DEPENDS ${NODE_ASSETS})
+blaze_copy_assets(blaze_node_assets ${BLAZE_WEB_NODE_DIR})
 add_dependencies(blazerun_node blaze_node_assets)

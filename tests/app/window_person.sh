@@ -7,14 +7,14 @@
 set -u
 game=$1
 here=$(dirname "$0")
-. "$here/support/window_test.sh"
+. "$here/../support/window_test.sh"
 command -v python3 >/dev/null 2>&1 || { echo "no python3 here: skipped"; exit 77; }
 begin_window_test
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy
 "$game" --headless --player average --levels 1 --seed 1 --save-dir "$dir/plan" --record "$dir/plan.rec" >"$dir/plan.out" 2>&1 ||
   { echo "the headless plan failed"; cat "$dir/plan.out"; exit 1; }
 grep -q "^level 0: complete" "$dir/plan.out" || { echo "the average player lost level 0 headless"; cat "$dir/plan.out"; exit 1; }
-python3 "$here/support/person_plan.py" "$dir/plan.rec" 540 960 >"$dir/plan.txt" || exit 1
+python3 "$here/../support/person_plan.py" "$dir/plan.rec" 540 960 >"$dir/plan.txt" || exit 1
 grep -q '^tap ' "$dir/plan.txt" || { echo "no press and release inside one frame in the plan"; exit 1; }
 
 timeout 300 "$game" --save-dir "$dir/save" --seed 1 >"$dir/out" 2>&1 &

@@ -5,7 +5,7 @@
 # Skipped where there is no Xvfb or xdotool.
 set -u
 game=$1
-. "$(dirname "$0")/support/window_test.sh"
+. "$(dirname "$0")/../support/window_test.sh"
 begin_window_test
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy
 timeout 300 "$game" --frames 900 --save-dir "$dir/save" --record "$dir/run.rec" >"$dir/out" 2>&1 &

@@ -5,7 +5,7 @@
 # cleanly. Skipped where there is no Xvfb or xdotool.
 set -u
 game=$1
-. "$(dirname "$0")/support/window_test.sh"
+. "$(dirname "$0")/../support/window_test.sh"
 begin_window_test
 # Leak checking stops at the GL and X libraries' own allocations, which are theirs to keep.
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy \

@@ -53,7 +53,7 @@ for entry in TERM:15 INT:2; do
 done
 echo "headless stop: passed"
 
-. "$(dirname "$0")/support/window_test.sh"
+. "$(dirname "$0")/../support/window_test.sh"
 window_tools_present || { echo "the window case is skipped"; exit 0; }
 start_virtual_display "$dir" || { echo "Xvfb did not start: the window case is skipped"; exit 0; }
 save="$dir/window"
