@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "app/command_files.h"
-#include "app/headless_run.h"
-#include "app/options.h"
-#include "app/replay_run.h"
+#include "app/modes/command_files.h"
+#include "app/modes/headless_run.h"
+#include "app/modes/options.h"
+#include "app/modes/replay_run.h"
+#include "app/modes/screenshot_run.h"
+#include "app/modes/windowed_run.h"
 #include "app/reports/balance_report.h"
 #include "app/reports/funnel_report.h"
 #include "app/reports/level_map.h"
-#include "app/screenshot_run.h"
-#include "app/windowed_run.h"
 #include "level/level_data.h"
 #include "platform/app_entry.h"
 #include "platform/child_process.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
-#include "app/replay.h"
-#include "app/windowed_run.h"
+#include "app/modes/options.h"
+#include "app/modes/replay.h"
+#include "app/modes/windowed_run.h"
 #include "combat/boss_manager.h"
 #include "flow/player_setting.h"
 #include "platform/app_entry.h"

@@ -35,8 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "app/autoplay_bot.h"
-#include "app/game_scene.h"
+#include "app/modes/autoplay_bot.h"
+#include "app/scene/game_scene.h"
 #include "combat/ball_manager.h"
 #include "combat/fire_balls.h"
 #include "platform/pool.h"

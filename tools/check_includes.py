@@ -6,9 +6,11 @@ above. The order, lowest first:
 
     platform < core < combat < player < level < flow < app
 
+and inside app/, lowest first: app/scene/ (the scene assembly) < app/modes/ (the run modes) <
+app/reports/ (the designers' reports) < app/ itself (the entries).
+
 It also refuses:
-- a circle of includes between folders (with --subfolders, subfolders count apart: app/reports/
-  and app/ then may not include each other both ways);
+- a circle of includes between folders, subfolders counted apart;
 - a backend header (platform/desktop/, platform/web/, platform/headless/, <emscripten...>,
   <SDL...>) in app/ or anywhere above platform/;
 - a backend header in platform/ outside the backend folders, or one backend's header in
@@ -17,13 +19,15 @@ It also refuses:
 Prints one line per offence, `file:line: from -> to: "header"`, and exits 1 when there is one,
 2 when SOURCE_DIR holds none of the folders, 0 otherwise.
 
-Usage: tools/check_includes.py [--subfolders] [SOURCE_DIR]   (default: the folder above this one)
+Usage: tools/check_includes.py [SOURCE_DIR]   (default: the folder above this one)
 """
 import os
 import re
 import sys
 
 LAYERS = ["platform", "core", "combat", "player", "level", "flow", "app"]
+# The layers inside a folder, lowest first; "" is the folder's own files.
+SUBLAYERS = {"app": ["scene", "modes", "reports", ""]}
 BACKENDS = ["desktop", "web", "headless"]
 # Backends linked into the same build, which may use each other's headers.
 BUILT_TOGETHER = [{"desktop", "headless"}]
@@ -39,6 +43,16 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 def layer_of(path):
     top = path.split("/", 1)[0]
     return top if top in LAYERS else None
+
+
+def sublayer_of(path):
+    """(folder, index of its sub-layer) for a file in a folder with sub-layers, else None."""
+    parts = path.split("/")
+    order = SUBLAYERS.get(parts[0])
+    if order is None:
+        return None
+    sub = parts[1] if len(parts) > 2 else ""
+    return (parts[0], order.index(sub)) if sub in order else None
 
 
 def backend_of(path):
@@ -104,9 +118,7 @@ def strongly_connected(graph):
 
 
 def main():
-    args = sys.argv[1:]
-    subfolders = "--subfolders" in args
-    args = [a for a in args if a != "--subfolders"]
+    args = [a for a in sys.argv[1:] if a != "--subfolders"]  # subfolders always count apart now
     root = os.path.abspath(args[0] if args else os.path.join(os.path.dirname(__file__), ".."))
     files = list(source_files(root))
     if not files:
@@ -118,7 +130,7 @@ def main():
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             lines = f.read().splitlines()
         src_layer, src_backend = layer_of(path), backend_of(path)
-        src_folder = os.path.dirname(path) if subfolders else src_layer
+        src_folder = os.path.dirname(path)
         for number, text in enumerate(lines, 1):
             m = INCLUDE.match(text)
             if not m:
@@ -132,7 +144,11 @@ def main():
                     continue
                 if LAYERS.index(dst_layer) > LAYERS.index(src_layer):
                     offences.append(f'{where}: {src_layer} -> {dst_layer}: "{name}" (a folder above its own)')
-                dst_folder = os.path.dirname(target) if subfolders else dst_layer
+                src_sub, dst_sub = sublayer_of(path), sublayer_of(target)
+                if src_sub and dst_sub and src_sub[0] == dst_sub[0] and dst_sub[1] > src_sub[1]:
+                    offences.append(f'{where}: {os.path.dirname(path)} -> {os.path.dirname(target)}: "{name}" '
+                                    "(a subfolder above its own)")
+                dst_folder = os.path.dirname(target)
                 if dst_folder != src_folder:
                     folder_graph.setdefault(src_folder, {}).setdefault(dst_folder, (where, name))
                 shown = f'"{name}"'

@@ -37,7 +37,7 @@ GOAL = 30
 # leaves it at the edge of form 4, winning about six runs in ten (closing hazard rows on some of
 # its levels, below, keep that share off the top of the band). Every third level from level 4 on
 # is shorter. The intended win rate of each level for each model of a person
-# (app/player_profile.h) is below; the fuel scales are tuned to it with the balance report
+# (app/modes/player_profile.h) is below; the fuel scales are tuned to it with the balance report
 # (tools/check_balance.py and the test BalanceMeetsTheRecipe check a few levels against it).
 # Per level 0-29: the share of runs each person should win (measured with seeds 1-5, the mean of
 # 1/60 s and 1/30 s frames). The bands are the design (levels 0-4 every profile; 0-9 average at

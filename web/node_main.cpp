@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/command_files.h"
-#include "app/headless_run.h"
-#include "app/options.h"
-#include "app/replay_run.h"
+#include "app/modes/command_files.h"
+#include "app/modes/headless_run.h"
+#include "app/modes/options.h"
+#include "app/modes/replay_run.h"
 
 int main(int argc, char** argv) {
   int exitStatus = 0;

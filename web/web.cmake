@@ -45,7 +45,7 @@ target_link_libraries(blaze_platform PUBLIC
 # Code that runs once, at start or at a level's load (building the scene, its models and sounds,
 # reading options, level data, replays and the font), is optimised for size: a smaller download,
 # and no frame runs it.
-set_source_files_properties(app/game_scene.cpp app/models.cpp app/options.cpp app/replay.cpp
+set_source_files_properties(app/scene/game_scene.cpp app/scene/models.cpp app/modes/options.cpp app/modes/replay.cpp
   flow/sound_bank.cpp level/level_data.cpp platform/data_tree.cpp platform/font.cpp
   DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -Os)
 

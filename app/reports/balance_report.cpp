@@ -11,8 +11,8 @@
 #include <sstream>
 #include <tuple>
 
-#include "app/command_files.h"
-#include "app/player_profile.h"
+#include "app/modes/command_files.h"
+#include "app/modes/player_profile.h"
 #include "app/reports/chart.h"
 #include "build_config.h"
 #include "level/level_data.h"

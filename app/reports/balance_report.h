@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/options.h"
+#include "app/modes/options.h"
 
 namespace app {
 
@@ -23,7 +23,7 @@ struct BalanceRun {
   enum class Outcome { kComplete, kFail, kError };
   int level = 0;
   float tapsPerSecond = 0;  // the perfect bot's rate; a person's mean rate
-  std::string player;       // the person played as (app/player_profile.h); empty: the perfect bot
+  std::string player;       // the person played as (app/modes/player_profile.h); empty: the perfect bot
   std::uint64_t seed = 0;
   Outcome outcome = Outcome::kError;
   int powerAtGoal = 0;

@@ -10,11 +10,11 @@
 #include <ostream>
 #include <set>
 
-#include "app/command_files.h"
+#include "app/modes/command_files.h"
 #include "app/reports/chart.h"
 #include "app/reports/funnel_store.h"
-#include "platform/http_post.h"
 #include "platform/data_tree.h"
+#include "platform/http_post.h"
 #include "platform/output_files.h"
 #include "platform/plot_canvas.h"
 #include "platform/resources.h"

@@ -7,7 +7,8 @@
 #include <exception>
 #include <ostream>
 
-#include "app/command_files.h"
+#include "app/modes/command_files.h"
+#include "app/modes/replay_run.h"
 #include "platform/output_files.h"
 #include "platform/plot_canvas.h"
 #include "platform/resources.h"
@@ -28,7 +29,7 @@ constexpr float kPastBoss = 3.0f;
 constexpr int kLeft = 56, kHeader = 74, kFooter = 34, kLegendWidth = 300, kGap = 28;
 constexpr float kBarPixels = 12;  // the thickness of a gate, stand or obstacle along the track
 
-// What the scene puts in each pool (app/game_scene.cpp builds the pools in this order).
+// What the scene puts in each pool (app/scene/game_scene.cpp builds the pools in this order).
 struct KindStyle {
   const char* name;
   Vec3 colour;
@@ -484,6 +485,32 @@ int RunCheckLevelsWithMaps(const std::string& file, const std::string& folder, s
     err << "blazerun: " << e.what() << "\n";
     return 1;
   }
+  return 0;
+}
+
+int RunReplayLevelMap(const Options& options, std::ostream& out, std::ostream& err) {
+  Replay replay;
+  if (!LoadReplay(options.replay, replay, err)) return kExitBadFile;
+  const LevelDataResult levels = LoadLevelData(platform::Resources());
+  if (!levels.ok() || options.mapFirst >= int(levels.data.levelList.size())) {
+    err << "blazerun: level " << options.mapFirst << " is not in the game's level data\n";
+    return 1;
+  }
+  const Level& level = levels.data.levelList[options.mapFirst];
+  const std::optional<MapPath> path = RecordedPath(options, replay, options.mapFirst, MapLayout(level).goalZ(), err);
+  if (!path) return kExitBadFile;
+  if (path->points.empty()) {
+    err << "blazerun: " << options.replay << " does not play level " << options.mapFirst << "\n";
+    return 1;
+  }
+  try {
+    WriteLevelMap(options.mapFile, level, options.mapFirst, &*path);
+  } catch (const std::exception& e) {
+    err << "blazerun: " << e.what() << "\n";
+    return 1;
+  }
+  out << "blazerun: wrote " << options.mapFile << " with the path of " << options.replay << " (" << path->points.size()
+      << " frames)\n";
   return 0;
 }
 

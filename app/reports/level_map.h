@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/modes/options.h"
+#include "app/modes/track_path.h"
 #include "level/level_data.h"
 #include "platform/math.h"
 
@@ -24,13 +26,6 @@ struct PropKind {
   int pool = -1;  // the pool within its source; -1 for skipped codes and the triple gate
 };
 PropKind KindOfCode(std::uint8_t code);
-
-// A run's path over the level: the character's place on the track, (x, z) in the level's own
-// coordinates at build time (z = the level's distance less the track root's z at that moment).
-// A replay fills it; the map draws it over the props.
-struct MapPath {
-  std::vector<platform::Vec2> points;
-};
 
 // Where things land on the picture of one level.
 class MapLayout {
@@ -72,6 +67,8 @@ std::string RangeFileName(const std::string& file, int n);
 // is named. Returns the exit code (0: every map written; 1: bad level data, level or file).
 int RunLevelMap(int first, int last, const std::string& file, const std::string& levelFile, std::ostream& out,
                 std::ostream& err);
+// `blazerun --replay FILE --level-map N MAP`: the player's path through level N drawn on its map.
+int RunReplayLevelMap(const Options& options, std::ostream& out, std::ostream& err);
 // `blazerun --check-levels FILE --maps DIR`: the check, then, when the file is sound, the map of
 // every level into DIR as level-NN.png. Returns the check's exit code, or 1 when a map fails.
 int RunCheckLevelsWithMaps(const std::string& file, const std::string& folder, std::ostream& out, std::ostream& err);

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/autoplay_bot.h"
+#include "app/modes/autoplay_bot.h"
 #include "flow/audio_manager.h"
 #include "platform/audio.h"
 #include "support/game_fixture.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/autoplay_bot.h"
+#include "app/modes/autoplay_bot.h"
 #include "platform/ui.h"
 #include "player/player_controller.h"
 #define ALLOCATION_COUNTER_MALLOC  // Bullet and the C library allocate with malloc

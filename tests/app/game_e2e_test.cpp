@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/autoplay_bot.h"
-#include "app/headless_run.h"
-#include "app/options.h"
+#include "app/modes/autoplay_bot.h"
+#include "app/modes/headless_run.h"
+#include "app/modes/options.h"
 #include "build_config.h"
 #include "combat/fire_balls.h"
 #include "flow/game_manager.h"
@@ -27,10 +27,10 @@
 #include "player/player_controller.h"
 #include "support/flow_fixture.h"
 #include "support/game_fixture.h"
+#include "support/host_record.h"
 #include "support/kept_replay.h"
 #include "support/level_json.h"
 #include "support/temp_folder.h"
-#include "support/host_record.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/autoplay_bot.h"
+#include "app/modes/autoplay_bot.h"
 #include "build_config.h"
 #include "flow/player_setting.h"
 #include "platform/renderer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_scene.h"
+#include "app/scene/game_scene.h"
 #include "platform/ui.h"
 #include "player/player_controller.h"
 #include "support/flow_scene.h"

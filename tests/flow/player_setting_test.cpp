@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/headless_run.h"
-#include "app/options.h"
+#include "app/modes/headless_run.h"
+#include "app/modes/options.h"
 #include "build_config.h"
 #include "platform/audio.h"
 #include "platform/random.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_scene.h"
+#include "app/scene/game_scene.h"
 #include "build_config.h"
 #include "combat/boss_manager.h"
 #include "combat/fire_balls.h"

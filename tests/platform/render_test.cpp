@@ -11,11 +11,11 @@
 #include <string>
 #include <type_traits>
 
-#include "app/autoplay_bot.h"
-#include "app/feedback_display.h"
-#include "app/game_scene.h"
-#include "app/models.h"
-#include "app/scene_display.h"
+#include "app/modes/autoplay_bot.h"
+#include "app/scene/feedback_display.h"
+#include "app/scene/game_scene.h"
+#include "app/scene/models.h"
+#include "app/scene/scene_display.h"
 #include "combat/boss_manager.h"
 #include "flow/player_setting.h"
 #include "flow/settings_manager.h"
@@ -26,8 +26,8 @@
 #include "platform/camera.h"
 #include "platform/effects.h"
 #include "platform/font.h"
-#include "platform/offscreen_context.h"
 #include "platform/mesh.h"
+#include "platform/offscreen_context.h"
 #include "platform/png.h"
 #include "platform/renderer.h"
 #include "platform/ui.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/feedback_display.h"
+#include "app/scene/feedback_display.h"
 #include "platform/effects.h"
 #include "platform/math.h"
 #include "platform/scene.h"

@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "app/game_scene.h"
+#include "app/scene/game_scene.h"
 #include "core/scene_contract.h"
 #include "flow/audio_manager.h"
 #include "flow/game_manager.h"
 #include "flow/player_setting.h"
 #include "flow/pub_manager.h"
+#include "flow_fixture.h"
 #include "platform/audio.h"
 #include "platform/effects.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 #include "player/player_controller.h"
-#include "flow_fixture.h"
 
 namespace flow_test {
 

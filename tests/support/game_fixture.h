@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_scene.h"
+#include "app/scene/game_scene.h"
 #include "platform/input.h"
 #include "platform/resources.h"
 #include "platform/world.h"

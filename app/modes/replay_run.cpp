@@ -1,14 +1,13 @@
-#include "app/replay_run.h"
+#include "app/modes/replay_run.h"
 
 #include <chrono>
 #include <ostream>
 #include <stdexcept>
 
-#include "app/command_files.h"
-#include "app/game_scene.h"
-#include "app/level_report.h"
-#include "app/reports/level_map.h"
-#include "app/windowed_run.h"
+#include "app/modes/command_files.h"
+#include "app/modes/level_report.h"
+#include "app/modes/windowed_run.h"
+#include "app/scene/game_scene.h"
 #include "flow/player_setting.h"
 #include "level/level_data.h"
 #include "platform/resources.h"
@@ -190,32 +189,6 @@ std::optional<MapPath> RecordedPath(const Options& options, const Replay& replay
       path.points.push_back({player.transform().position().x, goalZ - scene.stage->position().z});
   }
   return path;
-}
-
-int RunReplayLevelMap(const Options& options, std::ostream& out, std::ostream& err) {
-  Replay replay;
-  if (!LoadReplay(options.replay, replay, err)) return kExitBadFile;
-  const LevelDataResult levels = LoadLevelData(platform::Resources());
-  if (!levels.ok() || options.mapFirst >= int(levels.data.levelList.size())) {
-    err << "blazerun: level " << options.mapFirst << " is not in the game's level data\n";
-    return 1;
-  }
-  const Level& level = levels.data.levelList[options.mapFirst];
-  const std::optional<MapPath> path = RecordedPath(options, replay, options.mapFirst, MapLayout(level).goalZ(), err);
-  if (!path) return kExitBadFile;
-  if (path->points.empty()) {
-    err << "blazerun: " << options.replay << " does not play level " << options.mapFirst << "\n";
-    return 1;
-  }
-  try {
-    WriteLevelMap(options.mapFile, level, options.mapFirst, &*path);
-  } catch (const std::exception& e) {
-    err << "blazerun: " << e.what() << "\n";
-    return 1;
-  }
-  out << "blazerun: wrote " << options.mapFile << " with the path of " << options.replay << " (" << path->points.size()
-      << " frames)\n";
-  return 0;
 }
 
 }  // namespace app

@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-#include "app/options.h"
+#include "app/modes/options.h"
 
 namespace app {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_scene.h"
+#include "app/scene/game_scene.h"
 #include "platform/input.h"
 #include "platform/replay_files.h"
 #include "platform/resources.h"

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/game_scene.h"
-#include "app/player_profile.h"
+#include "app/modes/player_profile.h"
+#include "app/scene/game_scene.h"
 #include "platform/input.h"
 #include "platform/random.h"
 

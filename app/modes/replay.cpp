@@ -1,4 +1,4 @@
-#include "app/replay.h"
+#include "app/modes/replay.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/options.h"
+#include "app/modes/options.h"
 #include "combat/boss_manager.h"
 #include "flow/player_setting.h"
 #include "level/level_data.h"

@@ -1,4 +1,4 @@
-#include "app/options.h"
+#include "app/modes/options.h"
 
 #include <gtest/gtest.h>
 

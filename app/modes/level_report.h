@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/game_scene.h"
+#include "app/scene/game_scene.h"
 #include "platform/world.h"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "app/level_report.h"
+#include "app/modes/level_report.h"
 
 #include <iomanip>
 #include <sstream>

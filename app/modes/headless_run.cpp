@@ -1,7 +1,7 @@
-#include "app/headless_run.h"
+#include "app/modes/headless_run.h"
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -9,11 +9,11 @@
 #include <ostream>
 #include <sstream>
 
-#include "app/autoplay_bot.h"
-#include "app/level_report.h"
-#include "app/replay.h"
-#include "app/run_input.h"
-#include "app/game_scene.h"
+#include "app/modes/autoplay_bot.h"
+#include "app/modes/level_report.h"
+#include "app/modes/replay.h"
+#include "app/modes/run_input.h"
+#include "app/scene/game_scene.h"
 #include "combat/boss_manager.h"
 #include "flow/game_manager.h"
 #include "flow/player_setting.h"

@@ -1,12 +1,12 @@
-#include "app/windowed_run.h"
+#include "app/modes/windowed_run.h"
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <ostream>
+#include <random>
 
-#include "platform/font.h"
 #include "platform/device_host.h"
+#include "platform/font.h"
 #include "platform/output_files.h"
 #include "platform/replay_files.h"
 #include "platform/save_store.h"

@@ -1,4 +1,4 @@
-#include "app/player_profile.h"
+#include "app/modes/player_profile.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "app/options.h"
+#include "app/modes/options.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "app/player_profile.h"
+#include "app/modes/player_profile.h"
 #include "build_config.h"
 #include "platform/http_post.h"
 #include "platform/target.h"

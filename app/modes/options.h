@@ -30,7 +30,7 @@ struct Options {
   bool analyticsUrlGiven = false;  // an empty URL given sends nothing, whatever the build says
   float frameTime = 1.0f / 60.0f;  // seconds per headless frame
   float tapsPerSecond = 8.0f;      // boss-phase taps of the bot; 0: never tap
-  std::string player;              // --player NAME: the bot plays as this person (app/player_profile.h)
+  std::string player;              // --player NAME: the bot plays as this person (app/modes/player_profile.h)
   std::string script;              // a pointer script instead of the bot
   std::string checkLevels;         // validate a level file and exit
   std::string screenshot;          // render offscreen and write a PNG

@@ -1,10 +1,10 @@
-#include "app/game_scene.h"
+#include "app/scene/game_scene.h"
 
 #include <string>
 
-#include "app/feedback_display.h"
-#include "app/models.h"
-#include "app/scene_display.h"
+#include "app/scene/feedback_display.h"
+#include "app/scene/models.h"
+#include "app/scene/scene_display.h"
 #include "combat/assist_manager.h"
 #include "combat/ball_manager.h"
 #include "combat/boss_manager.h"

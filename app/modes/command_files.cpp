@@ -1,4 +1,4 @@
-#include "app/command_files.h"
+#include "app/modes/command_files.h"
 
 #include <ostream>
 #include <sstream>

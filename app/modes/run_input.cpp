@@ -1,4 +1,4 @@
-#include "app/run_input.h"
+#include "app/modes/run_input.h"
 
 #include <ostream>
 #include <sstream>

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/autoplay_bot.h"
-#include "app/feedback_display.h"
-#include "app/replay.h"
+#include "app/modes/autoplay_bot.h"
+#include "app/modes/replay.h"
+#include "app/scene/feedback_display.h"
 #include "combat/boss_manager.h"
 #include "core/scene_contract.h"
 #include "flow/game_manager.h"

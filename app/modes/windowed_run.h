@@ -6,11 +6,11 @@
 #include <iosfwd>
 #include <memory>
 
-#include "app/game_scene.h"
-#include "app/level_report.h"
-#include "app/options.h"
-#include "app/replay.h"
-#include "app/run_input.h"
+#include "app/modes/level_report.h"
+#include "app/modes/options.h"
+#include "app/modes/replay.h"
+#include "app/modes/run_input.h"
+#include "app/scene/game_scene.h"
 #include "platform/frame_driver.h"
 #include "platform/renderer.h"
 #include "platform/window.h"

@@ -1,15 +1,15 @@
-#include "app/screenshot_run.h"
+#include "app/modes/screenshot_run.h"
 
-#include "app/run_input.h"
+#include "app/modes/run_input.h"
 
 #include <algorithm>
 #include <fstream>
 #include <memory>
 #include <ostream>
 
-#include "app/autoplay_bot.h"
-#include "app/command_files.h"
-#include "app/game_scene.h"
+#include "app/modes/autoplay_bot.h"
+#include "app/modes/command_files.h"
+#include "app/scene/game_scene.h"
 #include "platform/font.h"
 #include "platform/offscreen_context.h"
 #include "platform/png.h"

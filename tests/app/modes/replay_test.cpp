@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/autoplay_bot.h"
-#include "app/game_scene.h"
-#include "app/headless_run.h"
-#include "app/options.h"
-#include "app/replay.h"
-#include "app/replay_run.h"
+#include "app/modes/autoplay_bot.h"
+#include "app/modes/headless_run.h"
+#include "app/modes/options.h"
+#include "app/modes/replay.h"
+#include "app/modes/replay_run.h"
+#include "app/reports/level_map.h"
+#include "app/scene/game_scene.h"
 #include "build_config.h"
 #include "platform/save_store.h"
 #include "platform/window.h"

@@ -1,4 +1,4 @@
-#include "app/models.h"
+#include "app/scene/models.h"
 
 #include <cmath>
 #include <memory>

@@ -5,9 +5,9 @@
 #include <iosfwd>
 #include <memory>
 
-#include "app/autoplay_bot.h"
-#include "app/game_scene.h"
-#include "app/options.h"
+#include "app/modes/autoplay_bot.h"
+#include "app/modes/options.h"
+#include "app/scene/game_scene.h"
 #include "platform/input.h"
 
 namespace app {

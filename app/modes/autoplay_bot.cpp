@@ -1,4 +1,4 @@
-#include "app/autoplay_bot.h"
+#include "app/modes/autoplay_bot.h"
 
 #include <algorithm>
 #include <cmath>

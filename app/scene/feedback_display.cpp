@@ -1,10 +1,10 @@
-#include "app/feedback_display.h"
+#include "app/scene/feedback_display.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "app/models.h"
+#include "app/scene/models.h"
 #include "combat/boss_manager.h"
 #include "flow/player_setting.h"
 #include "level/gate_manager.h"

@@ -1,4 +1,4 @@
-#include "app/scene_display.h"
+#include "app/scene/scene_display.h"
 
 #include <algorithm>
 #include <cmath>

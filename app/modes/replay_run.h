@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "app/options.h"
-#include "app/reports/level_map.h"
-#include "app/replay.h"
+#include "app/modes/options.h"
+#include "app/modes/replay.h"
+#include "app/modes/track_path.h"
 #include "platform/replay_files.h"
 
 namespace app {
@@ -40,7 +40,5 @@ int RunReplay(const Options& options, std::ostream& out, std::ostream& err);
 // the replay never runs that level; nullopt after telling `err` why the replay cannot start.
 std::optional<MapPath> RecordedPath(const Options& options, const Replay& replay, int level, float goalZ,
                                     std::ostream& err);
-// `--replay FILE --level-map N MAP`: the player's path through level N drawn on its map.
-int RunReplayLevelMap(const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace app
