@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/worker.h"
 #include "platform/world.h"
 
 #ifdef __linux__
@@ -52,14 +53,6 @@ Audio::~Audio() {
   device_.reset();  // the device's thread stops before the mixer goes
 }
 
-// The worker and the thread-less browser never run without a device, so the threads mark the
-// platform: the browser's build has none.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kLaterOnThread = false;
-#else
-constexpr bool kLaterOnThread = true;
-#endif
-
 void Audio::RenderLater(std::shared_ptr<AudioClip> clip, std::function<std::vector<float>()> render) {
   if (!clip || !render) return;
   clip->samples.clear();
@@ -68,7 +61,7 @@ void Audio::RenderLater(std::shared_ptr<AudioClip> clip, std::function<std::vect
   {
     std::lock_guard<std::mutex> lock(laterMutex_);
     later_.push_back({std::move(clip), std::move(render)});
-    start = device_ && kLaterOnThread && (!laterThread_.joinable() || laterDone_);
+    start = device_ && WorkersHaveThreads() && (!laterThread_.joinable() || laterDone_);
     laterDone_ = false;
   }
   if (start) {
@@ -161,7 +154,7 @@ void Audio::Advance(float dt) {
   framesMixed_ += frames;
   if (device_) {
     device_->Pump(int(std::min<std::int64_t>(frames, kSampleRate)));
-    if (!kLaterOnThread && device_->FramesAhead() > 0) {  // heard now: one clip this frame
+    if (!WorkersHaveThreads() && device_->FramesAhead() > 0) {  // heard now: one clip this frame
       LaterClip next;
       if (!later_.empty()) {
         next = std::move(later_.front());

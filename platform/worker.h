@@ -39,6 +39,9 @@ class Worker {
   virtual bool ownThread() const = 0;
 };
 
+// True where work off the frame has threads (the desktop); false in the browser, whose work
+// runs at a frame's end.
+bool WorkersHaveThreads();
 // A started worker for `job`, of the target's kind (its first run comes when woken). The job must
 // not throw.
 std::unique_ptr<Worker> StartWorker(Worker::Job job);

@@ -3,6 +3,8 @@
 
 namespace platform {
 
+bool WorkersHaveThreads() { return true; }
+
 std::unique_ptr<Worker> StartWorker(Worker::Job job) { return StartThreadWorker(std::move(job)); }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 
 namespace platform {
 
+bool WorkersHaveThreads() { return false; }
+
 std::unique_ptr<Worker> StartWorker(Worker::Job job) { return StartFrameEndWorker(std::move(job)); }
 
 }  // namespace platform
