@@ -39,7 +39,8 @@ int platform::AppMain(int argc, char** argv) {
     return app::RunCheckLevelsWithMaps(options->checkLevels, options->mapsFolder, std::cout, std::cerr);
   if (!options->checkLevels.empty()) return RunCheckLevels(options->checkLevels);
   if (options->mapFirst >= 0)
-    return app::RunLevelMap(options->mapFirst, options->mapLast, options->mapFile, options->levelFile, std::cout, std::cerr);
+    return app::RunLevelMap(options->mapFirst, options->mapLast, options->mapFile, options->levelFile, std::cout,
+                            std::cerr);
   if (!options->funnel.empty()) return app::RunFunnel(options->funnel, std::cout, std::cerr);
   if (!options->balance.empty()) {
     // A stop ends the runs under way and writes no report.

@@ -37,11 +37,9 @@ std::string platform::AppStateJson() {
   const app::GameScene& s = gRun->scene();
   const PlayerController& p = *s.player;
   return std::string("{\"terms\":") + (s.acceptTerms ? "true" : "false") +
-         ",\"title\":" + (s.title->enabled() ? "true" : "false") +
-         ",\"control\":" + (p.isControl ? "true" : "false") +
+         ",\"title\":" + (s.title->enabled() ? "true" : "false") + ",\"control\":" + (p.isControl ? "true" : "false") +
          ",\"rush\":" + (p.isRush ? "true" : "false") + ",\"power\":" + std::to_string(p.powerLevel) +
-         ",\"bossHp\":" + std::to_string(s.boss->hp) +
-         ",\"x\":" + std::to_string(p.transform().position().x) +
+         ",\"bossHp\":" + std::to_string(s.boss->hp) + ",\"x\":" + std::to_string(p.transform().position().x) +
          ",\"level\":" + std::to_string(s.playerSetting->levelNum) +
          ",\"complete\":" + (s.completePanel->activeSelf() ? "true" : "false") +
          ",\"fail\":" + (s.failPanel->activeSelf() ? "true" : "false") +

@@ -185,8 +185,11 @@ Measured Step(platform::World& world) {
   world.Step();
   const auto t1 = Clock::now();
   const Switches after = watch ? ContextSwitches() : Switches{};
-  return {std::chrono::duration<double, std::micro>(t1 - t0).count(), allocation_counter::count - allocsBefore,
-          after.voluntary != before.voluntary, after.forced != before.forced, after.pageIns != before.pageIns,
+  return {std::chrono::duration<double, std::micro>(t1 - t0).count(),
+          allocation_counter::count - allocsBefore,
+          after.voluntary != before.voluntary,
+          after.forced != before.forced,
+          after.pageIns != before.pageIns,
           after.pageFaults != before.pageFaults};
 }
 
@@ -196,11 +199,11 @@ struct LoadReport {
   int levels = 0;
   double seconds = 0;  // wall-clock time of the measured frames
   long frames = 0;
-  long blocked = 0;     // measured frames in which the game thread waited (--slow-sync)
+  long blocked = 0;  // measured frames in which the game thread waited (--slow-sync)
   long blockedIn[kPhases] = {};
   double blockedMaxUs = 0;
-  long blockedPagedIn = 0;  // of those, frames with a major page fault
-  long blockedFaulted = 0;  // and with a minor one: it may wait for the memory map's lock
+  long blockedPagedIn = 0;                       // of those, frames with a major page fault
+  long blockedFaulted = 0;                       // and with a minor one: it may wait for the memory map's lock
   long overBudget = 0, overBudgetPreempted = 0;  // measured frames over kFrameBudgetUs (--slow-sync)
 };
 
@@ -247,7 +250,9 @@ LoadReport Play(Game& g, int levels) {
       r.seconds += m.us * 1e-6;
       ++r.frames;
       r.blocked += m.blocked;
-      if (m.blocked) ++r.blockedIn[phase], r.blockedMaxUs = std::max(r.blockedMaxUs, m.us), r.blockedPagedIn += m.pagedIn, r.blockedFaulted += m.faulted;
+      if (m.blocked)
+        ++r.blockedIn[phase], r.blockedMaxUs = std::max(r.blockedMaxUs, m.us), r.blockedPagedIn += m.pagedIn,
+                              r.blockedFaulted += m.faulted;
       if (m.us > kFrameBudgetUs) ++r.overBudget, r.overBudgetPreempted += m.preempted;
     } else {
       r.warmUp.Add(m.us, m.allocs);
@@ -271,19 +276,20 @@ void PrintLoad(const char* name, LoadReport& r) {
     all.allocs += s.allocs;
     if (s.us.empty()) continue;
     std::printf("  %-8s %8zu %9.1f %9.1f %9.1f %9.1f %9.1f %11ld %11ld\n", kPhaseNames[i], s.us.size(), s.Mean(),
-                s.Percentile(0.5), s.Percentile(0.99), s.Percentile(0.999), s.Percentile(1.0), s.maxAllocs,
-                s.allocs);
+                s.Percentile(0.5), s.Percentile(0.99), s.Percentile(0.999), s.Percentile(1.0), s.maxAllocs, s.allocs);
   }
   std::printf("  %-8s %8zu %9.1f %9.1f %9.1f %9.1f %9.1f %11ld %11ld\n", "all", all.us.size(), all.Mean(),
               all.Percentile(0.5), all.Percentile(0.99), all.Percentile(0.999), all.Percentile(1.0), all.maxAllocs,
               all.allocs);
   if (gSyncDelay.count() > 0)
-    std::printf("  frames in which the game thread waited (a voluntary context switch): %ld of %ld; over %.0f us: "
-                "%ld, of which %ld preempted by other work\n",
-                r.blocked, r.frames, kFrameBudgetUs, r.overBudget, r.overBudgetPreempted);
+    std::printf(
+        "  frames in which the game thread waited (a voluntary context switch): %ld of %ld; over %.0f us: "
+        "%ld, of which %ld preempted by other work\n",
+        r.blocked, r.frames, kFrameBudgetUs, r.overBudget, r.overBudgetPreempted);
   if (r.blocked > 0) {
-    std::printf("  the frames that waited: longest %.1f us, %ld with a major page fault, %ld with a minor one; by phase:",
-                r.blockedMaxUs, r.blockedPagedIn, r.blockedFaulted);
+    std::printf(
+        "  the frames that waited: longest %.1f us, %ld with a major page fault, %ld with a minor one; by phase:",
+        r.blockedMaxUs, r.blockedPagedIn, r.blockedFaulted);
     for (int i = 0; i < kPhases; ++i)
       if (r.blockedIn[i]) std::printf(" %s %ld", kPhaseNames[i], r.blockedIn[i]);
     std::printf("\n");
@@ -358,9 +364,12 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--quick")) naturalLevels = 5, bossLevels = 3, stressLevels = 2, flightFrames = 300;
     else if (!std::strcmp(argv[i], "--trace-allocations")) trace = true;
     else if (!std::strcmp(argv[i], "--analytics-url") && i + 1 < argc) gAnalyticsUrl = argv[++i];
-    else if (!std::strcmp(argv[i], "--slow-sync") && i + 1 < argc) gSyncDelay = std::chrono::milliseconds(std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--slow-sync") && i + 1 < argc)
+      gSyncDelay = std::chrono::milliseconds(std::atoi(argv[++i]));
     else {
-      std::fprintf(stderr, "usage: %s [--levels N] [--quick] [--trace-allocations] [--analytics-url URL] [--slow-sync MS]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--levels N] [--quick] [--trace-allocations] [--analytics-url URL] [--slow-sync MS]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -371,7 +380,8 @@ int main(int argc, char** argv) {
     gTraces = &traces;
   }
   allocation_counter::counting = true;
-  if (gSyncDelay.count() > 0) std::printf("slowed sync: every sync of the save store takes %lld ms longer\n", (long long)gSyncDelay.count());
+  if (gSyncDelay.count() > 0)
+    std::printf("slowed sync: every sync of the save store takes %lld ms longer\n", (long long)gSyncDelay.count());
 
   {
     const auto t0 = Clock::now();

@@ -24,10 +24,9 @@ constexpr int kTweens = 10000;
 constexpr float kFrame = 1.0f / 60;
 
 void Report(benchmark::State& state, long allocations) {
-  state.counters["ns_per_tween"] = benchmark::Counter(
-      kTweens, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["allocs_per_frame"] =
-      static_cast<double>(allocations) / static_cast<double>(state.iterations());
+  state.counters["ns_per_tween"] =
+      benchmark::Counter(kTweens, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 
 void BM_TweensAdvance(benchmark::State& state) {

@@ -41,8 +41,8 @@ void BM_SchedulerDispatch(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["allocs_per_dispatch"] = double(allocation_counter::count - before) / double(state.iterations());
-  state.counters["ns_per_callback"] =
-      benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_callback"] = benchmark::Counter(double(count) * double(state.iterations()),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_FunctionPointerFloor(benchmark::State& state) {
@@ -58,8 +58,8 @@ void BM_FunctionPointerFloor(benchmark::State& state) {
     for (std::size_t i = entries.size(); i-- > 0;) entries[i].fn(entries[i].target);
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_callback"] =
-      benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_callback"] = benchmark::Counter(double(count) * double(state.iterations()),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   gSink += counters[0].n;
 }
 
@@ -72,8 +72,8 @@ void BM_StdFunctionVector(benchmark::State& state) {
     for (std::size_t i = fns.size(); i-- > 0;) fns[i]();
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_callback"] =
-      benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_callback"] = benchmark::Counter(double(count) * double(state.iterations()),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ void AssistManager::FrameUpdate() {
       rushStarted_ = true;
     }
     if (input.pointerPressed()) {
-      if (platform::GameObject* ball = Take(shot->type > 2 ? fireball_pool::kBossLargeForms : fireball_pool::kBossSmallForms))
+      if (platform::GameObject* ball =
+              Take(shot->type > 2 ? fireball_pool::kBossLargeForms : fireball_pool::kBossSmallForms))
         ThrowAtBoss(ball->transform());
     }
     return;

@@ -79,10 +79,8 @@ platform::Routine BallManager::LaunchRoutine() {
 
 void BallManager::FrameUpdate() {
   const float dt = world().deltaTime();
-  if (angle != 0)
-    FlyStraight(dt);
-  else
-    FlyPath(dt);
+  if (angle != 0) FlyStraight(dt);
+  else FlyPath(dt);
 }
 
 void BallManager::FlyStraight(float dt) {
@@ -105,8 +103,6 @@ void BallManager::FlyPath(float dt) {
   const Vec3 gap = to - from;
   const float remaining = std::sqrt(gap.x * gap.x + gap.y * gap.y + gap.z * gap.z);
   const float step = kHomingSpeed * dt;
-  if (remaining <= step)
-    transform().SetPosition(to);
-  else
-    transform().SetPosition(from + gap * (step / remaining));
+  if (remaining <= step) transform().SetPosition(to);
+  else transform().SetPosition(from + gap * (step / remaining));
 }

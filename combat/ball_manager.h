@@ -13,13 +13,13 @@
 namespace platform {
 class Trail;
 class Physics;
-}
+}  // namespace platform
 
 class BallManager : public platform::Component {
  public:
-  static constexpr float kPathTime = 3.0f;      // length of the path motion
-  static constexpr float kHomingAfter = 1.5f;   // flight time at which homing takes over
-  static constexpr float kHomingSpeed = 8.0f;   // units per second
+  static constexpr float kPathTime = 3.0f;     // length of the path motion
+  static constexpr float kHomingAfter = 1.5f;  // flight time at which homing takes over
+  static constexpr float kHomingSpeed = 8.0f;  // units per second
   // The collision layer of every fireball: fireballs never meet one another, so the physics
   // world does not even test their pairs.
   static constexpr int kCollisionLayer = 1;
@@ -27,9 +27,9 @@ class BallManager : public platform::Component {
   static void SetUpCollisionLayer(platform::Physics& physics);
 
   bool isNoTrail = false;
-  std::uint8_t angle = 90;  // 0: path flight; otherwise the straight direction in degrees
-  float dis = 5.0f;         // straight: the world z beyond which it retires
-  float speed = 5.0f;       // straight: distance per second
+  std::uint8_t angle = 90;                // 0: path flight; otherwise the straight direction in degrees
+  float dis = 5.0f;                       // straight: the world z beyond which it retires
+  float speed = 5.0f;                     // straight: distance per second
   platform::Transform* target = nullptr;  // path: the point it flies to (aim points are never destroyed)
 
   void FrameUpdate();

@@ -16,11 +16,11 @@
 using platform::Vec3;
 
 namespace {
-constexpr std::size_t kAimSteps = 20;       // from this many broken parts on the aim stays put
+constexpr std::size_t kAimSteps = 20;  // from this many broken parts on the aim stays put
 constexpr float kJumpTime = 12.0f;
 constexpr float kJumpDelay = 1.0f;
 constexpr int kJumpResolution = 10;
-constexpr float kHitOffsetZ = -2.0f;        // the hit effect shows in front of the aim point
+constexpr float kHitOffsetZ = -2.0f;  // the hit effect shows in front of the aim point
 const std::array<Vec3, 4> kJumpPath{Vec3(0, 0, 30), Vec3(0, 6, 25), Vec3(0, 10, 12), BossManager::kLandingPoint};
 }  // namespace
 

@@ -30,14 +30,14 @@ class BossManager : public platform::Component {
   static constexpr platform::Vec3 kLandingPoint{0, 0, 3};
 
   std::int32_t hp = kFullHp;
-  std::vector<platform::GameObject*> parts;    // armour, broken off in order
-  std::vector<platform::Transform*> targets;   // aim points (at least 14)
-  platform::Transform* target = nullptr;       // the current aim point
+  std::vector<platform::GameObject*> parts;            // armour, broken off in order
+  std::vector<platform::Transform*> targets;           // aim points (at least 14)
+  platform::Transform* target = nullptr;               // the current aim point
   platform::ParticleEffect* explosionRock = nullptr;   // the crush
   platform::ParticleEffect* explosionDeath = nullptr;  // the defeat
-  Pool* fireBallRush = nullptr;                // boss-phase fireballs
-  GamePort* game = nullptr;                    // the game flow, and through it the player
-  const Shot* shot = nullptr;                  // the player's: its form sets the damage
+  Pool* fireBallRush = nullptr;                        // boss-phase fireballs
+  GamePort* game = nullptr;                            // the game flow, and through it the player
+  const Shot* shot = nullptr;                          // the player's: its form sets the damage
   bool defeated = false;
   std::uint8_t brokenParts = 0;
   std::int32_t nextThreshold = kFullHp - kPartStep;

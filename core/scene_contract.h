@@ -11,13 +11,13 @@
 
 // ---- tags: contacts and look-ups are decided by the other object's tag ----------------------
 namespace tag {
-inline constexpr char kPlayer[] = "Player";                  // the character
-inline constexpr char kFireBall[] = "FireBall";              // every fireball copy
-inline constexpr char kAssist[] = "Assist";                  // each assistant
-inline constexpr char kGate[] = "Gate";                      // every value gate
+inline constexpr char kPlayer[] = "Player";      // the character
+inline constexpr char kFireBall[] = "FireBall";  // every fireball copy
+inline constexpr char kAssist[] = "Assist";      // each assistant
+inline constexpr char kGate[] = "Gate";          // every value gate
 inline constexpr char kFuel[] = "Fuel";
-inline constexpr char kCoin[] = "Coin";                      // a coin group
-inline constexpr char kGoal[] = "Goal";                      // the goal trigger
+inline constexpr char kCoin[] = "Coin";  // a coin group
+inline constexpr char kGoal[] = "Goal";  // the goal trigger
 inline constexpr char kBoss[] = "Boss";
 inline constexpr char kHand[] = "Hand";                      // the hands of every form model
 inline constexpr char kGameController[] = "GameController";  // GameManager and its peers
@@ -76,11 +76,11 @@ inline constexpr std::size_t kAssistSlots = 2;
 
 // ---- fireball pools: the five pools on the player's `fireBall` object, in this order ---------
 namespace fireball_pool {
-inline constexpr std::size_t kRun = 0;              // straight ahead
-inline constexpr std::size_t kSideA = 1;            // the triple shot's two sides
+inline constexpr std::size_t kRun = 0;    // straight ahead
+inline constexpr std::size_t kSideA = 1;  // the triple shot's two sides
 inline constexpr std::size_t kSideB = 2;
-inline constexpr std::size_t kBossSmallForms = 3;   // boss-phase throws of forms 0 to 2
-inline constexpr std::size_t kBossLargeForms = 4;   // boss-phase throws of forms 3 and 4
+inline constexpr std::size_t kBossSmallForms = 3;  // boss-phase throws of forms 0 to 2
+inline constexpr std::size_t kBossLargeForms = 4;  // boss-phase throws of forms 3 and 4
 inline constexpr std::size_t kCount = 5;
 // Straight flight direction of each pool in degrees; 0: the curved boss-phase flight.
 inline constexpr std::uint8_t kAngle[kCount] = {90, 78, 102, 0, 0};
@@ -88,21 +88,21 @@ inline constexpr std::uint8_t kAngle[kCount] = {90, 78, 102, 0, 0};
 
 // ---- sounds: the slots of AudioManager's two numbered banks -----------------------------------
 enum class Se01Cue : std::uint8_t {
-  kSkip = 0,         // a level skipped
-  kComplete = 3,     // a level complete
+  kSkip = 0,      // a level skipped
+  kComplete = 3,  // a level complete
   kRestart = 4,
   kStandVanish = 5,
-  kMinusGate = 6,    // "-" gates
-  kFormLost = 6,     // the same clip
+  kMinusGate = 6,  // "-" gates
+  kFormLost = 6,   // the same clip
   kFormGained = 7,
 };
 inline constexpr std::size_t kSe01Slots = 8;  // slots 1 and 2 are played by no cue
 
 enum class Se02Cue : std::uint8_t {
-  kPlusGate = 0,     // "+" gates, the assistant gate, the triple-shot gate
+  kPlusGate = 0,  // "+" gates, the assistant gate, the triple-shot gate
   kAssistVanish = 1,
-  kCoin = 2,         // coins
-  kPowerLost = 2,    // a power level lost: the same clip
+  kCoin = 2,       // coins
+  kPowerLost = 2,  // a power level lost: the same clip
   kFuel = 3,
   kFormGained = 4,
   kStandHit = 5,
@@ -148,12 +148,12 @@ enum class GateType : std::uint8_t {
 //     103   3     enemy       (kMoveNone)
 //     104   4     wall block  (kMoveNone)
 namespace prop_code {
-inline constexpr int kFirstPlaced = 30;       // codes below place nothing: skipped in play
+inline constexpr int kFirstPlaced = 30;  // codes below place nothing: skipped in play
 inline constexpr int kNumberedGateLast = 34;
 inline constexpr int kTripleGate = 35;
-inline constexpr int kPlainGateFirst = 36;    // gates without a number
+inline constexpr int kPlainGateFirst = 36;  // gates without a number
 inline constexpr int kPlainGateLast = 49;
-inline constexpr int kStand = 50;             // also the first item code
+inline constexpr int kStand = 50;  // also the first item code
 inline constexpr int kItemLast = 99;
 inline constexpr int kObstacleFirst = 100;
 }  // namespace prop_code
@@ -182,8 +182,8 @@ constexpr PropSource DecodeProp(std::uint8_t code) {
 inline constexpr std::size_t kGatePools = 8;
 inline constexpr std::size_t kWideGatePool = 4;
 inline constexpr GateType kGatePoolType[kGatePools] = {
-    GateType::kRateUp,  GateType::kRangeUp, GateType::kRateDown, GateType::kRangeDown,
-    GateType::kRateUp,  GateType::kAssist,  GateType::kFormUp,   GateType::kFormDown,
+    GateType::kRateUp, GateType::kRangeUp, GateType::kRateDown, GateType::kRangeDown,
+    GateType::kRateUp, GateType::kAssist,  GateType::kFormUp,   GateType::kFormDown,
 };
 
 // The item pools in pool order.

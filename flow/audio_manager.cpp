@@ -13,8 +13,7 @@
 namespace {
 
 // Stops the clip playing on `source` (if any) and plays bank[i] once on it.
-void PlayOnGeneral(platform::AudioSource* source, const std::vector<AudioManager::Clip>& bank,
-                   std::uint8_t i) {
+void PlayOnGeneral(platform::AudioSource* source, const std::vector<AudioManager::Clip>& bank, std::uint8_t i) {
   if (!source || i >= bank.size()) return;
   if (source->IsPlaying()) source->Stop();
   source->PlayOneShot(bank[i]);
@@ -80,7 +79,8 @@ void AudioManager::OnSceneStart() {
   phase_ = WatchPhase();
   EnterPhase(phase_);
   // The first loop comes in at once, not faded.
-  if (loops_[std::size_t(loopTurn_)]->IsPlaying()) loops_[std::size_t(loopTurn_)]->volume = loopTarget_[std::size_t(loopTurn_)];
+  if (loops_[std::size_t(loopTurn_)]->IsPlaying())
+    loops_[std::size_t(loopTurn_)]->volume = loopTarget_[std::size_t(loopTurn_)];
 }
 
 MusicPhase AudioManager::WatchPhase() {

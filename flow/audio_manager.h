@@ -39,7 +39,7 @@ class AudioManager : public platform::Component {
   std::vector<Clip> acExplosion = std::vector<Clip>(2);
   std::vector<Clip> acSE01;  // indexed by Se01Cue
   std::vector<Clip> acSE02;  // indexed by Se02Cue
-  Clip acClick;  // a UI control's click
+  Clip acClick;              // a UI control's click
   // The loops of the title, the run and the boss fight, by MusicPhase (empty: no music), and
   // the stings of a win and a loss. The sound setting mutes them with the rest.
   std::vector<Clip> acMusic;

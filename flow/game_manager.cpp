@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr float kHintX = 230.0f;         // the hint hand swings between -230 and 230
+constexpr float kHintX = 230.0f;  // the hint hand swings between -230 and 230
 constexpr float kHintLegSeconds = 1.2f;
 constexpr float kCoinCountSeconds = 1.0f;
-constexpr float kFastBlast = 5.0f;       // busy boss-hit effects run this fast
+constexpr float kFastBlast = 5.0f;  // busy boss-hit effects run this fast
 
 }  // namespace
 

@@ -50,10 +50,10 @@ class GameManager : public platform::Component, public GamePort {
   std::vector<platform::ParticleEffect*> vanishStand;  // stands vanishing
   std::vector<platform::ParticleEffect*> getCoin;      // coin pickups
   platform::ParticleEffect* vanishAssist = nullptr;    // a single effect, not a set
-  platform::Sequence hintSequence;  // the endless left-right swing of `finger`
-  platform::Tween coinTween;        // the running coin counter
+  platform::Sequence hintSequence;                     // the endless left-right swing of `finger`
+  platform::Tween coinTween;                           // the running coin counter
   AudioManager* AM = nullptr;
-  PlayerSetting* setting = nullptr; // found at scene start on this object
+  PlayerSetting* setting = nullptr;            // found at scene start on this object
   PropHitListener* propHitListener = nullptr;  // nullptr: nobody listens
 
   void TapToStart();

@@ -31,8 +31,8 @@ bool LoadInto(SaveStore& store, const char* key, const char* file, const SaveSet
     if (auto saved = store.TryLoad<T>(key, file, settings)) {
       value = *saved;
     } else {
-      std::fprintf(stderr, "blazerun: save file \"%s\", key \"%s\": the value has another type; keeping %d\n",
-                   file, key, int(value));
+      std::fprintf(stderr, "blazerun: save file \"%s\", key \"%s\": the value has another type; keeping %d\n", file,
+                   key, int(value));
     }
   } catch (const SaveStoreError& e) {
     std::fprintf(stderr, "blazerun: save file \"%s\", key \"%s\" not read: %s\n", file, key, e.what());
@@ -66,9 +66,9 @@ void WriteNow(SaveStore& store, const char* key, T value, const char* file, cons
 void ExpectKeys(SaveStore& store) {
   using platform::SaveKeyRule;
   store.ExpectKeys(kSealedFile, {SaveKeyRule::U16("level", 0, kLevelCount - 1), SaveKeyRule::I32("coin", 0)});
-  store.ExpectKeys(kPlainFile, {SaveKeyRule::Bool("random"), SaveKeyRule::Bool("accept"), SaveKeyRule::U8("language"),
-                                SaveKeyRule::U8("appAds", 0, 2), SaveKeyRule::U8("lv", 1, kMaxPlayerLv),
-                                SaveKeyRule::Bool("Mute")});
+  store.ExpectKeys(
+      kPlainFile, {SaveKeyRule::Bool("random"), SaveKeyRule::Bool("accept"), SaveKeyRule::U8("language"),
+                   SaveKeyRule::U8("appAds", 0, 2), SaveKeyRule::U8("lv", 1, kMaxPlayerLv), SaveKeyRule::Bool("Mute")});
 }
 
 // The build's former passwords of "pass", tried when the current one does not open it.

@@ -13,11 +13,11 @@
 
 class PlayerSetting : public platform::Component {
  public:
-  std::uint8_t playerLv = 0;     // kept within 1 to 36 by SavePlayerLv
-  std::uint16_t levelNum = 0;    // the current level, 0-based
-  std::int32_t coin = 0;         // the coin total
+  std::uint8_t playerLv = 0;   // kept within 1 to 36 by SavePlayerLv
+  std::uint16_t levelNum = 0;  // the current level, 0-based
+  std::int32_t coin = 0;       // the coin total
   std::uint8_t languageNum = 0;
-  std::uint8_t appAds = 0;       // which store-page link AppURL opens next, 0 to 2
+  std::uint8_t appAds = 0;  // which store-page link AppURL opens next, 0 to 2
   bool isMute = false;
   bool isRandom = false;         // the level order went past level 29: random from now on
   bool isAccept = false;         // the terms were accepted

@@ -11,9 +11,7 @@ void PubManager::OnCreated() { world().analytics().Initialise(); }
 
 void PubManager::OnEnabled() { world().scheduler().AddUpdate(UpdateCallback::Of<&PubManager::FrameUpdate>(this)); }
 
-void PubManager::OnDisabled() {
-  world().scheduler().RemoveUpdate(UpdateCallback::Of<&PubManager::FrameUpdate>(this));
-}
+void PubManager::OnDisabled() { world().scheduler().RemoveUpdate(UpdateCallback::Of<&PubManager::FrameUpdate>(this)); }
 
 void PubManager::OnDestroyed() {
   if (waitingCount_ == 0) return;

@@ -306,7 +306,9 @@ void NoiseHit(Score& s, double t, double decay, float lowHz, float highHz, float
   std::uint32_t r = seed * 2654435761u + 1u;
   Decay amp(decay);
   for (std::size_t i = 0; i < n; ++i) {
-    r ^= r << 13; r ^= r >> 17; r ^= r << 5;
+    r ^= r << 13;
+    r ^= r >> 17;
+    r ^= r << 5;
     const float white = float(double(r) / 2147483647.5 - 1.0);
     h += aHigh * (white - h);
     l += aLow * (white - l);
@@ -324,7 +326,8 @@ void Snare(Score& s, double t, float velocity, std::uint32_t seed) {
   NoiseHit(s, t, 0.06, 700.0f, 7000.0f, velocity, seed);
   const std::size_t n = Samples(0.1);
   Decay amp(0.03);
-  for (std::size_t i = 0; i < n; ++i) s.Add(t, i, velocity * 0.5f * amp.Next() * s.sine()(190.0 * double(i) / kMusicRate));
+  for (std::size_t i = 0; i < n; ++i)
+    s.Add(t, i, velocity * 0.5f * amp.Next() * s.sine()(190.0 * double(i) / kMusicRate));
 }
 
 void Hat(Score& s, double t, float velocity, std::uint32_t seed, double decay = 0.025) {
@@ -365,7 +368,8 @@ void Echo(std::vector<float>& lead, double delay, float feedback, float wet, boo
 AudioClip Finish(std::vector<float> samples, float peak) {
   float top = 0;
   for (float v : samples) top = std::max(top, std::fabs(v));
-  if (top > 0) for (float& v : samples) v *= peak / top;
+  if (top > 0)
+    for (float& v : samples) v *= peak / top;
   AudioClip c;
   c.sampleRate = kMusicRate;
   c.samples = std::move(samples);
@@ -387,7 +391,7 @@ void Tile(Score& into, Score& backing) {
 }
 
 struct Chord {
-  int root;             // bass note
+  int root;                  // bass note
   std::array<int, 4> tones;  // for pad and piano, low to high
 };
 
@@ -397,7 +401,8 @@ AudioClip TitleMusic() {
   constexpr double bpm = 90;
   const double beat = 60.0 / bpm;
   Score s(16 * beat, bpm, true), lead(16 * beat, bpm, true);
-  const Chord chords[4] = {{41, {57, 60, 64, 65}}, {43, {55, 59, 62, 64}}, {40, {55, 59, 62, 64}}, {45, {57, 60, 64, 67}}};
+  const Chord chords[4] = {
+      {41, {57, 60, 64, 65}}, {43, {55, 59, 62, 64}}, {40, {55, 59, 62, 64}}, {45, {57, 60, 64, 67}}};
   for (int bar = 0; bar < 4; ++bar) {
     const double t0 = bar * 4 * beat;
     const Chord& c = chords[bar];
@@ -406,12 +411,17 @@ AudioClip TitleMusic() {
     Bass(s, t0 + 3 * beat, 0.9 * beat, c.root + 7, 0.18f);
     // Broken chord, eighths: low, high, middle, high...
     const int order[8] = {0, 2, 1, 3, 0, 2, 3, 1};
-    for (int e = 0; e < 8; ++e) Piano(s, t0 + e * 0.5 * beat, 0.45 * beat, c.tones[std::size_t(order[e])], e % 2 ? 0.07f : 0.1f);
-    for (int e = 0; e < 8; ++e) Hat(s, t0 + e * 0.5 * beat, e % 2 ? 0.025f : 0.012f, std::uint32_t(900 + bar * 8 + e), 0.02);
+    for (int e = 0; e < 8; ++e)
+      Piano(s, t0 + e * 0.5 * beat, 0.45 * beat, c.tones[std::size_t(order[e])], e % 2 ? 0.07f : 0.1f);
+    for (int e = 0; e < 8; ++e)
+      Hat(s, t0 + e * 0.5 * beat, e % 2 ? 0.025f : 0.012f, std::uint32_t(900 + bar * 8 + e), 0.02);
   }
   // The tune: (beat, note, ring).
-  const struct { double at; int note; } tune[] = {{0, 76}, {1.5, 74}, {2, 72}, {4, 74}, {5.5, 72}, {6, 67},
-                                                   {8, 71}, {9.5, 72}, {10, 74}, {12, 76}, {13, 79}, {14, 76}};
+  const struct {
+    double at;
+    int note;
+  } tune[] = {{0, 76}, {1.5, 74}, {2, 72},  {4, 74},  {5.5, 72}, {6, 67},
+              {8, 71}, {9.5, 72}, {10, 74}, {12, 76}, {13, 79},  {14, 76}};
   for (const auto& n : tune) Bell(lead, n.at * beat, n.note, 0.14f, 1.2);
   Echo(lead.samples(), 0.75 * beat, 0.35f, 0.5f, true);
   Merge(s, lead, 1.0f);
@@ -426,7 +436,8 @@ AudioClip RunMusic() {
   const double beat = 60.0 / bpm;
   // The backing repeats every four bars: it is rendered once and laid down twice.
   Score s(32 * beat, bpm, true), backing(16 * beat, bpm, true), lead(32 * beat, bpm, true);
-  const Chord chords[4] = {{36, {60, 64, 67, 72}}, {43, {59, 62, 67, 71}}, {45, {60, 64, 69, 72}}, {41, {60, 65, 69, 72}}};
+  const Chord chords[4] = {
+      {36, {60, 64, 67, 72}}, {43, {59, 62, 67, 71}}, {45, {60, 64, 69, 72}}, {41, {60, 65, 69, 72}}};
   for (int bar = 0; bar < 4; ++bar) {
     const double t0 = bar * 4 * beat;
     const Chord& c = chords[bar];
@@ -441,7 +452,8 @@ AudioClip RunMusic() {
     }
     // Bass: root, octave up, root, root... in eighths, pushing into the next bar.
     const int bounce[8] = {0, 12, 0, 0, 12, 0, 7, 12};
-    for (int e = 0; e < 8; ++e) Bass(backing, t0 + e * 0.5 * beat, 0.42 * beat, c.root + bounce[e], e % 2 ? 0.15f : 0.22f);
+    for (int e = 0; e < 8; ++e)
+      Bass(backing, t0 + e * 0.5 * beat, 0.42 * beat, c.root + bounce[e], e % 2 ? 0.15f : 0.22f);
     for (int tone : c.tones) Pad(backing, t0, 4 * beat - 0.05, tone - 12, 0.02f);
     // Sixteenth arpeggio in the first half, up and down the chord.
     const int up[8] = {0, 1, 2, 3, 2, 1, 2, 3};
@@ -476,7 +488,8 @@ AudioClip BossMusic() {
   const double beat = 60.0 / bpm;
   // The backing repeats every four bars: it is rendered once and laid down twice.
   Score s(32 * beat, bpm, true), backing(16 * beat, bpm, true), lead(32 * beat, bpm, true);
-  const Chord chords[4] = {{33, {57, 60, 64, 69}}, {29, {57, 60, 65, 69}}, {31, {55, 59, 62, 67}}, {28, {56, 59, 64, 68}}};
+  const Chord chords[4] = {
+      {33, {57, 60, 64, 69}}, {29, {57, 60, 65, 69}}, {31, {55, 59, 62, 67}}, {28, {56, 59, 64, 68}}};
   for (int bar = 0; bar < 4; ++bar) {
     const double t0 = bar * 4 * beat;
     const Chord& c = chords[bar];
@@ -508,10 +521,13 @@ AudioClip BossMusic() {
       Pluck(lead, t0 + k * 0.25 * beat, 0.18 * beat, c.tones[figure[k % 8]] + 12, k % 4 == 0 ? 0.11f : 0.07f);
   }
   Tile(s, backing);
-  const struct { double at; int note; double len; } line[] = {
-      {16, 69, 1.5}, {17.5, 72, 0.5}, {18, 76, 1.0}, {19, 74, 1.0}, {20, 72, 1.5}, {21.5, 69, 0.5},
-      {22, 72, 1.0}, {23, 74, 1.0}, {24, 71, 1.5}, {25.5, 74, 0.5}, {26, 79, 1.0}, {27, 77, 1.0},
-      {28, 76, 2.0}, {30, 80, 1.0}, {31, 83, 1.0}};
+  const struct {
+    double at;
+    int note;
+    double len;
+  } line[] = {{16, 69, 1.5},   {17.5, 72, 0.5}, {18, 76, 1.0}, {19, 74, 1.0}, {20, 72, 1.5},
+              {21.5, 69, 0.5}, {22, 72, 1.0},   {23, 74, 1.0}, {24, 71, 1.5}, {25.5, 74, 0.5},
+              {26, 79, 1.0},   {27, 77, 1.0},   {28, 76, 2.0}, {30, 80, 1.0}, {31, 83, 1.0}};
   for (const auto& n : line) Pluck(lead, n.at * beat, n.len * beat * 0.9, n.note, 0.17f);
   Echo(lead.samples(), 0.5 * beat, 0.25f, 0.4f, true);
   Merge(s, lead, 1.0f);
@@ -617,20 +633,24 @@ void FillSoundBanks(AudioManager& audio) {
                "assistVanish")
           .Put(Se02Cue::kCoin, CoinPing(), "coin")
           .Put(Se02Cue::kFuel,
-               Concat({Sweep(220.0f, 640.0f, 0.11f, Struck(0.5f, 0.04f)), Sweep(260.0f, 760.0f, 0.13f, Struck(0.5f, 0.06f))}),
+               Concat({Sweep(220.0f, 640.0f, 0.11f, Struck(0.5f, 0.04f)),
+                       Sweep(260.0f, 760.0f, 0.13f, Struck(0.5f, 0.06f))}),
                "fuel")
           .Put(Se02Cue::kFormGained, RisingChime(880.0f), "formGained")
           .Put(Se02Cue::kStandHit,
-               Mix({Noise(0.06f, Struck(0.55f, 0.03f), 1500.0f, 8), Tone(220.0f, 0.07f, Struck(0.4f, 0.03f), Wave::Square)}),
+               Mix({Noise(0.06f, Struck(0.55f, 0.03f), 1500.0f, 8),
+                    Tone(220.0f, 0.07f, Struck(0.4f, 0.03f), Wave::Square)}),
                "standHit")
           .Put(Se02Cue::kFormDownGate, Sweep(600.0f, 140.0f, 0.38f, Struck(0.4f, 0.15f), Wave::Square), "formDownGate")
           .Clips();
-  audio.acAttack = Share({{Punch(11, 320.0f), "attack.0"}, {Punch(12, 280.0f), "attack.1"}, {Punch(13, 360.0f), "attack.2"}});
+  audio.acAttack =
+      Share({{Punch(11, 320.0f), "attack.0"}, {Punch(12, 280.0f), "attack.1"}, {Punch(13, 360.0f), "attack.2"}});
   audio.acThrow = Share({{Whoosh(21, 700.0f), "throw.0"}, {Whoosh(22, 850.0f), "throw.1"}});
   audio.acExplosion = Share({{Burst(31, 120.0f), "explosion.0"}, {Burst(32, 100.0f), "explosion.1"}});
   // The lengths as each piece's score has it (beats times 60 / bpm).
   platform::Audio& out = audio.world().audio();
-  audio.acMusic = {Later(out, "music.title", 16 * (60.0 / 90), TitleMusic), Later(out, "music.run", 32 * (60.0 / 124), RunMusic),
+  audio.acMusic = {Later(out, "music.title", 16 * (60.0 / 90), TitleMusic),
+                   Later(out, "music.run", 32 * (60.0 / 124), RunMusic),
                    Later(out, "music.boss", 32 * (60.0 / 140), BossMusic)};
   audio.acWin = Later(out, "sting.win", 3.2, WinSting);
   audio.acFail = Later(out, "sting.fail", 3.0, FailSting);

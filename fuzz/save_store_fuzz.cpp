@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string k = key;
       store->KeyExists(key, file, settings);
       if (store->TryLoad<bool>(key, file, settings) && k != "accept") breach(key);
-      if (auto v = store->TryLoad<std::uint8_t>(key, file, settings); v && (k != "lv" || *v < 1 || *v > 36)) breach(key);
+      if (auto v = store->TryLoad<std::uint8_t>(key, file, settings); v && (k != "lv" || *v < 1 || *v > 36))
+        breach(key);
       if (auto v = store->TryLoad<std::uint16_t>(key, file, settings); v && (k != "level" || *v > 29)) breach(key);
       if (auto v = store->TryLoad<std::int32_t>(key, file, settings); v && (k != "coin" || *v < 0)) breach(key);
     }

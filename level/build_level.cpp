@@ -123,8 +123,7 @@ void BuildLevel::PlaceProp(const Prop& p, platform::Transform*& holder) {
                                                                       : gatePools.size()),
                "was the level data checked against the scene's own pools?");
   switch (source.kind) {
-    case PropKind::kSkipped:
-      return;
+    case PropKind::kSkipped: return;
     case PropKind::kNumberedGate:
     case PropKind::kPlainGate: {
       platform::GameObject* g = gatePools[std::size_t(source.pool)]->GetInstance();

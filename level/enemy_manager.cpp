@@ -40,7 +40,8 @@ void EnemyManager::OnFireBall(platform::GameObject& o, platform::Collider* colli
   player_->LevelUp(1);
   platform::ObjectHandle self = gameObject().handle();
   removalCall_ = world().tweens().DelayedCall(
-      3.0f, [self] {
+      3.0f,
+      [self] {
         if (platform::GameObject* g = self.get()) g->SetActive(false);
       },
       true);

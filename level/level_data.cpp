@@ -65,8 +65,7 @@ const char* KindOf(const DataNode& j) {
 }
 
 // Refuses fields the format does not know: a misspelt field would otherwise be silently ignored.
-void CheckKnownFields(const DataNode& object, std::initializer_list<std::string_view> known,
-                      Problems& problems) {
+void CheckKnownFields(const DataNode& object, std::initializer_list<std::string_view> known, Problems& problems) {
   for (const DataNode& member : object.items()) {
     bool found = false;
     for (std::string_view k : known) found = found || member.key() == k;
@@ -93,17 +92,17 @@ bool ReadWhole(const DataNode& object, const char* key, Problems& problems, T& o
       out = static_cast<T>(v);
       return true;
     }
-    problems.Add(std::string("field \"") + key + "\" is " + std::to_string(v) +
-                 ", outside 0 to " + std::to_string(max));
+    problems.Add(std::string("field \"") + key + "\" is " + std::to_string(v) + ", outside 0 to " +
+                 std::to_string(max));
     return false;
   }
   if (j->kind() == DataKind::kNegativeWhole) {
-    problems.Add(std::string("field \"") + key + "\" is " + std::to_string(j->negativeWhole()) +
-                 ", outside 0 to " + std::to_string(max));
+    problems.Add(std::string("field \"") + key + "\" is " + std::to_string(j->negativeWhole()) + ", outside 0 to " +
+                 std::to_string(max));
     return false;
   }
-  problems.Add(std::string("field \"") + key + "\" must be a whole number from 0 to " +
-               std::to_string(max) + ", not " + KindOf(*j));
+  problems.Add(std::string("field \"") + key + "\" must be a whole number from 0 to " + std::to_string(max) + ", not " +
+               KindOf(*j));
   return false;
 }
 
@@ -217,7 +216,8 @@ std::string KindOfCode(std::uint8_t type) {
     case PropKind::kPlainGate:
       return "a code of a gate without a number (" + CodeRange(kPlainGateFirst, kPlainGateLast) + ")";
     case PropKind::kItem:
-      return type == kStand ? std::string("the stand's code") : "an item code (" + CodeRange(kStand + 1, kItemLast) + ")";
+      return type == kStand ? std::string("the stand's code")
+                            : "an item code (" + CodeRange(kStand + 1, kItemLast) + ")";
     case PropKind::kObstacle: break;
   }
   return "an obstacle code (" + CodeRange(kObstacleFirst, 255) + ")";
@@ -288,8 +288,7 @@ std::vector<std::string> Validate(const LevelData& data, std::string_view source
   };
   if (data.levelList.size() < kMinLevelCount) {
     problems.Add(std::to_string(data.levelList.size()) + " levels, but the game needs at least " +
-                 std::to_string(kMinLevelCount) + " (it plays levels 0 to " +
-                 std::to_string(kMinLevelCount - 1) + ")");
+                 std::to_string(kMinLevelCount) + " (it plays levels 0 to " + std::to_string(kMinLevelCount - 1) + ")");
   }
   for (std::size_t li = 0; li < data.levelList.size(); ++li) {
     const Level& level = data.levelList[li];
@@ -302,16 +301,18 @@ std::vector<std::string> Validate(const LevelData& data, std::string_view source
       problems.Add("distance is not a finite number");
       goalKnown = false;
     } else if (!(level.distance > 0 && level.distance <= kLongestTrack)) {
-      problems.Add("distance " + Num(level.distance) + " is not one the game can play: a level runs more than 0 and at "
-                   "most " + Num(kLongestTrack) + " to its goal (the track drawn; " +
-                   Num(kLongestTrack / 3) + " s at the run's 3 units a second)");
+      problems.Add("distance " + Num(level.distance) +
+                   " is not one the game can play: a level runs more than 0 and at "
+                   "most " +
+                   Num(kLongestTrack) + " to its goal (the track drawn; " + Num(kLongestTrack / 3) +
+                   " s at the run's 3 units a second)");
       goalKnown = false;
     }
     if (level.propList.size() > kMostProps) {
       problems.Add(std::to_string(level.propList.size()) + " props, more than the " + std::to_string(kMostProps) +
                    " a level may hold");
     }
-    int lastItem = -1;                    // the item the next stand would hold
+    int lastItem = -1;                                   // the item the next stand would hold
     std::vector<int> heldBy(level.propList.size(), -1);  // item prop -> the stand holding it
     for (std::size_t pi = 0; pi < level.propList.size(); ++pi) {
       const Prop& p = level.propList[pi];
@@ -365,13 +366,12 @@ std::vector<std::string> Validate(const LevelData& data, std::string_view source
 
 }  // namespace
 
-std::vector<std::string> ValidateLevelData(const LevelData& data, std::string_view source,
-                                           const ScenePools& pools, std::vector<std::string>* warnings) {
+std::vector<std::string> ValidateLevelData(const LevelData& data, std::string_view source, const ScenePools& pools,
+                                           std::vector<std::string>* warnings) {
   return Validate(data, source, pools, warnings, nullptr);
 }
 
-LevelDataResult ParseLevelData(std::string_view text, std::string_view source,
-                               const ScenePools& pools) {
+LevelDataResult ParseLevelData(std::string_view text, std::string_view source, const ScenePools& pools) {
   LevelDataResult result;
   Problems problems(source, result.problems);
   // Before the parse, whose tree takes many times the text's size.
@@ -456,7 +456,7 @@ PoolNeeds MaxPoolNeeds(const LevelData& data, const ScenePools& pools) {
     for (const Prop& p : l.propList) {
       const PropSource s = DecodeProp(p.type);
       const bool gate = s.kind == PropKind::kNumberedGate || s.kind == PropKind::kPlainGate;
-      std::vector<int>* counts = gate                             ? &level.gate
+      std::vector<int>* counts = gate                            ? &level.gate
                                  : s.kind == PropKind::kItem     ? &level.item
                                  : s.kind == PropKind::kObstacle ? &level.obstacle
                                                                  : nullptr;
@@ -481,8 +481,7 @@ int RunCheckLevels(const std::string& file, std::ostream& out, std::ostream& err
   for (const std::string& w : result.warnings) err << w << "\n";
   if (!result.ok()) {
     for (const std::string& p : result.problems) err << p << "\n";
-    err << file << ": " << result.problems.size()
-        << (result.problems.size() == 1 ? " problem" : " problems") << "\n";
+    err << file << ": " << result.problems.size() << (result.problems.size() == 1 ? " problem" : " problems") << "\n";
     return 1;
   }
   std::size_t props = 0;
@@ -498,8 +497,8 @@ int RunCheckLevels(const std::string& file, std::ostream& out, std::ostream& err
     out << " with " << result.warnings.size() << (result.warnings.size() == 1 ? " warning" : " warnings");
   }
   out << ", " << result.data.levelList.size() << " levels, " << props
-      << " props; most copies one level draws per pool: gates [" << list(needs.gate) << "], items ["
-      << list(needs.item) << "], obstacles [" << list(needs.obstacle) << "]\n";
+      << " props; most copies one level draws per pool: gates [" << list(needs.gate) << "], items [" << list(needs.item)
+      << "], obstacles [" << list(needs.obstacle) << "]\n";
   return 0;
 }
 

@@ -29,14 +29,14 @@ class Resources;
 }
 
 struct Prop {
-  std::uint8_t type = 0;     // prop code (the table in core/scene_contract.h)
-  platform::Vec3 pos{};      // world position at build time
-  std::uint16_t value = 0;   // gate number (low 8 bits, signed), stand count, fuel Lv, movement
+  std::uint8_t type = 0;    // prop code (the table in core/scene_contract.h)
+  platform::Vec3 pos{};     // world position at build time
+  std::uint16_t value = 0;  // gate number (low 8 bits, signed), stand count, fuel Lv, movement
 };
 
 struct Level {
-  float distance = 0;        // world z of the track root at build time; the run to the goal takes distance / 3 s
-  std::uint8_t goal = 0;     // local z of the boss stage inside the track root
+  float distance = 0;     // world z of the track root at build time; the run to the goal takes distance / 3 s
+  std::uint8_t goal = 0;  // local z of the boss stage inside the track root
   std::vector<Prop> propList;
 };
 
@@ -61,12 +61,12 @@ inline constexpr ScenePools kScenePools{int(kGatePools), item_pool::kCount, obst
 // scene's models stay within these; the clear lanes of the shipped levels rely on it.
 inline constexpr float kObstacleHalfWidth[obstacle_pool::kCount] = {0.35f, 0.5f, 0.9f, 0.35f, 0.5f};
 inline constexpr float kStandHalfWidth = 0.5f;
-inline constexpr float kGateHalfWidth = 0.8f;       // every gate but the wide one, and the triple gate
-inline constexpr float kWideGateHalfWidth = 1.8f;   // kWideGatePool spans the track
+inline constexpr float kGateHalfWidth = 0.8f;      // every gate but the wide one, and the triple gate
+inline constexpr float kWideGateHalfWidth = 1.8f;  // kWideGatePool spans the track
 // Held items sit this far above their stand's base; the stand drops them to y = 0.
 inline constexpr float kHeldItemHeight = 0.6f;
 
-inline constexpr std::size_t kMinLevelCount = 30;   // the level order visits levels 0 to 29
+inline constexpr std::size_t kMinLevelCount = 30;  // the level order visits levels 0 to 29
 
 // What the game can play, and sizes that keep a damaged or runaway file from taking the memory:
 // a level runs more than 0 and at most kLongestTrack to its goal; a prop stands on the track
@@ -88,8 +88,7 @@ struct LevelDataResult {
 };
 
 // Parses and validates level data text; source names the file in every message.
-LevelDataResult ParseLevelData(std::string_view text, std::string_view source,
-                               const ScenePools& pools = kScenePools);
+LevelDataResult ParseLevelData(std::string_view text, std::string_view source, const ScenePools& pools = kScenePools);
 
 // The checks that need no JSON: level count, distances, prop codes and places, stands and their
 // items. Props whose codes place nothing (0 to 29) are no problem; they go to warnings when it

@@ -26,9 +26,15 @@ void ObstacleManager::Move() {
   };
   switch (type) {
     case kMoveSpike: spin({0, -360, 0}, 2); break;
-    case kMoveSpikeMove: spin({0, -360, 0}, 2); slide(kSpikeSlideX); break;
+    case kMoveSpikeMove:
+      spin({0, -360, 0}, 2);
+      slide(kSpikeSlideX);
+      break;
     case kMoveSaw: spin({0, 0, -360}, 3); break;
-    case kMoveSawMove: spin({0, 0, -360}, 3); slide(kSawSlideX); break;
+    case kMoveSawMove:
+      spin({0, 0, -360}, 3);
+      slide(kSawSlideX);
+      break;
     case kMoveFanR: spin({0, 0, -360}, 10); break;
     case kMoveFanL: spin({0, 0, 360}, 10); break;
     default: break;

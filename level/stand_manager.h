@@ -20,7 +20,7 @@ class StandManager : public HazardProp {
   // The held item; a child of the stand until it vanishes. A handle: its pool may destroy the
   // copy once it is free again.
   platform::ObjectHandle item;
-  std::uint16_t def = 0;                // the remaining count
+  std::uint16_t def = 0;  // the remaining count
   platform::Text* disp = nullptr;
 
   void Display(std::uint16_t v, platform::Transform* heldItem);

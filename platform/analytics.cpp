@@ -24,7 +24,10 @@ namespace {
 // differ even where random_device is deterministic.
 std::string NewSessionId() {
   std::random_device device;
-  std::seed_seq seq{device(), device(), device(), device(),
+  std::seed_seq seq{device(),
+                    device(),
+                    device(),
+                    device(),
                     static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()),
                     static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()),
                     static_cast<unsigned>(getpid())};
@@ -234,8 +237,8 @@ void Analytics::Initialise() {
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0;
   };
-  const bool counted = exists(path_) || exists(rotatedPath_) ||
-                       exists((std::filesystem::path(folder_) / "analytics.cursor").string());
+  const bool counted =
+      exists(path_) || exists(rotatedPath_) || exists((std::filesystem::path(folder_) / "analytics.cursor").string());
   if (read && IsInstallId(text) && counted) {
     installId_ = text;
   } else {

@@ -32,8 +32,8 @@
 namespace platform {
 
 struct AnalyticsSettings {
-  std::string version = "0";     // the game's version, in every record
-  DeliverySettings delivery;     // an empty endpoint: nothing is sent
+  std::string version = "0";  // the game's version, in every record
+  DeliverySettings delivery;  // an empty endpoint: nothing is sent
 };
 
 class Analytics {
@@ -88,7 +88,7 @@ class Analytics {
     std::int64_t timeMs = 0;
   };
 
-  void Write(const Pending& event);  // numbers, formats and appends one event
+  void Write(const Pending& event);    // numbers, formats and appends one event
   void Append(std::string_view line);  // the line behind the newline kept for a cut-off one
   void Hand(Status status, const std::string& name, std::int64_t timeMs);
   Worker::Clock::time_point WriteQueued();
@@ -109,11 +109,11 @@ class Analytics {
   std::mutex rotation_;  // a rotation against the delivery's reading of both files
 
   std::mutex mutex_;
-  std::condition_variable done_;  // the game: the writer took one, or has written them all
+  std::condition_variable done_;        // the game: the writer took one, or has written them all
   std::array<Pending, kQueued> queue_;  // a ring
   std::size_t head_ = 0, queued_ = 0;
   bool writing_ = false;
-  Pending writingEvent_;  // the writer's: the event it writes
+  Pending writingEvent_;            // the writer's: the event it writes
   std::unique_ptr<Worker> writer_;  // started with the first event
   std::unique_ptr<AnalyticsDelivery> delivery_;
 };

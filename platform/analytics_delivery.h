@@ -32,13 +32,13 @@ namespace platform {
 int OpenPlainFileToRead(const std::string& path);
 
 struct DeliverySettings {
-  std::string url;               // empty: nothing is sent, the local log is all there is
-  int batchEvents = 100;         // N: records in one batch at most
-  double batchSeconds = 5;       // T: the longest a record waits for its batch to fill
-  double timeoutSeconds = 10;    // one exchange with the endpoint
-  double firstBackoff = 1;       // seconds before the first retry; doubles with each failure
+  std::string url;             // empty: nothing is sent, the local log is all there is
+  int batchEvents = 100;       // N: records in one batch at most
+  double batchSeconds = 5;     // T: the longest a record waits for its batch to fill
+  double timeoutSeconds = 10;  // one exchange with the endpoint
+  double firstBackoff = 1;     // seconds before the first retry; doubles with each failure
   double maxBackoff = 300;
-  double drainSeconds = 3;       // at the end of a run: how long to go on sending what is left
+  double drainSeconds = 3;  // at the end of a run: how long to go on sending what is left
 };
 
 // The files the delivery reads and the lock that keeps a rotation from happening mid-read.
@@ -107,9 +107,9 @@ class AnalyticsDelivery {
 
  public:
   // The browser's delivery is driven by the page's callbacks (platform/web/page_delivery.cpp).
-  void Pump();                     // sends the next batch when one is due and none is under way
-  void Answered(int status);       // the page's answer to the batch under way
-  void Beacon();                   // the page is hidden: what is unsent goes in one beacon
+  void Pump();                // sends the next batch when one is due and none is under way
+  void Answered(int status);  // the page's answer to the batch under way
+  void Beacon();              // the page is hidden: what is unsent goes in one beacon
 
  private:
   Batch inFlight_;

@@ -39,7 +39,7 @@ struct AnimatorController {
     bool value = true;
   };
   struct Transition {
-    std::string from;     // empty: from any state
+    std::string from;  // empty: from any state
     std::string to;
     std::string trigger;  // empty: no trigger needed; otherwise consumed when taken
     std::vector<Condition> conditions;
@@ -137,8 +137,8 @@ class Animator : public Component {
   void Enter(int state, float normalizedTime);
   void Posed();
 
-  int state_ = -1;  // index into controller.states; -1 before the first use
-  float time_ = 0;  // seconds in the current state
+  int state_ = -1;              // index into controller.states; -1 before the first use
+  float time_ = 0;              // seconds in the current state
   std::vector<char> triggers_;  // parallel to controller.triggers
   std::vector<char> flags_;     // parallel to controller.flags
   bool lent_ = false;           // its lists came from the animation service and go back to it
@@ -173,7 +173,7 @@ class Animation {
   World* world_;
   SweepList<Animator*> animators_;
   std::vector<Lists> spares_;
-  std::size_t lent_ = 0;  // animators holding lists; spares_ has room for all of them
+  std::size_t lent_ = 0;      // animators holding lists; spares_ has room for all of them
   std::size_t walkRoom_ = 0;  // animators_ has room for this many
 };
 

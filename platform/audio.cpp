@@ -50,7 +50,7 @@ Audio::Audio(World& world) {
 Audio::~Audio() {
   stopLater_.store(true);
   if (laterThread_.joinable()) laterThread_.join();  // it finishes the clip it is making
-  device_.reset();  // the device's thread stops before the mixer goes
+  device_.reset();                                   // the device's thread stops before the mixer goes
 }
 
 void Audio::RenderLater(std::shared_ptr<AudioClip> clip, std::function<std::vector<float>()> render) {
@@ -215,8 +215,8 @@ void Audio::Move(std::int64_t frames) {
     }
     if (frames <= 0) continue;
     const double step = double(v.clip->sampleRate) / kSampleRate;
-    v.position = v.loop ? std::fmod(v.position + double(frames) * step, n)
-                        : std::min(n, v.position + double(frames) * step);
+    v.position =
+        v.loop ? std::fmod(v.position + double(frames) * step, n) : std::min(n, v.position + double(frames) * step);
   }
   std::erase_if(voices_, [](const Voice& v) { return v.position >= double(v.clip->frames()); });
 }
@@ -324,8 +324,7 @@ AudioClip Sweep(float f0Hz, float f1Hz, float seconds, Envelope env, Wave wave) 
   // Per sample: a constant ratio for an exponential glide, a constant step for a linear one.
   const double ratio = exponential ? std::pow(double(f1Hz) / f0Hz, 1.0 / samples) : 1.0;
   const double step = exponential ? 0.0 : (double(f1Hz) - f0Hz) / samples;
-  return Oscillate(seconds, env, wave, f0Hz,
-                   [=](double f, std::size_t) { return exponential ? f * ratio : f + step; });
+  return Oscillate(seconds, env, wave, f0Hz, [=](double f, std::size_t) { return exponential ? f * ratio : f + step; });
 }
 
 AudioClip Noise(float seconds, Envelope env, float cutoffHz, std::uint32_t seed) {
@@ -337,7 +336,9 @@ AudioClip Noise(float seconds, Envelope env, float cutoffHz, std::uint32_t seed)
   double y = 0;
   const EnvelopeShape shape(env, seconds);
   for (std::size_t i = 0; i < c.samples.size(); ++i) {
-    x ^= x << 13; x ^= x >> 17; x ^= x << 5;  // xorshift32
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;  // xorshift32
     const double white = double(x) / 2147483647.5 - 1.0;
     y += alpha * (white - y);
     c.samples[i] = float(y) * shape.At(double(i) / rate);

@@ -10,8 +10,8 @@
 //     (audio_mixer.h).
 //   - Output: with a device, the mixer renders when the device asks, on the desktop's audio
 //     thread, so a late frame leaves the sound playing; the browser has no such thread, and its
-//     frames render a lead of about 100 ms ahead of playback instead. Without one the silent mixer only keeps time; an offline capture
-//     renders each frame's sound in game time and hands it over (tests, the WAV writer).
+//     frames render a lead of about 100 ms ahead of playback instead. Without one the silent mixer only keeps time; an
+//     offline capture renders each frame's sound in game time and hands it over (tests, the WAV writer).
 // Voices are mixed in the order they were started, so an offline render is repeatable.
 #pragma once
 
@@ -35,9 +35,9 @@ class World;
 class AudioSource : public Component {
  public:
   std::shared_ptr<const AudioClip> clip;
-  float volume = 1.0f;        // 0..1, read every frame (a change applies to sounds already playing)
-  bool playOnAwake = false;   // plays `clip` when enabled
-  bool loop = false;          // `clip` (not a one-shot) starts over at its end until stopped
+  float volume = 1.0f;                // 0..1, read every frame (a change applies to sounds already playing)
+  bool playOnAwake = false;           // plays `clip` when enabled
+  bool loop = false;                  // `clip` (not a one-shot) starts over at its end until stopped
   AudioBus bus = AudioBus::kEffects;  // read when a sound starts
 
   // Starts `clip` from the beginning; sounds this source already plays end.
@@ -56,8 +56,8 @@ class AudioSource : public Component {
 
 class Audio final : private AudioRenderer {
  public:
-  static constexpr int kSampleRate = 48000;  // output rate, mono
-  static constexpr int kMaxVoices = 64;      // further sounds are dropped until one ends
+  static constexpr int kSampleRate = 48000;         // output rate, mono
+  static constexpr int kMaxVoices = 64;             // further sounds are dropped until one ends
   static constexpr int kDeviceBufferFrames = 1024;  // what the device takes at a time
 
   // A capture's receiver: the mixed output and each bus's part of it (kAudioBusCount arrays).
@@ -125,21 +125,21 @@ class Audio final : private AudioRenderer {
   void StopAll(const AudioSource& source);
   bool AnyVoice(const AudioSource& source) const;
   void OpenDevice();
-  void SendGains();                  // volume changes and vanished sources to the mixer
-  void Move(std::int64_t frames);    // the game-time positions, ended voices dropped
+  void SendGains();                              // volume changes and vanished sources to the mixer
+  void Move(std::int64_t frames);                // the game-time positions, ended voices dropped
   void Render(float* out, int frames) override;  // the device's calls, on its own thread
   void Skip(int frames) override;
 
   AudioMixer mixer_{kSampleRate};
-  std::vector<Voice> voices_;   // start order; capacity kMaxVoices, reserved once
+  std::vector<Voice> voices_;  // start order; capacity kMaxVoices, reserved once
   std::uint32_t nextId_ = 1;
-  double pendingFrames_ = 0;    // the fraction of a sample not yet moved on
+  double pendingFrames_ = 0;  // the fraction of a sample not yet moved on
   float listenerVolume_ = 1.0f;
   std::array<float, kAudioBusCount> busGains_{1.0f, 1.0f, 1.0f};
   std::int64_t framesMixed_ = 0;
   CaptureSink capture_;
-  std::vector<float> captureMix_;                   // one capture chunk, reserved once
-  std::vector<std::vector<float>> captureBuses_;    // and each bus's part of it
+  std::vector<float> captureMix_;                 // one capture chunk, reserved once
+  std::vector<std::vector<float>> captureBuses_;  // and each bus's part of it
   struct LaterClip {
     std::shared_ptr<AudioClip> clip;
     std::function<std::vector<float>()> render;
@@ -147,9 +147,9 @@ class Audio final : private AudioRenderer {
   static void RenderClip(LaterClip& later);
   void RenderOnThread();
   std::mutex laterMutex_;
-  std::deque<LaterClip> later_;   // in the order given; taken by whichever side makes them
-  std::thread laterThread_;       // the device's clips, once one is waiting
-  bool laterDone_ = false;        // the thread found nothing left (under laterMutex_)
+  std::deque<LaterClip> later_;  // in the order given; taken by whichever side makes them
+  std::thread laterThread_;      // the device's clips, once one is waiting
+  bool laterDone_ = false;       // the thread found nothing left (under laterMutex_)
   std::atomic<bool> stopLater_{false};
   std::unique_ptr<AudioDevice> device_;  // null when silent; closed before the mixer goes
   std::string driver_;

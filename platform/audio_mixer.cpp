@@ -148,7 +148,8 @@ void AudioMixer::RenderBlock(float* out, int frames, float* const* buses, int of
         continue;
       }
       const double n = double(v.clip->frames());
-      v.position = v.loop ? std::fmod(v.position + double(frames) * v.step, n) : std::min(n, v.position + double(frames) * v.step);
+      v.position = v.loop ? std::fmod(v.position + double(frames) * v.step, n)
+                          : std::min(n, v.position + double(frames) * v.step);
       v.gain = v.target;
       continue;
     }
@@ -258,7 +259,8 @@ void AudioMixer::Skip(std::int64_t frames) {
       continue;
     }
     const double n = double(v.clip->frames());
-    v.position = v.loop ? std::fmod(v.position + double(frames) * v.step, n) : std::min(n, v.position + double(frames) * v.step);
+    v.position =
+        v.loop ? std::fmod(v.position + double(frames) * v.step, n) : std::min(n, v.position + double(frames) * v.step);
     v.gain = v.target;
   }
   RemoveEnded();

@@ -99,7 +99,7 @@ class AudioMixer {
     double position = 0;  // in clip samples
     double step = 1;      // clip samples per output sample
     float gain = 0, target = 0;
-    int fadeLeft = -1;    // samples of the fade-out still to go; -1: not stopping
+    int fadeLeft = -1;  // samples of the fade-out still to go; -1: not stopping
     AudioBus bus = AudioBus::kEffects;
     bool loop = false;
   };

@@ -15,7 +15,7 @@ namespace std {
 template <class R, class = void>
 struct __blaze_coroutine_promise {};
 template <class R>
-struct __blaze_coroutine_promise<R, void_t<typename R::promise_type>> {
+struct __blaze_coroutine_promise<R, void_t<typename R::promise_type> > {
   using promise_type = typename R::promise_type;
 };
 template <class R, class... Args>
@@ -59,9 +59,7 @@ class coroutine_handle : public coroutine_handle<> {
     h.frame_ = __builtin_coro_promise(std::addressof(promise), alignof(Promise), true);
     return h;
   }
-  Promise& promise() const {
-    return *static_cast<Promise*>(__builtin_coro_promise(frame_, alignof(Promise), false));
-  }
+  Promise& promise() const { return *static_cast<Promise*>(__builtin_coro_promise(frame_, alignof(Promise), false)); }
 };
 
 struct suspend_never {

@@ -36,18 +36,18 @@ struct Particle {
 
 class ParticleEffect : public Component {
  public:
-  float duration = 1.0f;        // seconds of one run
+  float duration = 1.0f;  // seconds of one run
   bool looping = false;
-  float emissionRate = 0;       // particles per second while running (rate over time)
-  int burstCount = 10;          // particles emitted at the start of each run
-  float simulationSpeed = 1.0f; // multiplier on the effect's own time
-  float startLifetime = 0.5f;   // seconds
-  float startSpeed = 2.0f;      // units per second, in a random direction
+  float emissionRate = 0;        // particles per second while running (rate over time)
+  int burstCount = 10;           // particles emitted at the start of each run
+  float simulationSpeed = 1.0f;  // multiplier on the effect's own time
+  float startLifetime = 0.5f;    // seconds
+  float startSpeed = 2.0f;       // units per second, in a random direction
   float startSize = 0.2f;
-  float gravity = 0;            // units per second squared, towards -y
+  float gravity = 0;  // units per second squared, towards -y
   Vec3 color{1, 1, 1};
   bool playOnEnable = false;
-  int maxParticles = 256;       // capacity, fixed when the array is first made
+  int maxParticles = 256;  // capacity, fixed when the array is first made
 
   // Starts a run at its beginning; resumes a paused effect; nothing while already playing.
   void Play();
@@ -75,7 +75,7 @@ class ParticleEffect : public Component {
   friend class Effects;
   void SizeStorage();     // the particle array, at its capacity
   void EnsureCapacity();  // the array and, at first use, the effect's seed
-  float NextRandom();  // in [0, 1)
+  float NextRandom();     // in [0, 1)
   void Spawn(int n);
 
   std::vector<Particle> particles_;  // size fixed when made; the first count_ are alive
@@ -97,10 +97,10 @@ class Trail : public Component {
  public:
   static constexpr int kMaxPoints = 32;
 
-  float startWidth = 0.1f;         // width at the object
-  float endWidth = 0;              // width at the tail
-  float time = 0.3f;               // seconds a point lives
-  float minVertexDistance = 0.05f; // a new point only after moving this far
+  float startWidth = 0.1f;          // width at the object
+  float endWidth = 0;               // width at the tail
+  float time = 0.3f;                // seconds a point lives
+  float minVertexDistance = 0.05f;  // a new point only after moving this far
   bool emitting = true;
 
   // The streak vanishes; it starts again from the object's current place.
@@ -122,7 +122,7 @@ class Trail : public Component {
   std::array<TrailPoint, kMaxPoints> ring_{};
   int head_ = 0;  // index of the newest point
   int count_ = 0;
-  Vec3 last_{0, 0, 0};   // where the newest point was laid, even after it expired
+  Vec3 last_{0, 0, 0};  // where the newest point was laid, even after it expired
   bool hasLast_ = false;
 };
 

@@ -55,13 +55,15 @@ std::string Font::Locate(const std::string& configured) {
     return configured;
   }
   if (const char* env = std::getenv("BLAZE_FONT"); env && *env) {
-    if (!Readable(env)) throw std::runtime_error(std::string("font file '") + env + "' (from BLAZE_FONT) cannot be read");
+    if (!Readable(env))
+      throw std::runtime_error(std::string("font file '") + env + "' (from BLAZE_FONT) cannot be read");
     return env;
   }
   const auto candidates = SystemFontCandidates();
   for (const auto& c : candidates)
     if (Readable(c)) return c;
-  std::string msg = "no font found: install the Debian package fonts-dejavu-core or set BLAZE_FONT to a .ttf file; looked for";
+  std::string msg =
+      "no font found: install the Debian package fonts-dejavu-core or set BLAZE_FONT to a .ttf file; looked for";
   for (const auto& c : candidates) msg += " " + c;
   throw std::runtime_error(msg);
 }
@@ -121,8 +123,7 @@ float Font::Layout(const std::string& utf8, std::vector<Quad>& out) const {
   float pen = 0;
   for (std::size_t i = 0; i < utf8.size();) {
     const Glyph& g = GlyphOf(NextCodepoint(utf8, i));
-    if (g.x1 > g.x0)
-      out.push_back(Quad{pen + g.x0, -g.y1, pen + g.x1, -g.y0, g.u0, g.v1, g.u1, g.v0});
+    if (g.x1 > g.x0) out.push_back(Quad{pen + g.x0, -g.y1, pen + g.x1, -g.y0, g.u0, g.v1, g.u1, g.v0});
     pen += g.advance;
   }
   return pen;

@@ -38,7 +38,8 @@ class Font {
   float descent() const { return descent_; }  // baked pixels below the baseline (negative)
   int atlasWidth() const { return atlasW_; }
   int atlasHeight() const { return atlasH_; }
-  // Coverage, one byte per texel, rows from the top; a solid 4 x 4 block sits in the bottom-right corner (solidU, solidV).
+  // Coverage, one byte per texel, rows from the top; a solid 4 x 4 block sits in the bottom-right corner (solidU,
+  // solidV).
   const std::vector<std::uint8_t>& atlas() const { return atlas_; }
   const std::string& path() const { return path_; }
   // Atlas coordinates of a solid texel, sampled by untextured plates.

@@ -10,9 +10,9 @@
 namespace platform {
 
 struct HttpAnswer {
-  int status = 0;      // the HTTP status; 0 when none came (no connection, timeout, TLS failure)
+  int status = 0;  // the HTTP status; 0 when none came (no connection, timeout, TLS failure)
   bool timedOut = false;
-  std::string error;   // why no status came
+  std::string error;  // why no status came
   std::string body;
 };
 

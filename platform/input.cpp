@@ -63,14 +63,16 @@ ScriptedInput ScriptedInput::Parse(std::istream& in, const std::string& source) 
       pendingKeys.clear();
     };
     if (cmd == "hold") {
-      float x, y; std::string count;
+      float x, y;
+      std::string count;
       need(x, y, count);
       place("X", x);
       place("Y", y);
       const std::size_t n = frames(count);
       for (std::size_t i = 0; i < n; ++i) push(true, {x, y});
     } else if (cmd == "drag") {
-      float x0, y0, x1, y1; std::string count;
+      float x0, y0, x1, y1;
+      std::string count;
       need(x0, y0, x1, y1, count);
       place("X0", x0);
       place("Y0", y0);

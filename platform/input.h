@@ -20,9 +20,9 @@ inline constexpr int kMostScreenSide = 16384;
 inline constexpr float kMostPointerCoordinate = 65536.0f;
 
 struct InputFrame {
-  bool pointerDown = false;  // the primary pointer is down at this frame
-  Vec2 pointer{0, 0};        // its position
-  std::vector<int> keysDown; // keys that went down this frame (lower-case ASCII for letters)
+  bool pointerDown = false;   // the primary pointer is down at this frame
+  Vec2 pointer{0, 0};         // its position
+  std::vector<int> keysDown;  // keys that went down this frame (lower-case ASCII for letters)
   // The pointer went down since the previous frame. A source that sees events sets it, so that
   // a release and a new press between two frames (quick taps on a slow device) is still a press.
   bool pressedSinceLast = false;
@@ -90,7 +90,10 @@ class Input {
 
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
-  void SetScreenSize(int w, int h) { screenWidth_ = w; screenHeight_ = h; }
+  void SetScreenSize(int w, int h) {
+    screenWidth_ = w;
+    screenHeight_ = h;
+  }
 
  private:
   InputSource* source_;  // never null

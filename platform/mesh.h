@@ -15,8 +15,8 @@ class MeshRenderer : public Component {
       : shape(s), color(c), size(localSize), emissive(glow) {}
   Shape shape = Shape::Box;
   Vec3 color{0.8f, 0.8f, 0.8f};
-  Vec3 size{1, 1, 1};    // multiplies the transform's scale (a model part's own extent)
-  float emissive = 0;    // 0: lit; 1: full self-illumination (flames, fireballs)
+  Vec3 size{1, 1, 1};        // multiplies the transform's scale (a model part's own extent)
+  float emissive = 0;        // 0: lit; 1: full self-illumination (flames, fireballs)
   bool castsShadow = false;  // a blob shadow on the floor under the object
 };
 

@@ -27,7 +27,7 @@ class OffscreenContext : public GlContext {
 // Makes the context current with a colour and depth frame of width x height bound, of the
 // preferred API if it can be had, else the other. Returns nullptr and fills `error` when no
 // suitable GL is available (the reason says which).
-std::unique_ptr<OffscreenContext> OpenOffscreenContext(int width, int height, std::string& error,
-                                                       OffscreenContext::Api preferred = OffscreenContext::Api::DesktopCore);
+std::unique_ptr<OffscreenContext> OpenOffscreenContext(
+    int width, int height, std::string& error, OffscreenContext::Api preferred = OffscreenContext::Api::DesktopCore);
 
 }  // namespace platform

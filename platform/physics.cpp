@@ -49,8 +49,7 @@ Vec3 ScaledDims(const Collider& c, const Vec3& scale) {
       const Vec3 size = static_cast<const BoxCollider&>(c).size;
       return 0.5f * glm::abs(size * scale);
     }
-    case Collider::Shape::kSphere:
-      return Vec3(static_cast<const SphereCollider&>(c).radius * MaxAbs(scale), 0, 0);
+    case Collider::Shape::kSphere: return Vec3(static_cast<const SphereCollider&>(c).radius * MaxAbs(scale), 0, 0);
     case Collider::Shape::kCapsule: {
       const auto& cap = static_cast<const CapsuleCollider&>(c);
       const float r = cap.radius * std::max(std::fabs(scale.x), std::fabs(scale.z));
@@ -70,10 +69,8 @@ std::unique_ptr<btCollisionShape> MakeShape(Collider::Shape shape, const Vec3& d
       box->setMargin(std::min(0.04f, 0.5f * std::min({half.x, half.y, half.z})));
       return box;
     }
-    case Collider::Shape::kSphere:
-      return std::make_unique<btSphereShape>(std::max(dims.x, 1e-4f));
-    case Collider::Shape::kCapsule:
-      return std::make_unique<btCapsuleShape>(std::max(dims.x, 1e-4f), 2.0f * dims.y);
+    case Collider::Shape::kSphere: return std::make_unique<btSphereShape>(std::max(dims.x, 1e-4f));
+    case Collider::Shape::kCapsule: return std::make_unique<btCapsuleShape>(std::max(dims.x, 1e-4f), 2.0f * dims.y);
   }
   return nullptr;
 }
@@ -225,8 +222,7 @@ bool Overlap(const Placed& x, const Placed& y) {
     case S::kSphere:
       if (y.shape == S::kSphere) return glm::dot(x.c - y.c, x.c - y.c) <= rr * rr;
       return PointSegmentDist2(x.c, y.a, y.b) <= rr * rr;
-    case S::kCapsule:
-      return SegmentSegmentDist2(x.a, x.b, y.a, y.b) <= rr * rr;
+    case S::kCapsule: return SegmentSegmentDist2(x.a, x.b, y.a, y.b) <= rr * rr;
   }
   return false;
 }
@@ -312,7 +308,7 @@ struct Physics::Impl {
   btRigidBody floor{btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &floorShape)};
   bool floorOn = false;
   float floorY = 0;
-  SweepList<Rigidbody*> simulated;  // dynamic bodies in the dynamics world, in order of entry
+  SweepList<Rigidbody*> simulated;               // dynamic bodies in the dynamics world, in order of entry
   std::unique_ptr<Rigidbody::Body> spareBodies;  // left by rigidbodies that went, newest first
 
   // Colliders and rigidbodies that exist, the room the lists have for them, and bodies made.
@@ -438,7 +434,8 @@ struct Physics::Impl {
       const Vec3 dims = ScaledDims(c, pose.s);
       const int layer = std::clamp(c.layer, 0, Collider::kLayerCount - 1);
       // A changed filter counts as a move too: the pair's last answer may not have been asked.
-      const bool refiltered = e.trigger != c.isTrigger || e.layerBit != (1u << layer) || e.layerMask != layerMask[layer];
+      const bool refiltered =
+          e.trigger != c.isTrigger || e.layerBit != (1u << layer) || e.layerMask != layerMask[layer];
       e.trigger = c.isTrigger;
       e.layerBit = 1u << layer;
       e.layerMask = layerMask[layer];
@@ -512,8 +509,8 @@ struct Physics::Impl {
       const Placed& p = e.placed;
       const int layer = std::countr_zero(e.layerBit);
       const int group = (e.layerMask & e.layerBit) ? kMixedGroup : layer;
-      groups[group].push_back(SweepItem{p.min[sweepAxis], p.max[sweepAxis], p.min[o1], p.max[o1], p.min[o2],
-                                        p.max[o2], e.layerBit, e.layerMask, e.serial, index, e.trigger, e.moved});
+      groups[group].push_back(SweepItem{p.min[sweepAxis], p.max[sweepAxis], p.min[o1], p.max[o1], p.min[o2], p.max[o2],
+                                        e.layerBit, e.layerMask, e.serial, index, e.trigger, e.moved});
     }
     current.clear();
     const std::vector<SweepItem>& mixed = groups[kMixedGroup];
@@ -634,7 +631,7 @@ void Physics::Register(Collider& c) {
   e.collider = &c;
   e.serial = c.serial_;
   e.since = m.collections;
-  e.position = Vec3(NAN);  // the next placement counts as a move
+  e.position = Vec3(NAN);    // the next placement counts as a move
   m.order.push_back(index);  // the next sweep sorts it into place
   c.entry_ = index;
 }
@@ -649,7 +646,6 @@ void Physics::Unregister(Collider& c) {
 }
 
 // ---- Rigidbody -----------------------------------------------------------------------------
-
 
 Rigidbody::Rigidbody() = default;
 
@@ -770,9 +766,7 @@ void Rigidbody::SetUseGravity(bool on) {
   }
 }
 
-Vec3 Rigidbody::velocity() const {
-  return kinematic_ || !body_ ? Vec3(0) : FromBt(body_->body->getLinearVelocity());
-}
+Vec3 Rigidbody::velocity() const { return kinematic_ || !body_ ? Vec3(0) : FromBt(body_->body->getLinearVelocity()); }
 
 Vec3 Rigidbody::angularVelocity() const {
   return kinematic_ || !body_ ? Vec3(0) : FromBt(body_->body->getAngularVelocity());
@@ -858,9 +852,7 @@ void Rigidbody::WriteBack() {
 // ---- Physics -------------------------------------------------------------------------------
 
 // The library's heap hooks go in before the world makes its first Bullet object.
-Physics::Physics(World&) : impl_((physics_memory::Install(), std::make_unique<Impl>())) {
-  impl_->SetFloor(true, 0);
-}
+Physics::Physics(World&) : impl_((physics_memory::Install(), std::make_unique<Impl>())) { impl_->SetFloor(true, 0); }
 
 Physics::~Physics() {
   // One by one: the chain would otherwise be freed by recursion as deep as it is long.

@@ -126,14 +126,14 @@ class Rigidbody : public Component {
   friend class Physics;
   struct Body;
   Body& EnsureBody();
-  void UpdateMembership();   // in the simulation exactly while dynamic and active
-  void SyncFromTransform();  // places the body at its transform, keeping its velocity
-  void PrepareStep();        // before a step: follow a transform moved from outside, mass, gravity
-  void WriteBack();          // after a step: the body's pose to the transform
+  void UpdateMembership();      // in the simulation exactly while dynamic and active
+  void SyncFromTransform();     // places the body at its transform, keeping its velocity
+  void PrepareStep();           // before a step: follow a transform moved from outside, mass, gravity
+  void WriteBack();             // after a step: the body's pose to the transform
   std::unique_ptr<Body> body_;  // the simulated body, made on first need
   bool kinematic_ = true;
   bool gravity_ = false;
-  bool live_ = false;  // set by OnEnabled, cleared by OnDisabled
+  bool live_ = false;     // set by OnEnabled, cleared by OnDisabled
   bool counted_ = false;  // among the rigidbodies the physics world has bodies for
 };
 

@@ -81,7 +81,7 @@ class Pool : public platform::Component, private platform::ObjectWatcher {
   // Bit i of freeBits_: copy i is free. Bit j of freeWords_: freeBits_[j] is not 0.
   std::vector<std::uint64_t> freeBits_;
   std::vector<std::uint64_t> freeWords_;
-  std::size_t goneCopies_ = 0;  // copies destroyed by other means, still in the list
+  std::size_t goneCopies_ = 0;                 // copies destroyed by other means, still in the list
   std::vector<platform::ObjectHandle> ready_;  // built aside, inactive, newest last
   std::size_t readyTarget_ = 0;                // copies aside that Prepare asked for
   std::size_t roomForCopies_ = 0;              // copies the scene's registry has room for

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/gl_api.h"
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include "platform/gl_api.h"
 
 #include "platform/camera.h"
 #include "platform/effects.h"
@@ -197,7 +197,8 @@ void main() {
 )";
 
 GLuint Compile(GLenum type, const char* body, bool gles) {
-  const std::string src = std::string(gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n") + body;
+  const std::string src =
+      std::string(gles ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n") + body;
   GLuint s = glCreateShader(type);
   const char* p = src.c_str();
   glShaderSource(s, 1, &p, nullptr);
@@ -263,8 +264,8 @@ struct Geometry {
   void Quad(Vertex a, Vertex b, Vertex c, Vertex d) {
     const auto base = std::uint16_t(vertices.size());
     vertices.insert(vertices.end(), {a, b, c, d});
-    indices.insert(indices.end(), {base, std::uint16_t(base + 1), std::uint16_t(base + 2), base, std::uint16_t(base + 2),
-                                   std::uint16_t(base + 3)});
+    indices.insert(indices.end(), {base, std::uint16_t(base + 1), std::uint16_t(base + 2), base,
+                                   std::uint16_t(base + 2), std::uint16_t(base + 3)});
   }
 };
 
@@ -292,7 +293,8 @@ Geometry Revolve(const std::vector<glm::vec4>& profile, int segments) {
       const float a = 2.0f * kPi * float(s) / float(segments);
       const float ca = std::cos(a), sa = std::sin(a);
       const glm::vec4 p = profile[r];
-      g.vertices.push_back({Vec3(p.x * ca, p.y, p.x * sa), glm::normalize(Vec3(p.z * ca, p.w, p.z * sa) + Vec3(1e-6f))});
+      g.vertices.push_back(
+          {Vec3(p.x * ca, p.y, p.x * sa), glm::normalize(Vec3(p.z * ca, p.w, p.z * sa) + Vec3(1e-6f))});
     }
   for (int r = 0; r + 1 < rings; ++r)
     for (int s = 0; s < segments; ++s) {
@@ -314,8 +316,12 @@ Geometry MakeSphere() {
 }
 
 Geometry MakeCylinder() {
-  return Revolve({{0, -0.5f, 0, -1}, {0.5f, -0.5f, 0, -1}, {0.5f, -0.5f, 1, 0}, {0.5f, 0.5f, 1, 0},
-                  {0.5f, 0.5f, 0, 1}, {0, 0.5f, 0, 1}},
+  return Revolve({{0, -0.5f, 0, -1},
+                  {0.5f, -0.5f, 0, -1},
+                  {0.5f, -0.5f, 1, 0},
+                  {0.5f, 0.5f, 1, 0},
+                  {0.5f, 0.5f, 0, 1},
+                  {0, 0.5f, 0, 1}},
                  24);
 }
 
@@ -383,7 +389,8 @@ void VertexAttrib(GLuint index, int components, GLsizei stride, std::size_t offs
 template <class T>
 void Upload(GLuint buffer, const std::vector<T>& data) {
   glBindBuffer(GL_ARRAY_BUFFER, buffer);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(T)), data.empty() ? nullptr : data.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(T)), data.empty() ? nullptr : data.data(),
+               GL_STREAM_DRAW);
 }
 
 }  // namespace
@@ -482,8 +489,8 @@ struct Renderer::Impl {
 
   void AddPlate(std::vector<SpriteVertex>& out, const Transform* space, Ui::ScreenRect r, glm::vec4 color,
                 UiImage::Style style, float pixel);
-  void AddText(std::vector<SpriteVertex>& out, const Transform* space, Ui::ScreenRect r, const Text& text,
-               Vec2 scale, float alpha);
+  void AddText(std::vector<SpriteVertex>& out, const Transform* space, Ui::ScreenRect r, const Text& text, Vec2 scale,
+               float alpha);
   void AddWorldLabel(const Transform& space, Ui::ScreenRect r, const Text& text, Vec2 scale, float alpha);
   void ResolveLabels(RenderStats& stats);
   void DrawCall(long long triangleCount = 0) {
@@ -502,9 +509,10 @@ void Renderer::Impl::Init() {
 
 // The five programs and their uniform locations, looked up once.
 void Renderer::Impl::LinkPrograms() {
-  const PendingProgram pending[] = {StartLink(kMeshVs, kMeshFs, gles, "mesh"), StartLink(kShadowVs, kShadowFs, gles, "shadow"),
-                                     StartLink(kParticleVs, kParticleFs, gles, "particle"),
-                                     StartLink(kTrailVs, kTrailFs, gles, "trail"), StartLink(kSpriteVs, kSpriteFs, gles, "sprite")};
+  const PendingProgram pending[] = {
+      StartLink(kMeshVs, kMeshFs, gles, "mesh"), StartLink(kShadowVs, kShadowFs, gles, "shadow"),
+      StartLink(kParticleVs, kParticleFs, gles, "particle"), StartLink(kTrailVs, kTrailFs, gles, "trail"),
+      StartLink(kSpriteVs, kSpriteFs, gles, "sprite")};
   GLuint* programs[] = {&meshProg, &shadowProg, &particleProg, &trailProg, &spriteProg};
   std::size_t done = 0;
   try {
@@ -535,12 +543,14 @@ void Renderer::Impl::MakeShapes() {
     glBindVertexArray(shapeVao[i]);
     glGenBuffers(1, &shapeVbo[i]);
     glBindBuffer(GL_ARRAY_BUFFER, shapeVbo[i]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(shapes[i].vertices.size() * sizeof(Vertex)), shapes[i].vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(shapes[i].vertices.size() * sizeof(Vertex)), shapes[i].vertices.data(),
+                 GL_STATIC_DRAW);
     VertexAttrib(0, 3, sizeof(Vertex), offsetof(Vertex, pos));
     VertexAttrib(1, 3, sizeof(Vertex), offsetof(Vertex, normal));
     glGenBuffers(1, &shapeIbo[i]);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shapeIbo[i]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(shapes[i].indices.size() * 2), shapes[i].indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(shapes[i].indices.size() * 2), shapes[i].indices.data(),
+                 GL_STATIC_DRAW);
     shapeIndexCount[i] = GLsizei(shapes[i].indices.size());
   }
 }
@@ -646,8 +656,8 @@ void Renderer::Impl::AddPlate(std::vector<SpriteVertex>& out, const Transform* s
   auto vert = [&](float dx, float dy) {
     const Vec3 local{c.x + dx, c.y + dy, 0};
     const Vec3 p = space ? space->TransformPoint(local) : local;
-    return SpriteVertex{p, {u, v}, color, {dx * k, dy * k, (hw - radius) * k, (hh - radius) * k},
-                        radius > 0 ? radius * k : -1.0f};
+    return SpriteVertex{
+        p, {u, v}, color, {dx * k, dy * k, (hw - radius) * k, (hh - radius) * k}, radius > 0 ? radius * k : -1.0f};
   };
   const SpriteVertex a = vert(-hw, -hh), b = vert(hw, -hh), cc = vert(hw, hh), d = vert(-hw, hh);
   out.insert(out.end(), {a, b, cc, a, cc, d});
@@ -668,7 +678,8 @@ void Renderer::Impl::AddText(std::vector<SpriteVertex>& out, const Transform* sp
   // has eight copies of its rim colour round it first, which read on any background.
   const Vec2 off = text.fontSize * glm::abs(scale) * 0.045f;
   const Vec2 rim = text.fontSize * glm::abs(scale) * text.outline;
-  static constexpr float kRing[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
+  static constexpr float kRing[8][2] = {{1, 0},       {-1, 0},       {0, 1},        {0, -1},
+                                        {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
   const int rimPasses = text.outline > 0 ? 8 : 0;
   for (int pass = -rimPasses; pass < 2; ++pass) {
     glm::vec4 color = pass == 0 ? glm::vec4(0, 0, 0, 0.45f * alpha) : glm::vec4(text.color, alpha);
@@ -789,8 +800,8 @@ void Renderer::Impl::CollectParticles(const ParticleEffect& e) {
   const Particle* ps = e.particles();
   for (int i = 0; i < e.particleCount(); ++i) {
     const float life = ps[i].lifetime > 0 ? std::clamp(ps[i].age / ps[i].lifetime, 0.0f, 1.0f) : 1.0f;
-    particles.push_back({glm::vec4(ps[i].position, ps[i].size * (1.0f - 0.4f * life)),
-                         glm::vec4(e.color, 1.0f - life * life)});
+    particles.push_back(
+        {glm::vec4(ps[i].position, ps[i].size * (1.0f - 0.4f * life)), glm::vec4(e.color, 1.0f - life * life)});
   }
 }
 
@@ -811,7 +822,8 @@ void Renderer::Impl::CollectTrail(const GameObject& o, const Trail& t, Vec3 eye)
     const float fa = t.time > 0 ? std::clamp(1.0f - a.age / t.time, 0.0f, 1.0f) : 0.0f;
     const float fb = t.time > 0 ? std::clamp(1.0f - b.age / t.time, 0.0f, 1.0f) : 0.0f;
     const glm::vec4 ca{col, 0.8f * fa}, cb{col, 0.8f * fb};
-    const ColorVertex v0{a.position - sa, ca}, v1{a.position + sa, ca}, v2{b.position + sb, cb}, v3{b.position - sb, cb};
+    const ColorVertex v0{a.position - sa, ca}, v1{a.position + sa, ca}, v2{b.position + sb, cb},
+        v3{b.position - sb, cb};
     trail.insert(trail.end(), {v0, v1, v2, v0, v2, v3});
   }
 }
@@ -838,12 +850,14 @@ void Renderer::Impl::CollectUi(const GameObject& o, const UiParts& parts, Ui& ui
   const Ui::Layout layout = ui.LayoutOf(*parts.rect);
   if (layout.empty()) return;
   const Ui::ScreenRect r = layout.rect();
-  const float fx = frameW / float(std::max(input.screenWidth(), 1)), fy = frameH / float(std::max(input.screenHeight(), 1));
+  const float fx = frameW / float(std::max(input.screenWidth(), 1)),
+              fy = frameH / float(std::max(input.screenHeight(), 1));
   const bool small = r.w * r.h < 0.5f * float(input.screenWidth()) * float(input.screenHeight());
   if (image) {
     AddPlate(screen, nullptr, r, glm::vec4(image->color, image->alpha * alpha), image->style, 1.0f);
     // A backdrop over the whole screen leaves the scene to be seen; a panel or a bar does not.
-    if (small && image->alpha > 0) screenBoxes.push_back({r.x * fx, r.y * fy, r.w * fx, r.h * fy, alpha, &o, image->rank});
+    if (small && image->alpha > 0)
+      screenBoxes.push_back({r.x * fx, r.y * fy, r.w * fx, r.h * fy, alpha, &o, image->rank});
   } else if (parts.button && small) {
     // A control with no plate of its own gets the default one (full-screen tap areas stay clear).
     AddPlate(screen, nullptr, r, glm::vec4(kButtonPlate, alpha), UiImage::Style::Rounded, 1.0f);
@@ -1028,7 +1042,8 @@ void Renderer::Draw(World& world, int width, int height, int targetWidth, int ta
   d.BeginFrame(targetWidth > 0 ? targetWidth : width, targetHeight > 0 ? targetHeight : height, cam.background);
   // Where the horizon crosses the frame: a point far ahead at the eye's height.
   const Vec3 ahead = Vec3(invView[2]);
-  const Vec3 level = glm::length(Vec3(ahead.x, 0, ahead.z)) > 1e-4f ? glm::normalize(Vec3(ahead.x, 0, ahead.z)) : Vec3(0, 0, 1);
+  const Vec3 level =
+      glm::length(Vec3(ahead.x, 0, ahead.z)) > 1e-4f ? glm::normalize(Vec3(ahead.x, 0, ahead.z)) : Vec3(0, 0, 1);
   const glm::vec4 far = viewProj * glm::vec4(eye + level * 1000.0f, 1.0f);
   d.DrawSky(cam.background, far.w > 0 ? std::clamp(far.y / far.w, -1.0f, 1.0f) : -1.0f);
   d.DrawMeshes(viewProj, eye, cam.background);
@@ -1096,8 +1111,9 @@ void Renderer::Impl::DrawSky(Vec3 horizon, float h) {
   // The gradient spans from the horizon up a frame's height; above the frame's top it is cut.
   const float span = 2.0f;
   const glm::vec4 atTop = glm::mix(low, top, std::clamp((1.0f - h) / span, 0.0f, 1.0f));
-  const SpriteVertex quad[12] = {v(-1, h, low),  v(1, h, low),  v(1, 1, atTop), v(-1, h, low),  v(1, 1, atTop), v(-1, 1, atTop),
-                                 v(-1, -1, low), v(1, -1, low), v(1, h, low),   v(-1, -1, low), v(1, h, low),   v(-1, h, low)};
+  const SpriteVertex quad[12] = {v(-1, h, low),  v(1, h, low),    v(1, 1, atTop), v(-1, h, low),
+                                 v(1, 1, atTop), v(-1, 1, atTop), v(-1, -1, low), v(1, -1, low),
+                                 v(1, h, low),   v(-1, -1, low),  v(1, h, low),   v(-1, h, low)};
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glBindVertexArray(spriteVao);
@@ -1128,7 +1144,8 @@ void Renderer::Impl::DrawMeshes(const glm::mat4& viewProj, Vec3 eye, Vec3 backgr
     glBindVertexArray(shapeVao[s]);
     glBindBuffer(GL_ARRAY_BUFFER, meshInstances);
     const std::size_t off = base * sizeof(MeshInstance);
-    for (int col = 0; col < 4; ++col) InstanceAttrib(GLuint(2 + col), 4, sizeof(MeshInstance), off + sizeof(glm::vec4) * col);
+    for (int col = 0; col < 4; ++col)
+      InstanceAttrib(GLuint(2 + col), 4, sizeof(MeshInstance), off + sizeof(glm::vec4) * col);
     InstanceAttrib(6, 4, sizeof(MeshInstance), off + offsetof(MeshInstance, color));
     glDrawElementsInstanced(GL_TRIANGLES, shapeIndexCount[s], GL_UNSIGNED_SHORT, nullptr, GLsizei(n));
     DrawCall(static_cast<long long>(shapeIndexCount[s] / 3) * static_cast<long long>(n));

@@ -78,11 +78,11 @@ struct RenderStats {
   int meshInstances = 0;
   int shadows = 0;
   int particles = 0;
-  int labels = 0;     // world-space text labels drawn
-  int labelsHidden = 0;  // world-space labels left out: faded, or covered by one that outranks them
-  int triangles = 0;  // every triangle drawn (meshes, shadows, particles, trails, text and plates)
+  int labels = 0;              // world-space text labels drawn
+  int labelsHidden = 0;        // world-space labels left out: faded, or covered by one that outranks them
+  int triangles = 0;           // every triangle drawn (meshes, shadows, particles, trails, text and plates)
   long long textureBytes = 0;  // GPU texture memory held (the glyph atlas with its mipmaps)
-  int uiQuads = 0;    // screen UI quads (plates and glyphs)
+  int uiQuads = 0;             // screen UI quads (plates and glyphs)
 };
 
 // The main camera's projection at one moment, for many points: as Renderer::WorldToScreen.

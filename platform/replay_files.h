@@ -8,7 +8,7 @@
 namespace platform {
 
 struct NamedFile {
-  std::string name;                  // a plain file name, no folder
+  std::string name;  // a plain file name, no folder
   std::vector<unsigned char> bytes;
 };
 

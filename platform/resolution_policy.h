@@ -14,7 +14,7 @@ class ResolutionPolicy {
  public:
   static constexpr double kFloor = 1.0;
   static constexpr double kStep = 0.25;
-  static constexpr double kJudgedSeconds = 1.0;  // frames judged together; the least time between changes
+  static constexpr double kJudgedSeconds = 1.0;   // frames judged together; the least time between changes
   static constexpr double kLateInterval = 0.020;  // an interval past this missed a 60 Hz frame
   static constexpr double kMostLate = 0.05;       // share of late intervals that steps down
   static constexpr double kWorkRoom = 0.008;      // the mean work under which a step up is tried

@@ -78,8 +78,7 @@ TextResource Resources::LoadText(std::string_view resourcePath) const {
   result.name = std::string(resourcePath);
   const fs::path relative(result.name);
   if (!IsContainedPath(relative)) {
-    result.error = "resource \"" + result.name +
-                   "\" is not a relative path inside the asset folder";
+    result.error = "resource \"" + result.name + "\" is not a relative path inside the asset folder";
     return result;
   }
   const fs::path base = fs::path(folder_) / relative;
@@ -91,17 +90,15 @@ TextResource Resources::LoadText(std::string_view resourcePath) const {
     if (!fs::is_regular_file(candidate, ec)) continue;
     std::string why;
     if (!ReadWhole(candidate, result.text, why)) {
-      result.error = "resource \"" + result.name + "\": cannot read " + candidate.string() +
-                     ": " + why;
+      result.error = "resource \"" + result.name + "\": cannot read " + candidate.string() + ": " + why;
       return result;
     }
     result.name += extension;
     return result;
   }
   std::error_code ec;
-  const std::string where = !searched_.empty() && !fs::is_directory(folder_, ec)
-                                ? "no asset folder at " + searched_
-                                : "asset folder " + folder_;
+  const std::string where = !searched_.empty() && !fs::is_directory(folder_, ec) ? "no asset folder at " + searched_
+                                                                                 : "asset folder " + folder_;
   result.error = "resource \"" + result.name + "\" not found: no file " + base.string() + ".json (" + where +
                  "; set BLAZE_ASSETS to the folder that holds the game's assets)";
   return result;

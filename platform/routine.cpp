@@ -131,8 +131,14 @@ void RoutineRunner::ResumeFrameWaits(std::uint64_t frame, float dt, float unscal
     bool due = false;
     switch (p.wait) {
       case WaitKind::NextFrame: due = true; break;
-      case WaitKind::Seconds: p.remaining -= dt; due = p.remaining <= 0; break;
-      case WaitKind::RealSeconds: p.remaining -= unscaledDt; due = p.remaining <= 0; break;
+      case WaitKind::Seconds:
+        p.remaining -= dt;
+        due = p.remaining <= 0;
+        break;
+      case WaitKind::RealSeconds:
+        p.remaining -= unscaledDt;
+        due = p.remaining <= 0;
+        break;
       default: break;
     }
     if (due) Resume(i);
@@ -158,7 +164,8 @@ void RoutineRunner::Compact() {
 }
 
 std::size_t RoutineRunner::count() const {
-  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.dead; }));
+  return static_cast<std::size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.dead; }));
 }
 
 }  // namespace platform

@@ -18,12 +18,12 @@
 #pragma once
 
 #include <array>
-#include "platform/coroutine.h"
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
 #include <vector>
+#include "platform/coroutine.h"
 
 namespace platform {
 
@@ -49,9 +49,9 @@ class RoutineFrames {
   static constexpr std::size_t kBatch = 8;     // blocks of one class taken from the heap at once
 
  private:
-  std::array<void*, kClasses> free_{};         // kept blocks of each class, linked through themselves
+  std::array<void*, kClasses> free_{};  // kept blocks of each class, linked through themselves
   std::array<std::size_t, kClasses> kept_{};
-  void* chunks_ = nullptr;                     // every chunk taken, linked through their headers
+  void* chunks_ = nullptr;  // every chunk taken, linked through their headers
 };
 
 // The frames of the component's world (defined with the world).

@@ -201,12 +201,12 @@ nlohmann::json ToJson(const std::map<std::string, Value>& values) {
   for (const auto& [key, v] : values) {
     nlohmann::json entry;
     entry["type"] = TypeName(v);
-    std::visit([&](auto x) {
-      if constexpr (std::is_same_v<decltype(x), bool>)
-        entry["value"] = x;
-      else
-        entry["value"] = static_cast<std::int64_t>(x);
-    }, v);
+    std::visit(
+        [&](auto x) {
+          if constexpr (std::is_same_v<decltype(x), bool>) entry["value"] = x;
+          else entry["value"] = static_cast<std::int64_t>(x);
+        },
+        v);
     vals[key] = std::move(entry);
   }
   return {{"format", kPlainFormat}, {"version", kPlainVersion}, {"values", std::move(vals)}};
@@ -262,7 +262,7 @@ bool ReadValues(const nlohmann::json& doc, std::map<std::string, Value>& out, st
       reason = "has unknown type " + Quote(type) + " at " + where;
       return false;
     }
-    const bool inRange = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(hi)
+    const bool inRange = v.is_number_unsigned()  ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(hi)
                          : v.is_number_integer() ? v.get<std::int64_t>() >= lo && v.get<std::int64_t>() <= hi
                                                  : false;
     if (!inRange) {
@@ -302,7 +302,9 @@ bool FromJson(const Bytes& bytes, std::map<std::string, Value>& out, std::string
 
 Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-bool LooksSealed(const Bytes& b) { return b.size() >= sizeof kMagic && std::memcmp(b.data(), kMagic, sizeof kMagic) == 0; }
+bool LooksSealed(const Bytes& b) {
+  return b.size() >= sizeof kMagic && std::memcmp(b.data(), kMagic, sizeof kMagic) == 0;
+}
 
 void Wipe(std::string& secret) { crypto::Wipe(secret.data(), secret.size()); }
 
@@ -364,8 +366,8 @@ struct SaveStore::KeyCache {
     unsigned char count[4];
     for (int i = 0; i < 4; ++i) count[i] = static_cast<unsigned char>(iterations >> (8 * i));
     Id id{};
-    const crypto::Part parts[] = {{password.data(), password.size()}, {&separator, 1}, {salt.data(), salt.size()},
-                                  {count, sizeof count}};
+    const crypto::Part parts[] = {
+        {password.data(), password.size()}, {&separator, 1}, {salt.data(), salt.size()}, {count, sizeof count}};
     if (!crypto::Sha256(parts, std::size(parts), id.data())) throw SaveStoreError("key derivation failed (digest)");
     return id;
   }
@@ -429,7 +431,8 @@ const char* TypeName(SaveType type) {
 // The first value of `values` that breaks its key's rule, told in `reason`; false when all keep
 // to them. A value of another type than the caller writes, or beyond the range it keeps to, is
 // damage like a failed check: using it would start the game from something it never saved.
-bool BreaksRules(const std::map<std::string, Value>& values, const std::vector<SaveKeyRule>& rules, std::string& reason) {
+bool BreaksRules(const std::map<std::string, Value>& values, const std::vector<SaveKeyRule>& rules,
+                 std::string& reason) {
   for (const SaveKeyRule& rule : rules) {
     auto it = values.find(rule.key);
     if (it == values.end()) continue;
@@ -515,7 +518,8 @@ void SaveStore::BeginStartUp() {
     // The name starts with '.', which no save file's name may.
     const fs::path probe = fs::path(folder_) / ".write-check.tmp";
     const char* step = "";
-    if (int err = WriteNewFile(files_, probe, {}, step)) reason = std::string("no file can be written in it (") + ErrnoText(err) + ")";
+    if (int err = WriteNewFile(files_, probe, {}, step))
+      reason = std::string("no file can be written in it (") + ErrnoText(err) + ")";
     else files_.Remove(probe.c_str());
   }
   if (reason.empty()) {
@@ -611,7 +615,8 @@ void SaveStore::EndStartUp() {
   inStartUp_ = false;
 }
 
-SaveStore::Decode SaveStore::DecodeSealed(const Bytes& bytes, const SaveSettings& settings, Copy& out, std::string& reason) {
+SaveStore::Decode SaveStore::DecodeSealed(const Bytes& bytes, const SaveSettings& settings, Copy& out,
+                                          std::string& reason) {
   // Header fields, then the authenticated plaintext.
   if (bytes.size() < kHeaderSize + kTagSize) {
     reason = "is truncated (" + std::to_string(bytes.size()) + " bytes)";
@@ -678,7 +683,8 @@ void SaveStore::CheckBackup(File& f, const Bytes& mainBytes) {
     Copy copy;
     const Decode d = DecodeCopy(f, bytes, copy, reason);
     if (d == Decode::Ok) return;  // an older good copy (the last backup write failed)
-    if (d == Decode::OtherKind) reason = std::string("is ") + (f.settings.encrypted ? "plain" : "sealed") + ", unlike its file";
+    if (d == Decode::OtherKind)
+      reason = std::string("is ") + (f.settings.encrypted ? "plain" : "sealed") + ", unlike its file";
   }
   std::string error;
   if (auto aside = MoveAside(f.backup, error)) {
@@ -747,7 +753,8 @@ bool SaveStore::UseCopy(File& f, const std::string& file, const fs::path& copy, 
   const Decode d = rs == ReadStatus::Ok ? DecodeCopy(f, bytes, decoded, reason) : Decode::Damaged;
   if (d == Decode::OtherKind)
     throw SaveStoreError("save file " + Quote(copy.string()) + " is " + (f.settings.encrypted ? "plain" : "sealed") +
-                         " but was opened as " + (f.settings.encrypted ? "sealed" : "plain") + "; it was left untouched");
+                         " but was opened as " + (f.settings.encrypted ? "sealed" : "plain") +
+                         "; it was left untouched");
   if (d == Decode::Damaged) {
     damagedSeen = true;
     SetAsideDamaged(f, copy, reason);
@@ -761,7 +768,8 @@ bool SaveStore::UseCopy(File& f, const std::string& file, const fs::path& copy, 
   if (decoded.formerPassword) {
     // A new salt at the next commit, and with it a key from the current password.
     f.salt.clear();
-    Note("save file " + Quote(copy.string()) + " was sealed with a former password; its next save seals it with the current one");
+    Note("save file " + Quote(copy.string()) +
+         " was sealed with a former password; its next save seals it with the current one");
   }
   if (f.mainGood) CheckBackup(f, bytes);
   return true;
@@ -794,7 +802,8 @@ Bytes SaveStore::Encode(File& f, const std::string& file, const std::string& tex
 
 void SaveStore::Write(File& f, const Bytes& bytes) {
   if (f.blocked)
-    throw SaveStoreError("save file " + Quote(f.main.string()) + " is damaged and could not be set aside; not writing over it");
+    throw SaveStoreError("save file " + Quote(f.main.string()) +
+                         " is damaged and could not be set aside; not writing over it");
   std::error_code ec;
   fs::create_directories(folder_, ec);
   if (ec) throw SaveStoreError("cannot create the save folder " + Quote(folder_) + ": " + ec.message());
@@ -812,7 +821,9 @@ void SaveStore::Write(File& f, const Bytes& bytes) {
       ReplaceFile(files_, f.backupTemp, f.backup, bytes, syncDelay_);
       backupFailureSaid_ = false;
     } catch (const SaveStoreError& e) {
-      if (!backupFailureSaid_) Note(std::string("backup copy not updated: ") + e.what() + "; later failures are not reported until one succeeds");
+      if (!backupFailureSaid_)
+        Note(std::string("backup copy not updated: ") + e.what() +
+             "; later failures are not reported until one succeeds");
       backupFailureSaid_ = true;
     }
   }
@@ -1089,12 +1100,18 @@ template std::uint8_t SaveStore::Load<std::uint8_t>(const std::string&, const st
 template std::uint16_t SaveStore::Load<std::uint16_t>(const std::string&, const std::string&, const SaveSettings&);
 template std::int32_t SaveStore::Load<std::int32_t>(const std::string&, const std::string&, const SaveSettings&);
 template std::optional<bool> SaveStore::TryLoad<bool>(const std::string&, const std::string&, const SaveSettings&);
-template std::optional<std::uint8_t> SaveStore::TryLoad<std::uint8_t>(const std::string&, const std::string&, const SaveSettings&);
-template std::optional<std::uint16_t> SaveStore::TryLoad<std::uint16_t>(const std::string&, const std::string&, const SaveSettings&);
-template std::optional<std::int32_t> SaveStore::TryLoad<std::int32_t>(const std::string&, const std::string&, const SaveSettings&);
+template std::optional<std::uint8_t> SaveStore::TryLoad<std::uint8_t>(const std::string&, const std::string&,
+                                                                      const SaveSettings&);
+template std::optional<std::uint16_t> SaveStore::TryLoad<std::uint16_t>(const std::string&, const std::string&,
+                                                                        const SaveSettings&);
+template std::optional<std::int32_t> SaveStore::TryLoad<std::int32_t>(const std::string&, const std::string&,
+                                                                      const SaveSettings&);
 template void SaveStore::Save<bool>(const std::string&, const bool&, const std::string&, const SaveSettings&);
-template void SaveStore::Save<std::uint8_t>(const std::string&, const std::uint8_t&, const std::string&, const SaveSettings&);
-template void SaveStore::Save<std::uint16_t>(const std::string&, const std::uint16_t&, const std::string&, const SaveSettings&);
-template void SaveStore::Save<std::int32_t>(const std::string&, const std::int32_t&, const std::string&, const SaveSettings&);
+template void SaveStore::Save<std::uint8_t>(const std::string&, const std::uint8_t&, const std::string&,
+                                            const SaveSettings&);
+template void SaveStore::Save<std::uint16_t>(const std::string&, const std::uint16_t&, const std::string&,
+                                             const SaveSettings&);
+template void SaveStore::Save<std::int32_t>(const std::string&, const std::int32_t&, const std::string&,
+                                            const SaveSettings&);
 
 }  // namespace platform

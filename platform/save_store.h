@@ -96,8 +96,8 @@ struct SaveKeyRule {
 };
 
 template <class T>
-concept SaveValue = std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t> ||
-                    std::is_same_v<T, std::uint16_t> || std::is_same_v<T, std::int32_t>;
+concept SaveValue = std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t> || std::is_same_v<T, std::uint16_t> ||
+    std::is_same_v<T, std::int32_t>;
 
 // How a store commits, given when it is made.
 struct SaveStoreOptions {
@@ -219,7 +219,8 @@ class SaveStore {
   bool UseCopy(File& f, const std::string& file, const std::filesystem::path& copy, bool& damagedSeen);
   void SetAsideDamaged(File& f, const std::filesystem::path& copy, const std::string& reason);
   Decode DecodeCopy(const File& f, const std::vector<unsigned char>& bytes, Copy& out, std::string& reason);
-  Decode DecodeSealed(const std::vector<unsigned char>& bytes, const SaveSettings& settings, Copy& out, std::string& reason);
+  Decode DecodeSealed(const std::vector<unsigned char>& bytes, const SaveSettings& settings, Copy& out,
+                      std::string& reason);
   void CheckBackup(File& f, const std::vector<unsigned char>& mainBytes);
   void MarkChanged(File& f, const std::string* key);
   bool CommitChanged();
@@ -249,8 +250,8 @@ class SaveStore {
   std::chrono::milliseconds commitDelay_;
   std::chrono::microseconds syncDelay_;
   SaveFiles& files_;
-  std::map<std::string, std::unique_ptr<File>> open_;  // read once per run, then kept in memory
-  std::unique_ptr<KeyCache> keys_;                      // derived keys by password and salt
+  std::map<std::string, std::unique_ptr<File>> open_;      // read once per run, then kept in memory
+  std::unique_ptr<KeyCache> keys_;                         // derived keys by password and salt
   std::map<std::string, std::vector<SaveKeyRule>> rules_;  // by file name; the caller's thread only
 
   // Guards the files' values and what is waiting to be written. Held briefly by both threads:
@@ -272,7 +273,7 @@ class SaveStore {
   int lockFd_ = -1;                               // the folder's lock, held while the store lives
   std::chrono::steady_clock::time_point commitDue_;
   bool commitAsked_ = false;
-  bool framesSeen_ = false;  // CommitIfDue has been called: the first frame's end commits nothing
+  bool framesSeen_ = false;   // CommitIfDue has been called: the first frame's end commits nothing
   bool startUpHeld_ = false;  // no timed commit between BeginStartUp and EndStartUp
   bool stopping_ = false;
   std::unique_ptr<Worker> committer_;  // started by the first save
@@ -294,15 +295,23 @@ class SaveStore {
 
 extern template bool SaveStore::Load<bool>(const std::string&, const std::string&, const SaveSettings&);
 extern template std::uint8_t SaveStore::Load<std::uint8_t>(const std::string&, const std::string&, const SaveSettings&);
-extern template std::uint16_t SaveStore::Load<std::uint16_t>(const std::string&, const std::string&, const SaveSettings&);
+extern template std::uint16_t SaveStore::Load<std::uint16_t>(const std::string&, const std::string&,
+                                                             const SaveSettings&);
 extern template std::int32_t SaveStore::Load<std::int32_t>(const std::string&, const std::string&, const SaveSettings&);
-extern template std::optional<bool> SaveStore::TryLoad<bool>(const std::string&, const std::string&, const SaveSettings&);
-extern template std::optional<std::uint8_t> SaveStore::TryLoad<std::uint8_t>(const std::string&, const std::string&, const SaveSettings&);
-extern template std::optional<std::uint16_t> SaveStore::TryLoad<std::uint16_t>(const std::string&, const std::string&, const SaveSettings&);
-extern template std::optional<std::int32_t> SaveStore::TryLoad<std::int32_t>(const std::string&, const std::string&, const SaveSettings&);
+extern template std::optional<bool> SaveStore::TryLoad<bool>(const std::string&, const std::string&,
+                                                             const SaveSettings&);
+extern template std::optional<std::uint8_t> SaveStore::TryLoad<std::uint8_t>(const std::string&, const std::string&,
+                                                                             const SaveSettings&);
+extern template std::optional<std::uint16_t> SaveStore::TryLoad<std::uint16_t>(const std::string&, const std::string&,
+                                                                               const SaveSettings&);
+extern template std::optional<std::int32_t> SaveStore::TryLoad<std::int32_t>(const std::string&, const std::string&,
+                                                                             const SaveSettings&);
 extern template void SaveStore::Save<bool>(const std::string&, const bool&, const std::string&, const SaveSettings&);
-extern template void SaveStore::Save<std::uint8_t>(const std::string&, const std::uint8_t&, const std::string&, const SaveSettings&);
-extern template void SaveStore::Save<std::uint16_t>(const std::string&, const std::uint16_t&, const std::string&, const SaveSettings&);
-extern template void SaveStore::Save<std::int32_t>(const std::string&, const std::int32_t&, const std::string&, const SaveSettings&);
+extern template void SaveStore::Save<std::uint8_t>(const std::string&, const std::uint8_t&, const std::string&,
+                                                   const SaveSettings&);
+extern template void SaveStore::Save<std::uint16_t>(const std::string&, const std::uint16_t&, const std::string&,
+                                                    const SaveSettings&);
+extern template void SaveStore::Save<std::int32_t>(const std::string&, const std::int32_t&, const std::string&,
+                                                   const SaveSettings&);
 
 }  // namespace platform

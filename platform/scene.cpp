@@ -85,10 +85,7 @@ namespace {
 constexpr std::size_t kLargestKeptBlock = std::size_t(1) << 16;
 }  // namespace
 
-Scene::Scene(World& world)
-    : store_(pmr::pool_options{0, kLargestKeptBlock}), world_(&world) {
-  ReserveForSlots(1024);
-}
+Scene::Scene(World& world) : store_(pmr::pool_options{0, kLargestKeptBlock}), world_(&world) { ReserveForSlots(1024); }
 
 void Scene::ReserveForSlots(std::size_t n) {
   // Each list below holds at most one entry per slot, so with room for every slot the frames that
@@ -216,7 +213,8 @@ void Scene::DestroyNow(GameObject& o) {
     o.transform_.DetachFromParent();
   } else {
     // From the back: the roots that go are most often the newest (copies let go after warming).
-    if (auto it = std::find(roots_.rbegin(), roots_.rend(), &o); it != roots_.rend()) roots_.erase(std::next(it).base());
+    if (auto it = std::find(roots_.rbegin(), roots_.rend(), &o); it != roots_.rend())
+      roots_.erase(std::next(it).base());
   }
   FreeSlot(o.slot_);
   // Last, when every handle to the object already reports it gone.
@@ -267,7 +265,8 @@ void Scene::NotifyActive(GameObject& g) {
     for (std::size_t i = 0; i < g.components_.size(); ++i) {
       if (g.activeInHierarchy_ != v) return;  // changed again by a notification, which told the rest
       Component& c = *g.components_[i];
-      if (v) ActivateComponent(c); else DeactivateComponent(c);
+      if (v) ActivateComponent(c);
+      else DeactivateComponent(c);
     }
   }
   for (std::size_t i = 0; i < g.transform_.children_.size(); ++i) {

@@ -19,12 +19,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include "platform/memory_resource.h"
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
+#include "platform/memory_resource.h"
 
 #include "platform/math.h"
 #include "platform/routine.h"
@@ -49,11 +49,14 @@ class Handle {
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }
-  bool operator==(const Handle& o) const { return scene_ == o.scene_ && slot_ == o.slot_ && generation_ == o.generation_; }
+  bool operator==(const Handle& o) const {
+    return scene_ == o.scene_ && slot_ == o.slot_ && generation_ == o.generation_;
+  }
   void reset() { *this = Handle(); }
 
  private:
-  template <class U> friend class Handle;
+  template <class U>
+  friend class Handle;
   Scene* scene_ = nullptr;
   std::uint32_t slot_ = 0;
   std::uint32_t generation_ = 0;
@@ -85,7 +88,8 @@ class Component {
   // Enabled and on an object active in the hierarchy.
   bool isActiveAndEnabled() const;
 
-  template <class T> T* GetComponent() const;
+  template <class T>
+  T* GetComponent() const;
 
   // Starts a routine owned by this component; it runs at once up to its first wait.
   void StartRoutine(Routine routine);
@@ -112,7 +116,8 @@ class Component {
   friend class Scene;
   friend class GameObject;
   friend struct ComponentDeleter;
-  template <class U> friend class Handle;
+  template <class U>
+  friend class Handle;
   GameObject* owner_ = nullptr;
   // The block that holds the whole component (its first byte, which need not be this base's).
   void* block_ = nullptr;
@@ -172,18 +177,23 @@ class GameObject {
   ObjectWatcher* watcher() const { return watcher_; }
   std::uint32_t watchKey() const { return watchKey_; }
 
-  template <class T, class... Args> T& AddComponent(Args&&... args);
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args);
   // The first component of type T, or nullptr.
-  template <class T> T* GetComponent() const;
+  template <class T>
+  T* GetComponent() const;
   // All components of type T, in the order they were added.
-  template <class T> std::vector<T*> GetComponents() const;
-  template <class T> T* GetComponentInChildren() const;
+  template <class T>
+  std::vector<T*> GetComponents() const;
+  template <class T>
+  T* GetComponentInChildren() const;
   const pmr::vector<ComponentPtr>& components() const { return components_; }
 
  private:
   friend class Scene;
   friend class Transform;
-  template <class U> friend class Handle;
+  template <class U>
+  friend class Handle;
   GameObject(Scene& scene, std::string name);
   void AttachComponent(ComponentPtr c);
 
@@ -250,7 +260,8 @@ class Scene {
   const std::vector<GameObject*>& FindAllWithTag(std::string_view tag) const;
   GameObject* Find(std::string_view name) const;
   // Every component of type T on objects active in the hierarchy, in scene order.
-  template <class T> std::vector<T*> FindComponents() const;
+  template <class T>
+  std::vector<T*> FindComponents() const;
   Camera* mainCamera() const;
   void SetMainCamera(Camera* camera);
 
@@ -308,7 +319,7 @@ class Scene {
   std::vector<ObjectHandle> pendingDestroys_;
   Handle<Camera> mainCamera_;
   mutable std::vector<GameObject*> found_;  // FindAllWithTag's answer
-  bool building_ = false;  // while a template builds: notifications wait until it is placed
+  bool building_ = false;                   // while a template builds: notifications wait until it is placed
   bool loaded_ = false;
   bool tearingDown_ = false;
 };

@@ -69,9 +69,7 @@ const glm::mat4& Transform::worldToLocal() const {
 
 Vec3 Transform::TransformPoint(const Vec3& local) const { return Vec3(localToWorld() * glm::vec4(local, 1)); }
 
-Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
-  return Vec3(worldToLocal() * glm::vec4(world, 1));
-}
+Vec3 Transform::InverseTransformPoint(const Vec3& world) const { return Vec3(worldToLocal() * glm::vec4(world, 1)); }
 
 Vec3 Transform::position() const {
   if (!(cached_ & kPosition)) {
@@ -79,7 +77,8 @@ Vec3 Transform::position() const {
     if (parent_) parent_->position();
     // Composed step by step rather than through matrices: the most read value of the runtime.
     Vec3 p = localPosition_;
-    for (const Transform* t = parent_; t; t = t->parent_) p = t->localPosition_ + t->localRotation_ * (t->localScale_ * p);
+    for (const Transform* t = parent_; t; t = t->parent_)
+      p = t->localPosition_ + t->localRotation_ * (t->localScale_ * p);
     worldPosition_ = p;
     cached_ |= kPosition;
   }

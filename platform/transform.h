@@ -9,8 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include "platform/memory_resource.h"
 #include <vector>
+#include "platform/memory_resource.h"
 
 #include "platform/math.h"
 

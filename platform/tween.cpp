@@ -89,7 +89,10 @@ inline float EaseAt(Ease ease, float t) {
     case Ease::InQuad: return t * t;
     case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
     case Ease::InCubic: return t * t * t;
-    case Ease::OutCubic: { float u = 1 - t; return 1 - u * u * u; }
+    case Ease::OutCubic: {
+      float u = 1 - t;
+      return 1 - u * u * u;
+    }
     case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - 4 * (1 - t) * (1 - t) * (1 - t);
     case Ease::InSine: return 1 - std::cos(t * pi / 2);
     case Ease::OutSine: return std::sin(t * pi / 2);
@@ -117,8 +120,8 @@ struct alignas(64) Tweens::Slot {
   Kind kind = kFloat;
   LoopType loopType = LoopType::Restart;
   Ease ease = Ease::OutQuad;  // kCustomEase: Cold::curve
-  int loop = 0;     // current loop (kept at 0 or 1 for endless tweens: only parity matters)
-  float time = 0;   // seconds into the current loop
+  int loop = 0;               // current loop (kept at 0 or 1 for endless tweens: only parity matters)
+  float time = 0;             // seconds into the current loop
   float duration = 0;
   float fFrom = 0, fTo = 0;
   std::uint32_t index = 0;
@@ -455,8 +458,7 @@ Tween Tweens::PunchPosition(Transform& t, Vec3 punch, float d, int vibrato, floa
   return MakePunch(kPunchPosition, t, punch, d, vibrato, elasticity);
 }
 
-Tween Tweens::MakeShake(int kind, Transform& t, float d, float strength, int vibrato, float randomness,
-                        bool fadeOut) {
+Tween Tweens::MakeShake(int kind, Transform& t, float d, float strength, int vibrato, float randomness, bool fadeOut) {
   Tween h = MakeTransformTween(kind, t, Vec3(0), d);
   Slot& s = At(h.slot_);
   C(s).strength = strength;
@@ -470,8 +472,7 @@ Tween Tweens::ShakeScale(Transform& t, float d, float strength, int vibrato, flo
   return MakeShake(kShakeScale, t, d, strength, vibrato, randomness, fadeOut);
 }
 
-Tween Tweens::ShakePosition(Transform& t, float d, float strength, int vibrato, float randomness,
-                            bool fadeOut) {
+Tween Tweens::ShakePosition(Transform& t, float d, float strength, int vibrato, float randomness, bool fadeOut) {
   return MakeShake(kShakePosition, t, d, strength, vibrato, randomness, fadeOut);
 }
 
@@ -675,7 +676,9 @@ bool Tweens::Begin(Slot& s) {
     case kAnchorX: s.fFrom = static_cast<UiRect*>(C(s).component.get())->anchoredPosition.x; break;
     case kAnchorPos: C(s).from = Vec3(static_cast<UiRect*>(C(s).component.get())->anchoredPosition, 0); break;
     case kFade: s.fFrom = static_cast<FadingGroup*>(C(s).component.get())->alpha; break;
-    case kSequence: if (!C(s).laidOut) Layout(s); break;
+    case kSequence:
+      if (!C(s).laidOut) Layout(s);
+      break;
     case kCounter:
     case kFloat:
     case kCall: break;
@@ -769,8 +772,8 @@ bool Tweens::Apply(Slot& s, float p) {
       break;
     case kFade: static_cast<FadingGroup*>(C(s).component.get())->alpha = Lerp(s.fFrom, s.fTo, e); break;
     case kCounter: {
-      const long v = static_cast<long>(C(s).countFrom +
-                                       std::llround(static_cast<double>(C(s).countTo - C(s).countFrom) * e));
+      const long v =
+          static_cast<long>(C(s).countFrom + std::llround(static_cast<double>(C(s).countTo - C(s).countFrom) * e));
       if (!C(s).shownOnce || v != C(s).lastShown) {
         char buf[24];
         auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
@@ -964,10 +967,8 @@ void Tweens::CompleteTop(Slot& s) {
     C(s).delayLeft = 0;
     s.waiting = false;
     int last = std::max(C(s).loops, 1) - 1;
-    if (s.kind == kSequence)
-      ok = SeekSequence(s, last, C(s).seqLength);
-    else if (s.kind != kCall)
-      ok = Apply(s, ProgressAt(static_cast<int>(s.loopType), last, 1, 0));
+    if (s.kind == kSequence) ok = SeekSequence(s, last, C(s).seqLength);
+    else if (s.kind != kCall) ok = Apply(s, ProgressAt(static_cast<int>(s.loopType), last, 1, 0));
   }
   if (alive()) Finish(s, ok);
   --busy_;
@@ -1010,10 +1011,8 @@ int Tweens::KillById(int id, bool complete) {
     Slot* s = Live(e.slot, e.generation);
     if (!s || s->isStep || C(*s).id != id) continue;
     ++count;
-    if (complete && C(*s).loops >= 0)
-      CompleteTop(*s);
-    else
-      Free(*s);
+    if (complete && C(*s).loops >= 0) CompleteTop(*s);
+    else Free(*s);
   }
   --busy_;
   FlushRetired();

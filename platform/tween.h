@@ -148,8 +148,7 @@ class Tweens {
   Tween Rotate(Transform& t, Vec3 euler, float d, RotateMode mode = RotateMode::Fast);
   Tween RotateLocal(Transform& t, Vec3 euler, float d, RotateMode mode = RotateMode::Fast);
   // Local rotation by an amount: the target is the current local Euler angles plus byEuler.
-  Tween RotateLocalBy(Transform& t, Vec3 byEuler, float d,
-                      RotateMode mode = RotateMode::FastBeyond360);
+  Tween RotateLocalBy(Transform& t, Vec3 byEuler, float d, RotateMode mode = RotateMode::FastBeyond360);
 
   // Local scale.
   Tween Scale(Transform& t, Vec3 to, float d);
@@ -161,10 +160,10 @@ class Tweens {
   // Jumps between random offsets (length up to strength) around the start, about vibrato * d of
   // them, each direction turned by up to randomness degrees from the opposite of the previous
   // one, shrinking to nothing when fadeOut; ends exactly at the start. Typical: 10, 90, true.
-  Tween ShakeScale(Transform& t, float d, float strength = 1.0f, int vibrato = 10,
-                   float randomness = 90.0f, bool fadeOut = true);
-  Tween ShakePosition(Transform& t, float d, float strength = 1.0f, int vibrato = 10,
-                      float randomness = 90.0f, bool fadeOut = true);
+  Tween ShakeScale(Transform& t, float d, float strength = 1.0f, int vibrato = 10, float randomness = 90.0f,
+                   bool fadeOut = true);
+  Tween ShakePosition(Transform& t, float d, float strength = 1.0f, int vibrato = 10, float randomness = 90.0f,
+                      bool fadeOut = true);
   // Moves to end with the ease while rising by power and coming back down `jumps` times (even in
   // time, along world y, or the parent's y for JumpLocal); ends exactly at end.
   Tween Jump(Transform& t, Vec3 end, float power, int jumps, float d);
@@ -212,8 +211,7 @@ class Tweens {
   Tween MakeTransformTween(int kind, Transform& t, Vec3 to, float d);
   Tween MoveAxis(Transform& t, int axis, bool local, float to, float d);
   Tween MakePunch(int kind, Transform& t, Vec3 punch, float d, int vibrato, float elasticity);
-  Tween MakeShake(int kind, Transform& t, float d, float strength, int vibrato, float randomness,
-                  bool fadeOut);
+  Tween MakeShake(int kind, Transform& t, float d, float strength, int vibrato, float randomness, bool fadeOut);
   Tween MakePath(int kind, Transform& t, std::span<const Vec3> points, float d, int resolution);
   void Free(Slot& s);
   void FlushRetired();
@@ -241,8 +239,8 @@ class Tweens {
   std::vector<std::unique_ptr<Cold[]>> colds_;
   std::vector<std::uint32_t> free_;
   std::vector<std::uint32_t> retired_;  // freed while busy_; recycled when it drops to 0
-  std::vector<Entry> active_;   // advanced each frame, in creation order
-  std::vector<Entry> pending_;  // made since the last advance began; join active_ at the next
+  std::vector<Entry> active_;           // advanced each frame, in creation order
+  std::vector<Entry> pending_;          // made since the last advance began; join active_ at the next
   int activeCount_ = 0;
   int busy_ = 0;  // > 0 while an advance, complete, restart or kill-by-id may run callbacks
 };

@@ -57,7 +57,7 @@ class Text : public Component {
  public:
   void SetText(std::string s) { text_ = std::move(s); }
   const std::string& text() const { return text_; }
-  float fontSize = 48.0f;          // reference pixels
+  float fontSize = 48.0f;  // reference pixels
   Vec3 color{1.0f, 1.0f, 1.0f};
   // Where labels meet on screen, the one of the lower rank gives way to the higher, and among
   // equals the farther to the nearer. Screen text of rank 0 (the HUD, panels, the title) hides
@@ -105,9 +105,7 @@ class Ui {
     float x = 0, y = 0, w = 0, h = 0;
     // An empty rect (no width or no height, as a scale of 0 leaves) contains nothing, not even
     // the line it shrank to.
-    bool Contains(Vec2 p) const {
-      return w > 0 && h > 0 && p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h;
-    }
+    bool Contains(Vec2 p) const { return w > 0 && h > 0 && p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
   };
 
   // A rect laid out: its rectangle in its own space (`lo`, `size`; the pivot at the origin,

@@ -17,8 +17,7 @@ struct Chain {
 // One world's scheduler state, made with its scheduler.
 struct UpdateSchedulerState {
   explicit UpdateSchedulerState(platform::Scene* s) : scene(s) {
-    for (Chain* c : {&preUpdateHead, &postUpdateHead, &prePhysicsHead, &postPhysicsHead, &preAfterHead,
-                     &postAfterHead})
+    for (Chain* c : {&preUpdateHead, &postUpdateHead, &prePhysicsHead, &postPhysicsHead, &preAfterHead, &postAfterHead})
       c->state = this;
   }
   // The hooks clear their handles here when they are destroyed.
@@ -60,7 +59,8 @@ void InstallDispatchers(State& s) {
   for (int p = 0; p < 3; ++p)
     for (int k = 0; k < 2; ++k)
       if (OrderedUpdateHook* h = HookOf(s, k))
-        HookSlot(*h, p) = ChainOf(s, p, k).head ? UpdateCallback::Of<&Chain::Dispatch>(&ChainOf(s, p, k)) : UpdateCallback();
+        HookSlot(*h, p) =
+            ChainOf(s, p, k).head ? UpdateCallback::Of<&Chain::Dispatch>(&ChainOf(s, p, k)) : UpdateCallback();
 }
 
 // The hidden "OrderedUpdate" object with its two hooks, made at the scheduler's first use (not
@@ -179,7 +179,11 @@ namespace {
 class NodeWalk {
  public:
   NodeWalk(State& s, OrderNode* node)
-      : s_(s), node_(node), outerWalking_(s.walking), outerRecycled_(s.walkingRecycled), outerDelete_(s.walkingDeleteLater) {
+      : s_(s),
+        node_(node),
+        outerWalking_(s.walking),
+        outerRecycled_(s.walkingRecycled),
+        outerDelete_(s.walkingDeleteLater) {
     s.walking = node;
     s.walkingRecycled = false;
     s.walkingDeleteLater = false;

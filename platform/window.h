@@ -54,7 +54,7 @@ class DeviceInput : public InputSource {
   int pendingPresses_ = 0;
   Vec2 pos_{0, 0};
   std::int64_t fingerId_ = -1;  // the finger that is the pointer, while it is down
-  std::vector<int> keys_;  // went down since the last Sample
+  std::vector<int> keys_;       // went down since the last Sample
 };
 
 struct WindowOptions {

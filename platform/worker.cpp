@@ -83,6 +83,8 @@ class FrameEndWorker final : public Worker {
 
 std::unique_ptr<Worker> StartThreadWorker(Worker::Job job) { return std::make_unique<ThreadWorker>(std::move(job)); }
 
-std::unique_ptr<Worker> StartFrameEndWorker(Worker::Job job) { return std::make_unique<FrameEndWorker>(std::move(job)); }
+std::unique_ptr<Worker> StartFrameEndWorker(Worker::Job job) {
+  return std::make_unique<FrameEndWorker>(std::move(job));
+}
 
 }  // namespace platform

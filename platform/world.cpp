@@ -26,7 +26,10 @@ std::string DefaultSaveFolder() {
 }  // namespace
 
 World::World(const WorldOptions& options)
-    : options_(options), random_(options.seed), resources_(options.assetFolder), host_(std::make_unique<RecordingHost>()) {
+    : options_(options),
+      random_(options.seed),
+      resources_(options.assetFolder),
+      host_(std::make_unique<RecordingHost>()) {
   if (options_.saveFolder.empty()) options_.saveFolder = DefaultSaveFolder();
   input_.SetScreenSize(options.screenWidth, options.screenHeight);
   tweens_ = std::make_unique<Tweens>(*this);

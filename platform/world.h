@@ -138,7 +138,8 @@ class World {
     int priority = 0;
     explicit operator bool() const { return hook != nullptr; }
   };
-  template <class F> void RunHooks(F&& f);
+  template <class F>
+  void RunHooks(F&& f);
 
   WorldOptions options_;
   Input input_;
@@ -156,7 +157,7 @@ class World {
   RoutineRunner routines_;
   SweepList<HookEntry> hooks_;
   std::unique_ptr<UpdateScheduler> scheduler_;  // outlives the scene, whose components unregister
-  std::unique_ptr<Scene> scene_;  // last: torn down before the services its components use
+  std::unique_ptr<Scene> scene_;                // last: torn down before the services its components use
   double time_ = 0, unscaledTime_ = 0;
   float deltaTime_ = 0, unscaledDeltaTime_ = 0;
   double physicsDebt_ = 0;

@@ -83,7 +83,9 @@ void EmissionRateSetter::SetRate(float rate) {
 
 // ---- life cycle -------------------------------------------------------------------------
 
-void PlayerController::OnEnabled() { world().scheduler().AddUpdate(UpdateCallback::Of<&PlayerController::FrameUpdate>(this)); }
+void PlayerController::OnEnabled() {
+  world().scheduler().AddUpdate(UpdateCallback::Of<&PlayerController::FrameUpdate>(this));
+}
 
 void PlayerController::OnDisabled() {
   world().scheduler().RemoveUpdate(UpdateCallback::Of<&PlayerController::FrameUpdate>(this));
@@ -97,7 +99,8 @@ void PlayerController::OnSceneStart() {
   BLAZE_ASSERT(lvNum && stage && avatar && assist && fx && tapShoot && fxHandR && fxHandL && fxLvUp && lvDown,
                "are the player's label, stage, avatar, assist, fx, tapShoot, effects and lvDown set in the scene?");
   BLAZE_ASSERT(fireBalls && gameManager && Boss, "are the player's fireBalls, gameManager and Boss set in the scene?");
-  BLAZE_ASSERT(anim.size() == 5 && shotPoint.size() == 5, "does the scene give the player five models and launch points?");
+  BLAZE_ASSERT(anim.size() == 5 && shotPoint.size() == 5,
+               "does the scene give the player five models and launch points?");
   platform::Camera* camera = scene().mainCamera();
   BLAZE_ASSERT(camera != nullptr, "does the scene have a main camera?");
   cameraTransform = &camera->transform();
@@ -258,8 +261,8 @@ void PlayerController::LevelDown() {
     lvDownFadeTween.Kill();
   }
   const float x = float(world().random().RangeInt(-100, 100));
-  lvDownJumpTween = tweens.JumpLocal(lvDown->transform(), Vec3(x, 0, 0), 50, 1, 2.0f)
-                        .OnComplete([this] { ResetLvDown(); });
+  lvDownJumpTween =
+      tweens.JumpLocal(lvDown->transform(), Vec3(x, 0, 0), 50, 1, 2.0f).OnComplete([this] { ResetLvDown(); });
   // Towards 2, not 1: above 1 shows as full, and the yoyo brings it back after 1 s.
   lvDownFadeTween = tweens.Fade(*lvDown, 2.0f, 0.5f).SetLoops(2, platform::LoopType::Yoyo);
   // Knock-back: the track is pushed out and back while the run holds it still.
@@ -317,7 +320,8 @@ void PlayerController::RefreshLevel() {
     fxLvUp->transform().SetParent(&transform());
     fxLvUp->transform().SetLocalPosition(Vec3(0, 0, 0));
     fxLvUp->Play();
-    tweens.DelayedCall(1.0f, [this] { ParkLevelUpEffect(); }, true);
+    tweens.DelayedCall(
+        1.0f, [this] { ParkLevelUpEffect(); }, true);
   }
 }
 
@@ -420,8 +424,7 @@ void PlayerController::HitGate(platform::GameObject& gate) {
       gameManager->PlaySE02(Se02Cue::kFormDownGate);
       StepForm(false);
       break;
-    default:
-      return;
+    default: return;
   }
   const bool rate = t == GateType::kRateUp || t == GateType::kRateDown;
   if (rate || t == GateType::kRangeUp || t == GateType::kRangeDown) {
@@ -521,7 +524,8 @@ void PlayerController::BonusComplete() {
     if (platform::Transform* slot = assist->GetChild(i); slot && slot->gameObject().activeSelf())
       if (auto* a = slot->gameObject().GetComponent<AssistManager>()) a->AssistIdle();
   // No tween id: the reset does not cancel the result.
-  world().tweens().DelayedCall(1.0f, [this] { gameManager->LevelComplete(); }, true);
+  world().tweens().DelayedCall(
+      1.0f, [this] { gameManager->LevelComplete(); }, true);
 }
 
 void PlayerController::BonusFail() {
@@ -532,5 +536,6 @@ void PlayerController::BonusFail() {
   body_->SetKinematic(false);
   body_->SetUseGravity(true);
   body_->AddExplosionForce(8.0f, Vec3(0, 0, 1), 3.0f, 2.0f);  // an impulse
-  world().tweens().DelayedCall(3.0f, [this] { gameManager->LevelFail(); }, true);
+  world().tweens().DelayedCall(
+      3.0f, [this] { gameManager->LevelFail(); }, true);
 }

@@ -48,20 +48,20 @@ class PlayerController : public platform::Component, public Shot {
   static constexpr int kTweenId = 10;
 
   // ---- scene references ----
-  platform::Text* lvNum = nullptr;       // "Lv." label; its parent carries levelCanvas
-  platform::Transform* stage = nullptr;  // the track root
-  platform::Transform* avatar = nullptr; // keeps the models of the forms not in use
-  platform::Transform* assist = nullptr; // parent of the two assistant slots
-  platform::Transform* fx = nullptr;     // parking parent of fxLvUp, fxHandL, fxHandR
+  platform::Text* lvNum = nullptr;        // "Lv." label; its parent carries levelCanvas
+  platform::Transform* stage = nullptr;   // the track root
+  platform::Transform* avatar = nullptr;  // keeps the models of the forms not in use
+  platform::Transform* assist = nullptr;  // parent of the two assistant slots
+  platform::Transform* fx = nullptr;      // parking parent of fxLvUp, fxHandL, fxHandR
   platform::Transform* tapShoot = nullptr;
   platform::ParticleEffect* fxHandR = nullptr;
   platform::ParticleEffect* fxHandL = nullptr;
   platform::ParticleEffect* fxLvUp = nullptr;
-  std::vector<platform::Animator*> anim;          // one model per form; the animator on its root
-  std::vector<platform::Transform*> shotPoint;    // one launch point per form
-  platform::FadingGroup* lvDown = nullptr;        // the level-loss indicator
-  FireBalls* fireBalls = nullptr;                 // the five fireball pools, in fireball_pool order
-  GamePort* gameManager = nullptr;                // the game flow (GameManager) and its peers
+  std::vector<platform::Animator*> anim;        // one model per form; the animator on its root
+  std::vector<platform::Transform*> shotPoint;  // one launch point per form
+  platform::FadingGroup* lvDown = nullptr;      // the level-loss indicator
+  FireBalls* fireBalls = nullptr;               // the five fireball pools, in fireball_pool order
+  GamePort* gameManager = nullptr;              // the game flow (GameManager) and its peers
   BossManager* Boss = nullptr;
 
   // ---- public state (the shot's fields come from Shot) ----

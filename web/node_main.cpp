@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   }
   if (!options->replay.empty()) {
     if (options->window || options->mapFirst >= 0) {
-      std::fprintf(stderr, "blazerun: the node build plays a recording back headless only (no --window or --level-map)\n");
+      std::fprintf(stderr,
+                   "blazerun: the node build plays a recording back headless only (no --window or --level-map)\n");
       return 2;
     }
     return app::RunReplay(*options, std::cout, std::cerr);

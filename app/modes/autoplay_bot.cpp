@@ -21,8 +21,8 @@ namespace app {
 namespace {
 
 constexpr float kLanes[] = {-1.5f, -1.1f, -0.8f, -0.4f, 0.0f, 0.4f, 0.8f, 1.1f, 1.5f};
-constexpr float kLookAhead = 9.0f;  // world z the bot plans over
-constexpr double kTapHold = 0.03;    // seconds a tap keeps the pointer down (at least a frame)
+constexpr float kLookAhead = 9.0f;       // world z the bot plans over
+constexpr double kTapHold = 0.03;        // seconds a tap keeps the pointer down (at least a frame)
 constexpr double kTapPause = 1.0 / 3.0;  // seconds the pointer stays up after a tap on a control
 constexpr float kSideLimit = 1.7f;       // the character's x stays within this
 
@@ -112,7 +112,8 @@ float AutoplayBot::ChooseLane() {
       const platform::Vec3 p = o->transform().position();
       if (p.z < -0.5f || p.z > kLookAhead) continue;
       Worth worth = WorthOf(*o, player);
-      if (options_.player && o->GetComponent<GateManager>() && MisreadsGateRow(p.z - stageZ)) worth.value = -worth.value;
+      if (options_.player && o->GetComponent<GateManager>() && MisreadsGateRow(p.z - stageZ))
+        worth.value = -worth.value;
       ahead[count++] = Ahead{p.x, p.z, worth};
     }
   }
@@ -157,8 +158,8 @@ void AutoplayBot::Sample(std::uint64_t, platform::InputFrame& out) {
   const PlayerController& player = *scene_.player;
 
   // Result panel shown: press its button when the runner wants the next level.
-  for (auto [panel, button] : {std::pair{scene_.completePanel, scene_.restartOnComplete},
-                               std::pair{scene_.failPanel, scene_.restartOnFail}}) {
+  for (auto [panel, button] :
+       {std::pair{scene_.completePanel, scene_.restartOnComplete}, std::pair{scene_.failPanel, scene_.restartOnFail}}) {
     if (panel && panel->activeInHierarchy() && button) {
       if (continueAfterResult) Tap(out, CentreOf(*button), dt);
       down_ = false;
@@ -175,7 +176,8 @@ void AutoplayBot::Sample(std::uint64_t, platform::InputFrame& out) {
     Tap(out, CentreOf(*scene_.tapToStart), dt);
     lane_ = 0;
     // The run starts from the middle of the screen, with room to steer both ways.
-    if (tapPhase_ == 0) pointer_ = platform::Vec2(world_.input().screenWidth() * 0.5f, world_.input().screenHeight() * 0.3f);
+    if (tapPhase_ == 0)
+      pointer_ = platform::Vec2(world_.input().screenWidth() * 0.5f, world_.input().screenHeight() * 0.3f);
     return;
   }
   if (!player.isControl) {

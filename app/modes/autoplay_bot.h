@@ -21,10 +21,10 @@ class World;
 namespace app {
 
 struct BotOptions {
-  float tapsPerSecond = 8.0f;  // boss-phase taps; 0: never tap in the boss phase
-  float steerSpeed = 4.0f;     // world units per second the bot moves the character at most
+  float tapsPerSecond = 8.0f;             // boss-phase taps; 0: never tap in the boss phase
+  float steerSpeed = 4.0f;                // world units per second the bot moves the character at most
   const PlayerProfile* player = nullptr;  // play as this person; nullptr: the perfect player
-  std::uint64_t seed = 1;      // the person's own draws (the game's are the world's)
+  std::uint64_t seed = 1;                 // the person's own draws (the game's are the world's)
 };
 
 class AutoplayBot : public platform::InputSource {
@@ -53,10 +53,10 @@ class AutoplayBot : public platform::InputSource {
   BotOptions options_;
   platform::Vec2 pointer_{540, 400};
   // The bot's timing is in seconds, so that it plays alike at every frame length.
-  int tapPhase_ = 0;        // frames into the current tap on a control (title, panel); 0: none
-  double tapDownFor_ = 0;   // seconds the current tap has held the pointer down
-  double waitFor_ = 0;      // seconds to keep the pointer up before the next tap
-  double tapClock_ = 0;     // boss-phase tap timer
+  int tapPhase_ = 0;       // frames into the current tap on a control (title, panel); 0: none
+  double tapDownFor_ = 0;  // seconds the current tap has held the pointer down
+  double waitFor_ = 0;     // seconds to keep the pointer up before the next tap
+  double tapClock_ = 0;    // boss-phase tap timer
   bool down_ = false;
   float lane_ = 0;
 

@@ -36,12 +36,11 @@ constexpr double kLevelTimeLimit = 240.0;
 void Trace(platform::World& world, const GameScene& scene, std::ostream& err) {
   const PlayerController& player = *scene.player;
   err << "t=" << world.time() << " level=" << scene.playerSetting->levelNum << " coin=" << scene.playerSetting->coin
-      << " terms=" << bool(scene.acceptTerms) << " title=" << scene.title->enabled()
-      << " control=" << player.isControl << " rush=" << player.isRush << " goal=" << player.isGoal
-      << " x=" << player.transform().position().x << " stage.z=" << scene.stage->position().z
-      << " lv=" << player.powerLevel << " form=" << int(player.type) << " rate=" << player.fireRate
-      << " boss.hp=" << scene.boss->hp << " pointer=" << world.input().pointerPosition().x << ","
-      << world.input().pointerHeld() << "\n";
+      << " terms=" << bool(scene.acceptTerms) << " title=" << scene.title->enabled() << " control=" << player.isControl
+      << " rush=" << player.isRush << " goal=" << player.isGoal << " x=" << player.transform().position().x
+      << " stage.z=" << scene.stage->position().z << " lv=" << player.powerLevel << " form=" << int(player.type)
+      << " rate=" << player.fireRate << " boss.hp=" << scene.boss->hp
+      << " pointer=" << world.input().pointerPosition().x << "," << world.input().pointerHeld() << "\n";
 }
 
 // Writes a run's recording once, when asked or at the latest when the run's scope ends.
@@ -144,8 +143,8 @@ int RunHeadless(const Options& options, std::ostream& out, std::ostream& err) {
     levelClock += options.frameTime;
     const LevelReport::Frame frame = report.AfterFrame();
     if (frame.knockStarted && trace)
-      err << "knock-back at track z " << scene->stage->position().z << ", x "
-          << scene->player->transform().position().x << "\n";
+      err << "knock-back at track z " << scene->stage->position().z << ", x " << scene->player->transform().position().x
+          << "\n";
     if (frame.resultShown) {
       lines.Add(frame.line, scene->playerSetting->levelSaveCount());
       levelClock = 0;

@@ -46,8 +46,7 @@ bool ParseRange(const std::string& s, int& first, int& last) {
     last = first;
     return true;
   }
-  return ParseNumber(s.substr(0, dash), first) && ParseNumber(s.substr(dash + 1), last) && first >= 0 &&
-         first <= last;
+  return ParseNumber(s.substr(0, dash), first) && ParseNumber(s.substr(dash + 1), last) && first >= 0 && first <= last;
 }
 
 // "4", or "4,6,8": numbers >= 0.
@@ -195,12 +194,12 @@ Read ReadRunOption(ArgWalk& w, Options& o, bool& levelCountGiven) {
     if (v.find('-', 1) != std::string::npos) {
       if (!ParseRange(v, o.firstLevel, o.lastLevel) || o.lastLevel > kHighestLevelNumber)
         return Done(w.Fail("--levels needs a whole number from 0 to " + std::to_string(kMostLevelsToPlay) +
-                           " or a range A-B of levels from 0 to " + std::to_string(kHighestLevelNumber) + ", not '" + v +
-                           "'"));
+                           " or a range A-B of levels from 0 to " + std::to_string(kHighestLevelNumber) + ", not '" +
+                           v + "'"));
       o.levelRangeGiven = true;
     } else if (!ParseNumber(v, o.levels) || o.levels < 0 || o.levels > kMostLevelsToPlay) {
-      return Done(w.Fail("--levels needs a whole number from 0 to " + std::to_string(kMostLevelsToPlay) + ", not '" + v +
-                         "'"));
+      return Done(
+          w.Fail("--levels needs a whole number from 0 to " + std::to_string(kMostLevelsToPlay) + ", not '" + v + "'"));
     } else {
       levelCountGiven = true;
     }
@@ -289,7 +288,8 @@ Read ReadToolOption(ArgWalk& w, Options& o) {
       if (w.args[w.i + 1].empty()) return Done(w.Fail("--funnel needs file names, not an empty one"));
       o.funnel.push_back(w.args[++w.i]);
     }
-    if (o.funnel.size() < 2) return Done(w.Fail("--funnel needs at least one log and then the output: --funnel LOG... OUT"));
+    if (o.funnel.size() < 2)
+      return Done(w.Fail("--funnel needs at least one log and then the output: --funnel LOG... OUT"));
   } else {
     return Read::kNotThis;
   }
@@ -302,9 +302,10 @@ bool CheckCombinations(const Options& o, bool levelCountGiven, std::string& erro
     error = why;
     return false;
   };
-  const int tools = int(o.mapFirst >= 0) + int(!o.balance.empty()) + int(!o.funnel.empty()) + int(!o.checkLevels.empty()) +
-                    int(!o.screenshot.empty());
-  if (tools > 1) return fail("choose one of --level-map, --balance, --funnel, --check-levels and --screenshot at a time");
+  const int tools = int(o.mapFirst >= 0) + int(!o.balance.empty()) + int(!o.funnel.empty()) +
+                    int(!o.checkLevels.empty()) + int(!o.screenshot.empty());
+  if (tools > 1)
+    return fail("choose one of --level-map, --balance, --funnel, --check-levels and --screenshot at a time");
   if (!o.record.empty() && (tools > 0 || !o.replay.empty()))
     return fail("--record goes with a run, not with --replay or a designer tool");
   if (!o.replay.empty() && tools > int(o.mapFirst >= 0))

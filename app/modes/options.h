@@ -22,7 +22,7 @@ inline constexpr int kMostJobs = 1024;
 struct Options {
   bool headless = false;
   bool help = false;
-  int levels = 3;                  // levels to play headless
+  int levels = 3;  // levels to play headless
   std::uint64_t seed = 1;
   bool seedGiven = false;          // a window run without --seed draws a fresh seed
   std::string saveDir;             // empty: the user's data folder for the game
@@ -37,24 +37,24 @@ struct Options {
   int frames = 0;                  // frames before the screenshot; in a window, frames to play (0: no end)
 
   // Tools for the level designers (reports, not play).
-  int mapFirst = -1, mapLast = -1; // --level-map N or A-B: the levels to draw (-1: none)
-  std::string mapFile;             // the map's file; a range writes FILE-N.png for each level
-  std::string levelFile;           // a level data file to draw instead of the game's own
-  std::string mapsFolder;          // with --check-levels: write the map of every level here
-  std::string balance;             // --balance OUT: the balance report's files, OUT.csv and OUT.png
-  bool levelRangeGiven = false;    // --levels A-B (for --balance)
+  int mapFirst = -1, mapLast = -1;     // --level-map N or A-B: the levels to draw (-1: none)
+  std::string mapFile;                 // the map's file; a range writes FILE-N.png for each level
+  std::string levelFile;               // a level data file to draw instead of the game's own
+  std::string mapsFolder;              // with --check-levels: write the map of every level here
+  std::string balance;                 // --balance OUT: the balance report's files, OUT.csv and OUT.png
+  bool levelRangeGiven = false;        // --levels A-B (for --balance)
   int firstLevel = 0, lastLevel = -1;  // levels of the balance report; -1: to the last one
-  std::vector<float> tapRates;     // --taps-per-second LIST; empty: the single tapsPerSecond
-  std::vector<std::string> players;  // --players LIST: balance runs as these people too
-  int seeds = 3;                   // --seeds K: seeds seed .. seed + K - 1 for each balance run
-  int jobs = 0;                    // --jobs N: balance runs side by side; 0: one per processor
-  std::vector<std::string> funnel; // --funnel LOG... OUT: the logs, then OUT
+  std::vector<float> tapRates;         // --taps-per-second LIST; empty: the single tapsPerSecond
+  std::vector<std::string> players;    // --players LIST: balance runs as these people too
+  int seeds = 3;                       // --seeds K: seeds seed .. seed + K - 1 for each balance run
+  int jobs = 0;                        // --jobs N: balance runs side by side; 0: one per processor
+  std::vector<std::string> funnel;     // --funnel LOG... OUT: the logs, then OUT
 
   // Exact replays.
-  std::string record;              // --record FILE: write the run's input and state digests
-  std::string replay;              // --replay FILE: play a recording back (headless unless --window)
-  bool window = false;             // --window: play the replay in a window
-  int digestEvery = 30;            // --digest-every N: frames between the recording's state digests
+  std::string record;    // --record FILE: write the run's input and state digests
+  std::string replay;    // --replay FILE: play a recording back (headless unless --window)
+  bool window = false;   // --window: play the replay in a window
+  int digestEvery = 30;  // --digest-every N: frames between the recording's state digests
 };
 
 // The endpoint of analytics events: --analytics-url when given, else the build's setting.

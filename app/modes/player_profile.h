@@ -25,15 +25,15 @@ namespace app {
 
 struct PlayerProfile {
   std::string_view name;
-  double reactionSeconds;   // from a change on the track (or the boss fight's start) to the response
-  float steerErrorSd;       // world units: the spread of where the player aims against the lane meant
-  float steerSpeed;         // world units a second at most
-  float worseGateChance;    // chance, per gate row, of taking the worse gate
-  float tapsPerSecond;      // the boss phase's mean tap rate
-  float tapJitter;          // the standard deviation of a tap's interval, as a share of the mean
+  double reactionSeconds;         // from a change on the track (or the boss fight's start) to the response
+  float steerErrorSd;             // world units: the spread of where the player aims against the lane meant
+  float steerSpeed;               // world units a second at most
+  float worseGateChance;          // chance, per gate row, of taking the worse gate
+  float tapsPerSecond;            // the boss phase's mean tap rate
+  float tapJitter;                // the standard deviation of a tap's interval, as a share of the mean
   double tapHoldMin, tapHoldMax;  // seconds a tap keeps the finger down (uniform between)
-  double liftEverySeconds;  // on average, seconds of running between lifts of the finger; 0: never
-  double liftSeconds;       // how long a lift keeps the finger up
+  double liftEverySeconds;        // on average, seconds of running between lifts of the finger; 0: never
+  double liftSeconds;             // how long a lift keeps the finger up
 };
 
 // Every profile, in the order of their skill; the one place their figures are stated.

@@ -71,8 +71,8 @@ std::string ReplayText(const Replay& r) {
   std::size_t d = 0;
   for (std::size_t i = 0; i < r.frames.size(); ++i) {
     const ReplayFrame& f = r.frames[i];
-    out << "f " << HexFloat(f.dt) << " " << HexFloat(f.pausedFor) << " " << int(f.down) << " " << int(f.pressed)
-        << " " << HexFloat(f.x) << " " << HexFloat(f.y) << " " << f.screenWidth << " " << f.screenHeight;
+    out << "f " << HexFloat(f.dt) << " " << HexFloat(f.pausedFor) << " " << int(f.down) << " " << int(f.pressed) << " "
+        << HexFloat(f.x) << " " << HexFloat(f.y) << " " << f.screenWidth << " " << f.screenHeight;
     for (int k = 0; k < f.keyCount; ++k) out << " " << f.keys[k];
     out << "\n";
     // Frame i is world frame i + 1 (the first step is frame 1).
@@ -111,7 +111,8 @@ struct ReplayReader {
       out = static_cast<T>(x);
       if (word.front() == '-' || x > static_cast<unsigned long long>(std::numeric_limits<T>::max())) errno = ERANGE;
     }
-    if (word.empty() || end != word.c_str() + word.size() || errno == ERANGE) Fail("'" + word + "' is not a number here");
+    if (word.empty() || end != word.c_str() + word.size() || errno == ERANGE)
+      Fail("'" + word + "' is not a number here");
   }
   // A number the game reads from the file must be one it can play: `field` names it.
   template <class T>
@@ -126,7 +127,8 @@ struct ReplayReader {
   }
 
   void FirstLine() {
-    if (key != "blazerun-replay" || v.size() != 1) Fail("not a blazerun replay (the first line is not 'blazerun-replay N')");
+    if (key != "blazerun-replay" || v.size() != 1)
+      Fail("not a blazerun replay (the first line is not 'blazerun-replay N')");
     Number(v[0], r.header.format);
     if (r.header.format != kReplayFormat)
       Fail("replay format " + v[0] + " is not the format " + std::to_string(kReplayFormat) + " this build reads");
@@ -182,7 +184,8 @@ struct ReplayReader {
     Need(1);
     std::size_t n = 0;
     Number(v[0], n);
-    if (n != r.frames.size()) Fail("'end' counts " + v[0] + " frames, the file holds " + std::to_string(r.frames.size()));
+    if (n != r.frames.size())
+      Fail("'end' counts " + v[0] + " frames, the file holds " + std::to_string(r.frames.size()));
     ended = true;
   }
   // 0: the frames' own times; else a fixed time as --frame-time takes it.
@@ -317,7 +320,8 @@ void ReplayRecorder::AfterStep(const platform::World& world, const GameScene& sc
   replay_.frames.push_back(pending_);
   pending_ = ReplayFrame{};
   const int every = std::max(1, replay_.header.digestEvery);
-  if (world.frameCount() % std::uint64_t(every) == 0) replay_.digests.push_back({world.frameCount(), StateDigest(scene)});
+  if (world.frameCount() % std::uint64_t(every) == 0)
+    replay_.digests.push_back({world.frameCount(), StateDigest(scene)});
 }
 
 void ReplayPlayer::Sample(std::uint64_t, platform::InputFrame& out) {
@@ -340,8 +344,8 @@ bool ReplayPlayer::Check(const platform::World& world, const GameScene& scene, s
   const ReplayDigest& d = replay_.digests[nextDigest_++];
   const std::uint64_t now = StateDigest(scene);
   if (now == d.value) return true;
-  mismatch = "the replay went another way at frame " + std::to_string(d.frame) + " (t=" +
-             std::to_string(world.time()) + " s): state digest " + Hex64(now) + ", recorded " + Hex64(d.value);
+  mismatch = "the replay went another way at frame " + std::to_string(d.frame) + " (t=" + std::to_string(world.time()) +
+             " s): state digest " + Hex64(now) + ", recorded " + Hex64(d.value);
   return false;
 }
 

@@ -37,8 +37,8 @@ struct ReplayHeader {
   std::string gameVersion = kGameVersion;
   std::uint64_t levelData = 0;  // LevelDataDigest of the level data the run played
   std::uint64_t seed = 1;
-  float frameTime = 0;          // the fixed frame time of a headless run; 0: the frames' own
-  int levels = 0;               // levels the run was asked to play
+  float frameTime = 0;  // the fixed frame time of a headless run; 0: the frames' own
+  int levels = 0;       // levels the run was asked to play
   int screenWidth = 1080, screenHeight = 1920;
   int digestEvery = kDefaultDigestEvery;
 };

@@ -41,7 +41,8 @@ ReplaySaves::ReplaySaves(const std::string& given, const Replay& replay) {
   } else {
     folder_ = given;
     if (!platform::ReadSaveFiles(folder_).empty())
-      throw std::runtime_error(folder_ + ": holds saves already; a replay starts from its own, so give it an empty "
+      throw std::runtime_error(folder_ +
+                               ": holds saves already; a replay starts from its own, so give it an empty "
                                "folder (or none)");
   }
   platform::WriteSaveFiles(folder_, replay.startSaves);

@@ -23,7 +23,7 @@ RunInput AttachRunInput(platform::World& world, const GameScene& scene, const Op
 
 // The scene, its input and its saved state, ready to step; false (with the reason told) when
 // the game cannot start.
-bool StartGame(platform::World& world, const Options& options, std::unique_ptr<GameScene>& scene,
-               RunInput& input, std::ostream& err);
+bool StartGame(platform::World& world, const Options& options, std::unique_ptr<GameScene>& scene, RunInput& input,
+               std::ostream& err);
 
 }  // namespace app

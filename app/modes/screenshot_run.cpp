@@ -84,7 +84,8 @@ int RunScreenshot(const Options& options, std::ostream& out, std::ostream& err) 
       << "draw calls: " << s.drawCalls << " (" << s.meshInstances << " mesh instances, " << s.shadows << " shadows, "
       << s.particles << " particles, " << s.labels << " labels, " << s.uiQuads << " UI quads)\n"
       << "triangles: " << s.triangles << "\n"
-      << "texture memory: " << (s.textureBytes + 512 * 1024) / (1024 * 1024) << " MiB (" << s.textureBytes << " bytes)\n";
+      << "texture memory: " << (s.textureBytes + 512 * 1024) / (1024 * 1024) << " MiB (" << s.textureBytes
+      << " bytes)\n";
   return 0;
 }
 

@@ -53,7 +53,7 @@ std::unique_ptr<WindowedRun> WindowedRun::Open(const Options& options, const Win
 
   platform::WorldOptions wo;
   // Headless runs repeat; a person's runs should not, unless a seed is asked for.
-  wo.seed = runOptions.replay                            ? runOptions.replay->header.seed
+  wo.seed = runOptions.replay                          ? runOptions.replay->header.seed
             : options.seedGiven || runOptions.autoplay ? options.seed
                                                        : FreshSeed();
   wo.saveFolder = options.saveDir;

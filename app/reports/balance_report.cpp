@@ -66,7 +66,8 @@ std::string FirstLine(const std::string& text) {
 }
 
 // Reads one finished run from its output.
-BalanceRun ReadRun(BalanceRun run, platform::ChildStatus status, const std::string& outFile, const std::string& errFile) {
+BalanceRun ReadRun(BalanceRun run, platform::ChildStatus status, const std::string& outFile,
+                   const std::string& errFile) {
   const platform::TextResource out = platform::ReadTextFile(outFile);
   const platform::TextResource err = platform::ReadTextFile(errFile);
   std::optional<BalanceRun> result;
@@ -113,7 +114,9 @@ void DrawBalanceChart(const std::vector<BalanceRow>& rows, const std::vector<Ser
     if (levels.empty() || levels.back() != r.level) levels.push_back(r.level);
   std::vector<std::string> columns;
   for (int l : levels) columns.push_back(std::to_string(l));
-  auto column = [&](int level) { return std::size_t(std::lower_bound(levels.begin(), levels.end(), level) - levels.begin()); };
+  auto column = [&](int level) {
+    return std::size_t(std::lower_bound(levels.begin(), levels.end(), level) - levels.begin());
+  };
 
   const float nan = std::numeric_limits<float>::quiet_NaN();
   ChartPanel win{"Win rate", "levels won", 0, 1, false, true, false, {}, {}};
@@ -121,7 +124,8 @@ void DrawBalanceChart(const std::vector<BalanceRow>& rows, const std::vector<Ser
   ChartPanel hp{"Boss hit points left (mean; 0 when beaten)", "hit points", 0, 100, true, false, false, {}, {}};
   for (std::size_t i = 0; i < series.size(); ++i) {
     const std::string name = SeriesName(series[i]);
-    for (ChartPanel* p : {&win, &power, &hp}) p->series.push_back({name, SeriesColour(i), std::vector<float>(levels.size(), nan)});
+    for (ChartPanel* p : {&win, &power, &hp})
+      p->series.push_back({name, SeriesColour(i), std::vector<float>(levels.size(), nan)});
   }
   std::vector<ChartMark> marks;
   for (const BalanceRow& r : rows) {
@@ -144,8 +148,8 @@ void DrawBalanceChart(const std::vector<BalanceRow>& rows, const std::vector<Ser
   canvas.Text(Vec2(20, 76),
               std::none_of(series.begin(), series.end(), [](const Series& x) { return x.player.empty(); })
                   ? std::string("Each person: a model of a player (reaction, aim, misread gates, tap rate).")
-                            : "Shaded red: no win at a human rate (at most " + Rate(kHumanTapsPerSecond) +
-                                  " taps/s); shaded green: every run won at the lowest rate.",
+                  : "Shaded red: no win at a human rate (at most " + Rate(kHumanTapsPerSecond) +
+                        " taps/s); shaded green: every run won at the lowest rate.",
               13, kChartInk);
   float y = 90;
   for (const ChartPanel* p : {&win, &power, &hp}) {
@@ -265,7 +269,8 @@ bool BalanceLevels(const Options& options, int& first, int& last, std::ostream& 
   first = options.levelRangeGiven ? options.firstLevel : 0;
   last = options.levelRangeGiven ? options.lastLevel : count - 1;
   if (last >= count) {
-    err << "blazerun: --balance: the level data has levels 0 to " << count - 1 << ", not " << first << "-" << last << "\n";
+    err << "blazerun: --balance: the level data has levels 0 to " << count - 1 << ", not " << first << "-" << last
+        << "\n";
     return false;
   }
   return true;
@@ -288,7 +293,8 @@ bool PrepareBalanceRuns(const Options& options, const std::string& game, const s
       store.Save("accept", true, "non");
       store.Save("level", std::uint16_t(level), "pass", pass);
       // Saves wait in memory until committed; the copies below are taken from the disk.
-      if (!store.Commit()) throw platform::SaveStoreError("the start of level " + std::to_string(level) + " was not written");
+      if (!store.Commit())
+        throw platform::SaveStoreError("the start of level " + std::to_string(level) + " was not written");
     } catch (const std::exception& e) {
       err << "blazerun: " << start << ": cannot prepare the runs' save folder: " << e.what() << "\n";
       return false;
@@ -376,14 +382,16 @@ int RunBalance(const Options& options, const std::string& game, std::ostream& ou
   if (!BalanceLevels(options, first, last, err)) return 2;
   // The bot's rates (4, 6 and 8 unless told, or none when only people are asked for), then the
   // people.
-  std::vector<float> rates =
-      !options.tapRates.empty() ? options.tapRates : options.players.empty() ? std::vector<float>{4, 6, 8} : std::vector<float>{};
+  std::vector<float> rates = !options.tapRates.empty() ? options.tapRates
+                             : options.players.empty() ? std::vector<float>{4, 6, 8}
+                                                       : std::vector<float>{};
   std::sort(rates.begin(), rates.end());
   rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
   std::vector<Series> series;
   for (float r : rates) series.push_back({r, ""});
   std::vector<std::string> players = options.players;
-  std::sort(players.begin(), players.end(), [](const std::string& a, const std::string& b) { return PlayerOrder(a) < PlayerOrder(b); });
+  std::sort(players.begin(), players.end(),
+            [](const std::string& a, const std::string& b) { return PlayerOrder(a) < PlayerOrder(b); });
   for (const std::string& p : players) series.push_back({0.0f, p});
   const int jobs = options.jobs > 0 ? options.jobs : platform::ProcessorCount();
   const ReportFiles files = ReportFilesOf(options.balance);
@@ -417,8 +425,8 @@ int RunBalance(const Options& options, const std::string& game, std::ostream& ou
   subtitle << (last - first + 1) << " levels x ";
   if (!rates.empty()) subtitle << rates.size() << " tap rates" << (players.empty() ? "" : " and ");
   if (!players.empty()) subtitle << players.size() << " people";
-  subtitle << " x " << options.seeds
-           << " seeds (from " << options.seed << "), frame time " << Fixed(options.frameTime, 4) << " s";
+  subtitle << " x " << options.seeds << " seeds (from " << options.seed << "), frame time "
+           << Fixed(options.frameTime, 4) << " s";
   try {
     platform::WriteTextFile(files.base + ".csv", BalanceCsv(rows));
     platform::WriteTextFile(files.base + "-runs.csv", BalanceRunsCsv(runs));

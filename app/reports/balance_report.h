@@ -37,14 +37,14 @@ struct BalanceRun {
 struct BalanceRow {
   int level = 0;
   float tapsPerSecond = 0;
-  std::string player;         // empty: the perfect bot at tapsPerSecond
+  std::string player;  // empty: the perfect bot at tapsPerSecond
   int runs = 0, wins = 0, fails = 0, errors = 0;
-  double winRate = 0;         // wins / (wins + fails); 0 when none gave a result
-  double powerAtGoal = 0;     // mean over the runs with a result
-  double bossHpLeft = 0;      // mean of max(0, hp) over the runs with a result
+  double winRate = 0;      // wins / (wins + fails); 0 when none gave a result
+  double powerAtGoal = 0;  // mean over the runs with a result
+  double bossHpLeft = 0;   // mean of max(0, hp) over the runs with a result
   int bossHpLeftMost = 0;
-  double seconds = 0;         // mean
-  std::string verdict;        // the level's: "too easy", "impossible" or empty
+  double seconds = 0;   // mean
+  std::string verdict;  // the level's: "too easy", "impossible" or empty
 };
 
 // Reads a headless run's line "level 3: complete, power 118 at the goal, boss hp -50, 37.2 s,

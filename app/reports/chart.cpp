@@ -65,7 +65,9 @@ void DrawChartPanel(PlotCanvas& c, Vec2 topLeft, Vec2 size, const std::vector<st
 
   c.Text(topLeft + Vec2(kAxisLeft, 17), panel.title, 15, kChartInk, TextAlign::kLeft, true);
   for (const ChartMark& m : panel.marks)
-    if (m.column < n) c.FillRect(Vec2(plotTop.x + float(m.column) * columnWidth, plotTop.y), Vec2(columnWidth, plotSize.y), m.colour, 0.25f);
+    if (m.column < n)
+      c.FillRect(Vec2(plotTop.x + float(m.column) * columnWidth, plotTop.y), Vec2(columnWidth, plotSize.y), m.colour,
+                 0.25f);
 
   for (float v = panel.yMin; v <= yMax + step * 1e-3f; v += step) {
     const float y = yPixel(v);

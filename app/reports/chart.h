@@ -28,10 +28,10 @@ struct ChartMark {
 struct ChartPanel {
   std::string title;
   std::string yLabel;
-  float yMin = 0, yMax = 1;   // yMax is raised to the largest value when that is above it
-  bool bars = false;          // grouped bars instead of lines
-  bool percent = false;       // y ticks as percentages of 1
-  bool counts = false;        // whole-number values: ticks at least 1 apart
+  float yMin = 0, yMax = 1;  // yMax is raised to the largest value when that is above it
+  bool bars = false;         // grouped bars instead of lines
+  bool percent = false;      // y ticks as percentages of 1
+  bool counts = false;       // whole-number values: ticks at least 1 apart
   std::vector<ChartSeries> series;
   std::vector<ChartMark> marks;
 };

@@ -224,8 +224,8 @@ namespace {
 // The CSV and the picture; `source` says where the events came from, in the subtitle.
 int WriteFunnel(const Funnel& f, const ReportFiles& files, const std::string& source, std::ostream& out,
                 std::ostream& err) {
-  const std::string subtitle = std::to_string(f.events) + " events of " + std::to_string(f.sessions) + " sessions from " +
-                               source + "; " + std::to_string(f.badLines.size()) +
+  const std::string subtitle = std::to_string(f.events) + " events of " + std::to_string(f.sessions) +
+                               " sessions from " + source + "; " + std::to_string(f.badLines.size()) +
                                (f.badLines.size() == 1 ? " bad line" : " bad lines") + " skipped";
   try {
     platform::WriteTextFile(files.base + ".csv", FunnelCsv(f));
@@ -282,7 +282,8 @@ int RunFunnel(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << f.badLines[i].file << ":" << f.badLines[i].line << ": bad line, skipped: " << f.badLines[i].reason << "\n";
   if (f.badLines.size() > kBadLinesTold) err << "... and " << f.badLines.size() - kBadLinesTold << " more bad lines\n";
   if (f.events == 0) {
-    err << "blazerun: --funnel: no event in " << logs.size() << (logs.size() == 1 ? " log" : " logs") << "; no report written\n";
+    err << "blazerun: --funnel: no event in " << logs.size() << (logs.size() == 1 ? " log" : " logs")
+        << "; no report written\n";
     return 1;
   }
   const int written = WriteFunnel(f, files, std::to_string(logs.size() - f.unreadable.size()) + " logs", out, err);

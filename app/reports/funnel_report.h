@@ -15,10 +15,10 @@ namespace app {
 // Each count is of distinct sessions at this level.
 struct FunnelRow {
   int level = 0;
-  int reached = 0;              // with a start event
-  int played = 0;               // with a complete or a fail event
+  int reached = 0;  // with a start event
+  int played = 0;   // with a complete or a fail event
   int completed = 0, failed = 0;
-  int onlyReached = 0;          // with a start event and neither a complete nor a fail
+  int onlyReached = 0;  // with a start event and neither a complete nor a fail
   int startEvents = 0, completeEvents = 0, failEvents = 0;
   double failRate = 0;     // fail events / (complete + fail events); 0 when none
   bool hasNext = false;    // a later level is in the report, so drop-off means something
@@ -64,8 +64,8 @@ void FinishFunnelRows(Funnel& funnel);
 
 // `blazerun --funnel LOG... OUT`: args are the logs, then OUT; writes OUT.csv and OUT.png (or
 // OUT.svg). `--funnel URL OUT` counts the events of a store's HTTP interface instead
-// (funnel_store.h), with the same CSV and picture. Bad lines are told on err by file and line and counted. Returns 0, or 1 when a log
-// could not be read or held no event, or the report could not be written.
+// (funnel_store.h), with the same CSV and picture. Bad lines are told on err by file and line and counted. Returns 0,
+// or 1 when a log could not be read or held no event, or the report could not be written.
 int RunFunnel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace app

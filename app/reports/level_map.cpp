@@ -127,8 +127,10 @@ std::string GateLabel(int pool, std::uint16_t value) {
 std::string MoveLabel(std::uint16_t value) {
   switch (value & 0xFF) {
     case kMoveNone: return "";
-    case kMoveSpike: case kMoveSaw: return "spins";
-    case kMoveSpikeMove: case kMoveSawMove: return "slides";
+    case kMoveSpike:
+    case kMoveSaw: return "spins";
+    case kMoveSpikeMove:
+    case kMoveSawMove: return "slides";
     case kMoveFanR: return "R";
     case kMoveFanL: return "L";
     default: return "move " + std::to_string(value & 0xFF);
@@ -150,8 +152,7 @@ PropKind KindOfCode(std::uint8_t code) {
 
 Vec3 MapColour(const PropKind& kind) { return StyleOf(kind).colour; }
 
-MapLayout::MapLayout(const Level& level)
-    : goalZ_(level.distance), bossZ_(level.distance + float(level.goal)) {
+MapLayout::MapLayout(const Level& level) : goalZ_(level.distance), bossZ_(level.distance + float(level.goal)) {
   float top = bossZ_ + kPastBoss;
   for (const Prop& p : level.propList) top = std::max(top, p.pos.z + 2);
   topZ_ = top;
@@ -216,7 +217,6 @@ void DrawGround(PlotCanvas& c, const MapFrame& f, const Level& level) {
   }
   c.Text(m.ToPixel(0, kStartZ) + Vec2(0, 22), "start (z 0): the character runs up the page", 12, kInk,
          TextAlign::kCentre);
-
 }
 
 void DrawGoalAndBoss(PlotCanvas& c, const MapFrame& f) {
@@ -253,11 +253,11 @@ void DrawProp(PlotCanvas& c, const MapFrame& f, const Prop& p, const PropKind& k
       const float half = (k.source == PropKind::kGate && k.pool == 4 ? kWideGateHalfWidth : kGateHalfWidth) * px;
       c.FillRect(at - Vec2(half, kBarPixels / 2), Vec2(2 * half, kBarPixels), colour);
       std::string label = k.source == PropKind::kTripleGate ? "TRIPLE"
-                          : k.pool <= 4                      ? GateLabel(k.pool, p.value)
-                          : k.pool == 5                      ? "+1 ALLY"
-                          : k.pool == 6                      ? "FORM UP"
-                          : k.pool == 7                      ? "FORM DOWN"
-                                                             : "gate " + std::to_string(k.pool);
+                          : k.pool <= 4                     ? GateLabel(k.pool, p.value)
+                          : k.pool == 5                     ? "+1 ALLY"
+                          : k.pool == 6                     ? "FORM UP"
+                          : k.pool == 7                     ? "FORM DOWN"
+                                                            : "gate " + std::to_string(k.pool);
       c.Text(at + Vec2(0, 4), label, 10, kWhite, TextAlign::kCentre, true);
       break;
     }
@@ -269,7 +269,7 @@ void DrawProp(PlotCanvas& c, const MapFrame& f, const Prop& p, const PropKind& k
       } else {
         c.FillCircle(at, 6, colour);
         c.StrokeCircle(at, 6, kInk, 0.8f);
-        const std::string label = k.pool == 1 ? "Lv" + std::to_string(p.value)
+        const std::string label = k.pool == 1   ? "Lv" + std::to_string(p.value)
                                   : k.pool == 2 ? "3c"
                                   : k.pool == 3 ? "5c"
                                                 : "item " + std::to_string(k.pool);
@@ -320,7 +320,6 @@ void DrawPath(PlotCanvas& c, const MapFrame& f, const MapPath* path) {
     c.FillCircle(line.front(), 5, kMapPathColour);
     c.StrokeCircle(line.back(), 6, kMapPathColour, 2);
   }
-
 }
 
 void DrawHeader(PlotCanvas& c, const Level& level, int number) {
@@ -329,7 +328,6 @@ void DrawHeader(PlotCanvas& c, const Level& level, int number) {
          "goal line at z " + Number(level.distance) + ", boss stage " + std::to_string(level.goal) + " beyond it; " +
              std::to_string(level.propList.size()) + " props",
          13, kInk);
-
 }
 
 // The kinds this level uses, with their counts, then the notes.
@@ -363,10 +361,10 @@ void DrawLegend(PlotCanvas& c, const MapFrame& f, const KindCounts& n, const Map
   entry(kBoss, "boss");
   if (path) entry(kMapPathColour, "recorded path (dot: start, ring: end)");
   y += 8;
-  for (const char* note : {"Numbers on props: a gate's number as shown,", "a stand's hits, a fuel's Lv, coins per group;",
-                           "obstacles: how they move (a dashed line:", "where a slider goes). Dashed lines along the",
-                           "track: how far the character can steer.", "Across the track is drawn 5 times wider",
-                           "than along it."}) {
+  for (const char* note :
+       {"Numbers on props: a gate's number as shown,", "a stand's hits, a fuel's Lv, coins per group;",
+        "obstacles: how they move (a dashed line:", "where a slider goes). Dashed lines along the",
+        "track: how far the character can steer.", "Across the track is drawn 5 times wider", "than along it."}) {
     c.Text(Vec2(lx, y), note, 11, kFaint);
     y += 15;
   }
@@ -438,7 +436,8 @@ int RunLevelMap(int first, int last, const std::string& file, const std::string&
   const int count = static_cast<int>(loaded.data.levelList.size());
   if (first < 0 || last >= count || first > last) {
     err << "blazerun: --level-map: the level data has levels 0 to " << count - 1 << "; "
-        << (first == last ? "level " + std::to_string(first) : "levels " + std::to_string(first) + "-" + std::to_string(last))
+        << (first == last ? "level " + std::to_string(first)
+                          : "levels " + std::to_string(first) + "-" + std::to_string(last))
         << " is not among them\n";
     return 1;
   }

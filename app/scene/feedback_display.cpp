@@ -25,15 +25,15 @@ using platform::Vec3;
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr float kPopUpHeight = 2.4f;   // world units above the character's feet
-constexpr float kPopUpStep = 135.0f;   // a new number pushes the older ones up this far, clear of it
-constexpr float kCoinBend = 160.0f;    // how far a coin's path bows to the side
+constexpr float kPopUpHeight = 2.4f;  // world units above the character's feet
+constexpr float kPopUpStep = 135.0f;  // a new number pushes the older ones up this far, clear of it
+constexpr float kCoinBend = 160.0f;   // how far a coin's path bows to the side
 constexpr float kConfettiGravity = 700.0f;
 constexpr float kConfettiFall = 520.0f;  // the fastest a piece falls, UI units per second
 constexpr int kBurstCount = 26;
 constexpr float kPopUpFont = 112.0f;
 constexpr float kPopUpClearance = 14.0f;  // UI units a pop-up keeps from what it gives way to
-constexpr float kSlowPunch = 0.12f;        // seconds of the blast at full speed before the slow beat
+constexpr float kSlowPunch = 0.12f;       // seconds of the blast at full speed before the slow beat
 
 // The screen in UI units, as the canvas lays it out.
 Vec2 ScreenInUi(platform::World& world, int& w, int& h, float& scale) {
@@ -51,7 +51,8 @@ void FeedbackDisplay::OnEnabled() {
 }
 
 void FeedbackDisplay::OnDisabled() {
-  world().scheduler().RemoveOrderedAfterUpdate(UpdateCallback::Of<&FeedbackDisplay::AfterUpdate>(this), kAfterUpdateOrder);
+  world().scheduler().RemoveOrderedAfterUpdate(UpdateCallback::Of<&FeedbackDisplay::AfterUpdate>(this),
+                                               kAfterUpdateOrder);
   if (scene().tearingDown()) return;  // what the looks point to may be gone already
   // Nothing is left half shown: props get their colours back, the camera its place.
   for (Flash& f : flashes_) EndFlash(f);
@@ -65,7 +66,8 @@ void FeedbackDisplay::OnDisabled() {
 }
 
 void FeedbackDisplay::OnDestroyed() {
-  world().scheduler().RemoveOrderedAfterUpdate(UpdateCallback::Of<&FeedbackDisplay::AfterUpdate>(this), kAfterUpdateOrder);
+  world().scheduler().RemoveOrderedAfterUpdate(UpdateCallback::Of<&FeedbackDisplay::AfterUpdate>(this),
+                                               kAfterUpdateOrder);
 }
 
 // ---- the looks, made once ------------------------------------------------------------------
@@ -102,8 +104,13 @@ void FeedbackDisplay::MakeLooks(platform::Scene& scene) {
         label_rank::kPopUp;
     c.object->SetActive(false);
   }
-  const Vec3 confettiColors[] = {palette.good, palette.bad, palette.range, palette.gold, Vec3(0.95f, 0.5f, 0.85f),
-                                 Vec3(1, 1, 1), Vec3(0.55f, 0.35f, 0.95f)};
+  const Vec3 confettiColors[] = {palette.good,
+                                 palette.bad,
+                                 palette.range,
+                                 palette.gold,
+                                 Vec3(0.95f, 0.5f, 0.85f),
+                                 Vec3(1, 1, 1),
+                                 Vec3(0.55f, 0.35f, 0.95f)};
   // Paper squares, dots and short strips, in every colour.
   const platform::UiImage::Style styles[] = {platform::UiImage::Style::Rect, platform::UiImage::Style::Circle,
                                              platform::UiImage::Style::Rect, platform::UiImage::Style::Rounded};
@@ -589,8 +596,8 @@ void FeedbackDisplay::AnimatePopUps(float dt) {
     }
     // Out fast, then a slow drift up; a quick pop in size; fades over the last half.
     const float rise = 1 - (1 - t) * (1 - t);
-    const float pop = t < 0.15f ? 0.6f + 0.6f * std::sin(t / 0.15f * kPi * 0.5f)
-                                : 1.2f - 0.2f * std::min(1.0f, (t - 0.15f) / 0.15f);
+    const float pop =
+        t < 0.15f ? 0.6f + 0.6f * std::sin(t / 0.15f * kPi * 0.5f) : 1.2f - 0.2f * std::min(1.0f, (t - 0.15f) / 0.15f);
     const Vec2 natural = p.from + Vec2(0, kPopUpRise * rise);
     // Slides down below whatever of a higher rank it would cover, at once; drifts back up slowly.
     const Vec2 half = PopUpSize(p) * (0.5f * pop) + Vec2(kPopUpClearance);

@@ -56,27 +56,27 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
   static constexpr float kBumpTime = 0.2f;
   static constexpr float kFlashTime = 0.1f;
   static constexpr float kShakeTime = 0.3f;
-  static constexpr float kShakeAmplitude = 0.18f;     // world units
+  static constexpr float kShakeAmplitude = 0.18f;  // world units
   static constexpr float kBossShakeTime = 0.9f;
   static constexpr float kBossShakeAmplitude = 0.45f;
-  static constexpr float kSlowBeat = 0.6f;     // seconds of slow motion, then as long back to speed
+  static constexpr float kSlowBeat = 0.6f;  // seconds of slow motion, then as long back to speed
   static constexpr float kSlowSpeed = 0.2f;
   static constexpr float kConfettiTime = 2.6f;
   static constexpr float kCountUpTime = 0.8f;
   static constexpr float kPopUpMerge = 0.55f;  // seconds a pop-up takes further changes of its kind
   static constexpr float kDebrisGravity = 30.0f;
-  static constexpr float kDebrisTime = 5.0f;  // seconds the pieces lie before they go
+  static constexpr float kDebrisTime = 5.0f;               // seconds the pieces lie before they go
   static constexpr std::int32_t kAfterUpdateOrder = 9000;  // with SceneDisplay, after the game
 
   // What it watches (any may be null; that part then shows nothing).
   const PlayerController* player = nullptr;
   const PlayerSetting* setting = nullptr;
   const BossManager* boss = nullptr;
-  const platform::Canvas* title = nullptr;             // on while no run is under way
-  platform::GameObject* completePanel = nullptr;          // the count of earned coins goes on it
-  platform::Transform* camera = nullptr;               // the shakes' camera
-  platform::UiRect* coinTarget = nullptr;              // where flying coins land (the coin icon)
-  platform::Transform* coinCounter = nullptr;          // bumps with the icon when coins land
+  const platform::Canvas* title = nullptr;        // on while no run is under way
+  platform::GameObject* completePanel = nullptr;  // the count of earned coins goes on it
+  platform::Transform* camera = nullptr;          // the shakes' camera
+  platform::UiRect* coinTarget = nullptr;         // where flying coins land (the coin icon)
+  platform::Transform* coinCounter = nullptr;     // bumps with the icon when coins land
   // What pop-ups keep clear of: the gates ahead (gate containers, or gates), the labels of the
   // props under the containers in labelledProps (stands and fuel), and the character's label.
   std::vector<const platform::Transform*> gates;
@@ -147,7 +147,7 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
 
   void AfterUpdate();
   platform::Vec2 coinTargetPosition() const;  // where flying coins land, UI units from the centre
-  float NextRandom();  // in [0, 1), a sequence of its own: the game's is never drawn from
+  float NextRandom();                         // in [0, 1), a sequence of its own: the game's is never drawn from
   // The character's place on the screen, UI units from the centre, with a height above its feet.
   platform::Vec2 ScreenPointOf(platform::Vec3 world) const;
   void WatchPlayer();
@@ -204,8 +204,8 @@ class FeedbackDisplay : public platform::Component, public PropHitListener {
 
   float bump_ = 0;
   platform::Vec3 shakeOffset_{0, 0, 0};
-  platform::Vec3 shakeRest_{0, 0, 0};    // the camera's own place under the shake
-  platform::Vec3 shakenAt_{0, 0, 0};     // where the shake left it
+  platform::Vec3 shakeRest_{0, 0, 0};  // the camera's own place under the shake
+  platform::Vec3 shakenAt_{0, 0, 0};   // where the shake left it
   bool shaken_ = false;
   float shakeLeft_ = 0, shakeTime_ = 0, shakeAmplitude_ = 0, shakePhase_ = 0;
   float slowLeft_ = 0, effectSpeed_ = 1;

@@ -74,8 +74,8 @@ constexpr std::uint16_t kPropPool = 40;
 constexpr float kTrackBack = -kLongestTrack - 15, kTrackFront = 45;
 constexpr float kTrackLength = kTrackFront - kTrackBack, kTrackMiddle = (kTrackFront + kTrackBack) / 2;
 constexpr float kProgressWidth = 360;  // the HUD's progress bar, in UI units
-constexpr float kPromptBottom = 340;  // UI units below the top edge that the HUD and, in the boss fight,
-                                      // "TAP TO SHOOT!" take (its pulse included)
+constexpr float kPromptBottom = 340;   // UI units below the top edge that the HUD and, in the boss fight,
+                                       // "TAP TO SHOOT!" take (its pulse included)
 // Points of the screen the HUD and the settings keep their distance from.
 const Vec2 kTop{0.5f, 1.0f};
 const Vec2 kTopLeft{0.0f, 1.0f};
@@ -101,8 +101,8 @@ struct SceneBuilder {
   platform::Text* coins = nullptr;
   GameObject* titleObject = nullptr;
   platform::UiRect* finger = nullptr;
-  platform::Text* hint = nullptr;         // the title's "hold to run" line
-  platform::Button* sound = nullptr;      // the sound control in the settings panel
+  platform::Text* hint = nullptr;     // the title's "hold to run" line
+  platform::Button* sound = nullptr;  // the sound control in the settings panel
   GameObject* controller = nullptr;
   GameManager* gameManager = nullptr;
   PlayerSetting* setting = nullptr;
@@ -110,8 +110,8 @@ struct SceneBuilder {
   BossParts bossParts{};
   platform::Text* levelText = nullptr;
   platform::UiRect* progressFill = nullptr;
-  GameObject* arch = nullptr;               // the finish arch, out of the boss fight's view
-  GameObject* holdHint = nullptr;           // the run's "hold to run" hint
+  GameObject* arch = nullptr;      // the finish arch, out of the boss fight's view
+  GameObject* holdHint = nullptr;  // the run's "hold to run" hint
   platform::UiRect* holdFinger = nullptr;
 
   // ---- helpers ----
@@ -149,7 +149,8 @@ struct SceneBuilder {
             MakeTemplate(name,
                          [make, built](platform::Scene& s) -> GameObject& {
                            GameObject& copy = make(s);
-                           if (auto* hazard = copy.GetComponent<HazardProp>()) hazard->Meet(built->gameManager, built->player);
+                           if (auto* hazard = copy.GetComponent<HazardProp>())
+                             hazard->Meet(built->gameManager, built->player);
                            return copy;
                          }),
             kPropPool);
@@ -265,7 +266,8 @@ struct SceneBuilder {
     goalBox.isTrigger = true;
     goalBox.size = Vec3(5, 3, 0.4f);
     GameObject& goalLine = Obj("Goal Line", &goal.transform(), Vec3(0, 0.01f, 0));
-    goalLine.AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(1, 1, 1), Vec3(2 * kTrackHalfWidth, 0.02f, 0.4f), 0.6f);
+    goalLine.AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(1, 1, 1), Vec3(2 * kTrackHalfWidth, 0.02f, 0.4f),
+                                                  0.6f);
     bossStage = &Obj("Boss Stage", &stage->transform(), Vec3(0, 0, 30));
     GameObject& arena = Obj("Arena", &bossStage->transform(), Vec3(0, -0.05f, -12));
     arena.AddComponent<platform::MeshRenderer>(Shape::Cylinder, Vec3(0.35f, 0.3f, 0.4f), Vec3(14, 0.08f, 30));
@@ -279,8 +281,8 @@ struct SceneBuilder {
       const char* fixedLabel;  // gates without a number show their own text
     };
     const GateLook looks[kGatePools] = {
-        {"Rate Up Gate", kGood, nullptr},  {"Range Up Gate", kBlue, nullptr},    {"Rate Down Gate", kBad, nullptr},
-        {"Range Down Gate", kBad, nullptr}, {"Wide Rate Gate", kGood, nullptr},  {"Assist Gate", kGold, "+1 ALLY"},
+        {"Rate Up Gate", kGood, nullptr},     {"Range Up Gate", kBlue, nullptr},     {"Rate Down Gate", kBad, nullptr},
+        {"Range Down Gate", kBad, nullptr},   {"Wide Rate Gate", kGood, nullptr},    {"Assist Gate", kGold, "+1 ALLY"},
         {"Form Up Gate", kPurple, "FORM UP"}, {"Form Down Gate", kBad, "FORM DOWN"},
     };
     for (std::size_t pool = 0; pool < kGatePools; ++pool) {
@@ -433,7 +435,8 @@ struct SceneBuilder {
     // Under the HUD, in the band that the boss fight's framing keeps clear of the boss.
     GameObject& tapShoot = Obj("Tap Shoot", &ui->transform());
     Anchor(tapShoot.AddComponent<platform::UiRect>(), kTop, Vec2(0, -255));
-    MakeText(tapShoot.transform(), "Tap Shoot Text", "TAP TO SHOOT!", Vec2(0, 0), Vec2(800, 120), 80, Vec3(1, 0.8f, 0.3f))
+    MakeText(tapShoot.transform(), "Tap Shoot Text", "TAP TO SHOOT!", Vec2(0, 0), Vec2(800, 120), 80,
+             Vec3(1, 0.8f, 0.3f))
         .outline = 0.06f;
     tapShoot.SetActive(false);
     player->tapShoot = &tapShoot.transform();
@@ -482,9 +485,11 @@ struct SceneBuilder {
           .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.45f, 0.72f, 0.38f), Vec3(6.8f, 0.5f, to - from));
       const float kerbX = side * (kTrackHalfWidth + 0.08f);
       Obj("Kerb", &scenery.transform(), Vec3(kerbX, 0.05f, kTrackMiddle))
-          .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.95f, 0.95f, 0.98f), Vec3(0.16f, 0.2f, kTrackLength), 0.1f);
+          .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.95f, 0.95f, 0.98f), Vec3(0.16f, 0.2f, kTrackLength),
+                                                0.1f);
       Obj("Kerb Stripe", &scenery.transform(), Vec3(kerbX, 0.16f, kTrackMiddle))
-          .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.95f, 0.35f, 0.2f), Vec3(0.17f, 0.03f, kTrackLength), 0.1f);
+          .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.95f, 0.35f, 0.2f), Vec3(0.17f, 0.03f, kTrackLength),
+                                                0.1f);
       // Trees and rocks at steps that vary a little, never in the same pattern on both sides.
       int i = side < 0 ? 0 : 3;
       for (float z = from; z < to; z += 6.5f, ++i) {
@@ -500,7 +505,8 @@ struct SceneBuilder {
         Obj("Trunk", &tree.transform(), Vec3(0, h * 0.3f, 0))
             .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.5f, 0.34f, 0.2f), Vec3(0.25f, h * 0.6f, 0.25f));
         Obj("Crown", &tree.transform(), Vec3(0, h * 0.75f, 0), Vec3(0, 45, 0))
-            .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.25f, 0.6f + 0.2f * jitter, 0.3f), Vec3(1.1f, h * 0.7f, 1.1f));
+            .AddComponent<platform::MeshRenderer>(Shape::Box, Vec3(0.25f, 0.6f + 0.2f * jitter, 0.3f),
+                                                  Vec3(1.1f, h * 0.7f, 1.1f));
       }
     }
     // The arch stands tall enough to frame the boss from the boss-phase camera.
@@ -674,7 +680,8 @@ struct SceneBuilder {
     panel.AddComponent<platform::UiImage>(Vec3(0.12f, 0.12f, 0.16f), 0.94f);
     // Taps between the panel's controls land on the panel itself: they do nothing.
     panel.AddComponent<platform::Button>().capturesPointer = true;
-    sound = &MakeButton(panel.transform(), "Mute", "SOUND ON", Vec2(0, 110), Vec2(260, 90), kGood, [&ps] { ps.SaveSE(); });
+    sound =
+        &MakeButton(panel.transform(), "Mute", "SOUND ON", Vec2(0, 110), Vec2(260, 90), kGood, [&ps] { ps.SaveSE(); });
     auto& privacy = MakeButton(panel.transform(), "Privacy", "PRIVACY", Vec2(0, 0), Vec2(260, 80), kSteel,
                                [&settingsManager] { settingsManager.OnPrivacy(); });
     auto& terms = MakeButton(panel.transform(), "Terms Link", "TERMS", Vec2(0, -110), Vec2(260, 80), kSteel,

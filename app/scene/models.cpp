@@ -29,8 +29,8 @@ using platform::Vec3;
 
 namespace {
 
-GameObject& Part(platform::Scene& s, GameObject& parent, const char* name, Shape shape, Vec3 color, Vec3 size,
-                 Vec3 pos, float glow = 0) {
+GameObject& Part(platform::Scene& s, GameObject& parent, const char* name, Shape shape, Vec3 color, Vec3 size, Vec3 pos,
+                 float glow = 0) {
   GameObject& o = s.CreateObject(name, &parent.transform());
   o.transform().SetLocalPosition(pos);
   o.AddComponent<platform::MeshRenderer>(shape, color, size, glow);
@@ -76,7 +76,7 @@ namespace state = anim_state;
 std::shared_ptr<const AnimatorController> CharacterController() {
   static const auto controller = [] {
     auto c = std::make_shared<AnimatorController>();
-    c->states = {{state::kIdle, 1.2f, true},   {state::kRun, 0.5f, true},   {state::kSpin, 0.3f, false},
+    c->states = {{state::kIdle, 1.2f, true},    {state::kRun, 0.5f, true},     {state::kSpin, 0.3f, false},
                  {state::kRushL, 0.35f, false}, {state::kRushR, 0.35f, false}, {state::kWin, 1.0f, true},
                  {state::kDeath, 1.0f, false}};
     c->triggers = {param::kIsRun, param::kIsRushL, param::kIsRushR, param::kIsWin, param::kIsDeath, param::kIsIdle};
@@ -291,8 +291,8 @@ platform::Collider& Trigger(GameObject& o, Shape shape, Vec3 size, Vec3 center) 
   return *c;
 }
 
-const Vec3 kFormColor[5] = {{1.0f, 0.55f, 0.2f}, {1.0f, 0.38f, 0.12f}, {1.0f, 0.3f, 0.55f},
-                            {0.65f, 0.45f, 1.0f}, {1.0f, 0.95f, 0.6f}};
+const Vec3 kFormColor[5] = {
+    {1.0f, 0.55f, 0.2f}, {1.0f, 0.38f, 0.12f}, {1.0f, 0.3f, 0.55f}, {0.65f, 0.45f, 1.0f}, {1.0f, 0.95f, 0.6f}};
 
 }  // namespace
 
@@ -310,8 +310,10 @@ GameObject& MakeCharacter(platform::Scene& s, int form) {
   GameObject& head = Part(s, root, "Head", Shape::Sphere, skin, Vec3(0.38f, 0.4f, 0.38f), Vec3(0, kHeadY, 0), 0.1f);
   MakeFace(s, head, Vec3(0.1f, 0.1f, 0.15f), false);
   GameObject& hands = s.CreateObject("Hands", &root.transform());
-  GameObject& handL = Part(s, hands, "Hand L", Shape::Sphere, skin, Vec3(0.13f), Vec3(-kShoulderX, kShoulderY - kArmLength, 0), 0.3f);
-  GameObject& handR = Part(s, hands, "Hand R", Shape::Sphere, skin, Vec3(0.13f), Vec3(kShoulderX, kShoulderY - kArmLength, 0), 0.3f);
+  GameObject& handL =
+      Part(s, hands, "Hand L", Shape::Sphere, skin, Vec3(0.13f), Vec3(-kShoulderX, kShoulderY - kArmLength, 0), 0.3f);
+  GameObject& handR =
+      Part(s, hands, "Hand R", Shape::Sphere, skin, Vec3(0.13f), Vec3(kShoulderX, kShoulderY - kArmLength, 0), 0.3f);
   handL.SetTag(tag::kHand);
   handR.SetTag(tag::kHand);
   GameObject& flame = s.CreateObject("Flame", &root.transform());
@@ -337,7 +339,8 @@ GameObject& MakeCharacter(platform::Scene& s, int form) {
       break;
     case 2:  // a spiked crest of hair
       for (int i = 0; i < 3; ++i)
-        Part(s, extra, "Spike", Shape::Box, color * 1.1f, Vec3(0.08f, 0.3f, 0.08f), Vec3((float(i) - 1) * 0.11f, top + 0.28f, -0.03f), glow)
+        Part(s, extra, "Spike", Shape::Box, color * 1.1f, Vec3(0.08f, 0.3f, 0.08f),
+             Vec3((float(i) - 1) * 0.11f, top + 0.28f, -0.03f), glow)
             .transform()
             .SetLocalEulerAngles(Vec3(-15, 0, (1.0f - float(i)) * 22));
       break;
@@ -356,7 +359,8 @@ GameObject& MakeCharacter(platform::Scene& s, int form) {
         Part(s, extra, "Crown", Shape::Box, trim, Vec3(0.06f, 0.14f, 0.06f),
              Vec3(0.16f * std::cos(float(i) * 1.2566f), top + 0.24f, 0.16f * std::sin(float(i) * 1.2566f)), 0.6f);
       for (float x : {-1.0f, 1.0f})
-        Part(s, extra, "Wing", Shape::Box, Vec3(1.0f, 0.6f, 0.2f), Vec3(0.55f, 0.32f, 0.04f), Vec3(x * 0.38f, 0.45f, -0.2f), 0.7f)
+        Part(s, extra, "Wing", Shape::Box, Vec3(1.0f, 0.6f, 0.2f), Vec3(0.55f, 0.32f, 0.04f),
+             Vec3(x * 0.38f, 0.45f, -0.2f), 0.7f)
             .transform()
             .SetLocalEulerAngles(Vec3(0, x * 25, x * 25));
       break;
@@ -376,7 +380,8 @@ GameObject& MakeAssistant(platform::Scene& s, int slot) {
   // like the runner.
   auto& body = Part(s, root, "Body", Shape::Sphere, color, Vec3(0.7f, 0.65f, 0.6f), Vec3(0, 0.75f, 0), 0.15f);
   body.GetComponent<platform::MeshRenderer>()->castsShadow = true;
-  GameObject& head = Part(s, root, "Head", Shape::Box, color * 0.7f, Vec3(0.42f, 0.3f, 0.36f), Vec3(0, 1.25f, 0), 0.15f);
+  GameObject& head =
+      Part(s, root, "Head", Shape::Box, color * 0.7f, Vec3(0.42f, 0.3f, 0.36f), Vec3(0, 1.25f, 0), 0.15f);
   Part(s, head, "Visor", Shape::Box, Vec3(0.1f, 0.1f, 0.15f), Vec3(0.34f, 0.12f, 0.05f), Vec3(0, 0, 0.18f));
   Part(s, head, "Eye", Shape::Sphere, Vec3(1.0f, 1.0f, 0.8f), Vec3(0.1f), Vec3(0, 0, 0.2f), 1.0f);
   Part(s, head, "Antenna", Shape::Cylinder, Vec3(0.8f), Vec3(0.03f, 0.25f, 0.03f), Vec3(0, 0.25f, 0));
@@ -440,10 +445,10 @@ GameObject& MakeBoss(platform::Scene& s, BossParts& parts) {
   };
   for (const auto& p : armourParts) manager.parts.push_back(&Part(s, root, p.name, p.shape, armour, p.size, p.pos));
   // Aim points on the front of the boss, from the head down; the table of broken parts picks one.
-  const Vec3 aims[14] = {{0, 3.4f, -0.7f},  {0, 2.4f, -0.8f},   {-1.2f, 2.8f, -0.5f}, {1.2f, 2.8f, -0.5f},
-                         {0, 1.2f, -0.8f},  {-0.6f, 2.0f, -0.8f}, {0.6f, 2.0f, -0.8f}, {-1.4f, 1.4f, -0.6f},
-                         {0, 1.8f, -0.8f},  {1.4f, 1.4f, -0.6f}, {-0.6f, 0.5f, -0.7f}, {0.6f, 0.5f, -0.7f},
-                         {0, 3.9f, -0.5f},  {0, 0.9f, -0.8f}};
+  const Vec3 aims[14] = {{0, 3.4f, -0.7f}, {0, 2.4f, -0.8f},     {-1.2f, 2.8f, -0.5f}, {1.2f, 2.8f, -0.5f},
+                         {0, 1.2f, -0.8f}, {-0.6f, 2.0f, -0.8f}, {0.6f, 2.0f, -0.8f},  {-1.4f, 1.4f, -0.6f},
+                         {0, 1.8f, -0.8f}, {1.4f, 1.4f, -0.6f},  {-0.6f, 0.5f, -0.7f}, {0.6f, 0.5f, -0.7f},
+                         {0, 3.9f, -0.5f}, {0, 0.9f, -0.8f}};
   for (int i = 0; i < 14; ++i) {
     GameObject& aim = s.CreateObject("Aim " + std::to_string(i), &root.transform());
     aim.transform().SetLocalPosition(aims[i]);
@@ -464,14 +469,16 @@ GameObject& MakeBoss(platform::Scene& s, BossParts& parts) {
     Part(s, arm, "Forearm", Shape::Box, skin, Vec3(0.75f, 1.5f, 0.75f), Vec3(0.2f * x, -2.3f, -0.1f));
     Part(s, arm, "Fist", Shape::Sphere, dark, Vec3(0.95f), Vec3(0.2f * x, -3.2f, -0.15f));
     Part(s, root, side == 0 ? "Horn L" : "Horn R", Shape::Cylinder, Vec3(0.95f, 0.9f, 0.8f), Vec3(0.22f, 0.9f, 0.22f),
-         Vec3(0.6f * x, 6.8f, 0)).transform().SetLocalEulerAngles(Vec3(0, 0, -25.0f * x));
+         Vec3(0.6f * x, 6.8f, 0))
+        .transform()
+        .SetLocalEulerAngles(Vec3(0, 0, -25.0f * x));
   }
   Part(s, root, "Mouth", Shape::Box, Vec3(0.15f, 0.05f, 0.1f), Vec3(0.7f, 0.14f, 0.1f), Vec3(0, 5.55f, -0.66f));
   // The hit-point bar above the head, facing the camera: long and thick enough to read from the
   // far end of the arena, a bright fill in a dark frame.
   parts.hpWidth = 4.3f;
-  GameObject& bar = Part(s, root, "HP Bar", Shape::Box, Vec3(0.05f, 0.04f, 0.07f), Vec3(4.6f, 0.72f, 0.1f),
-                         Vec3(0, 7.75f, 0), 1.0f);
+  GameObject& bar =
+      Part(s, root, "HP Bar", Shape::Box, Vec3(0.05f, 0.04f, 0.07f), Vec3(4.6f, 0.72f, 0.1f), Vec3(0, 7.75f, 0), 1.0f);
   GameObject& fillRoot = s.CreateObject("HP Fill Root", &bar.transform());
   fillRoot.transform().SetLocalPosition(Vec3(-parts.hpWidth * 0.5f, 0, -0.07f));
   Part(s, fillRoot, "HP Fill", Shape::Box, Vec3(1.0f, 0.2f, 0.15f), Vec3(1.0f, 0.5f, 0.06f), Vec3(0.5f, 0, 0), 0.9f);
@@ -525,7 +532,8 @@ GameObject& MakeStand(platform::Scene& s) {
   GameObject& root = s.CreateObject("Stand");
   auto& text = Label(s, root, Vec3(0, 1.25f, -0.35f), "0", 90, label_rank::kProp);
   Part(s, root, "Pedestal", Shape::Box, Vec3(0.55f, 0.4f, 0.3f), Vec3(1.0f, 0.5f, 0.6f), Vec3(0, 0.25f, 0))
-      .GetComponent<platform::MeshRenderer>()->castsShadow = true;
+      .GetComponent<platform::MeshRenderer>()
+      ->castsShadow = true;
   Part(s, root, "Cage", Shape::Box, Vec3(0.75f, 0.6f, 0.4f), Vec3(0.9f, 0.06f, 0.5f), Vec3(0, 1.0f, 0));
   root.AddComponent<StandManager>().disp = &text;
   Trigger(root, Shape::Box, Vec3(1.0f, 1.2f, 0.6f), Vec3(0, 0.6f, 0));
@@ -537,7 +545,8 @@ GameObject& MakeFuel(platform::Scene& s) {
   root.SetTag(tag::kFuel);
   auto& text = Label(s, root, Vec3(0, 0.95f, -0.2f), "Lv0", 70, label_rank::kProp, Vec3(1, 0.95f, 0.5f));
   Part(s, root, "Canister", Shape::Cylinder, Vec3(1.0f, 0.45f, 0.1f), Vec3(0.4f, 0.6f, 0.4f), Vec3(0, 0.35f, 0), 0.6f)
-      .GetComponent<platform::MeshRenderer>()->castsShadow = true;
+      .GetComponent<platform::MeshRenderer>()
+      ->castsShadow = true;
   root.AddComponent<FuelManager>().disp = &text;
   Trigger(root, Shape::Sphere, Vec3(0.9f), Vec3(0, 0.4f, 0));
   return root;
@@ -560,7 +569,8 @@ GameObject& MakeCoins(platform::Scene& s, int coins) {
 GameObject& MakeSpike(platform::Scene& s) {
   GameObject& root = s.CreateObject("Spike");
   Part(s, root, "Base", Shape::Cylinder, Vec3(0.5f, 0.5f, 0.55f), Vec3(0.7f, 0.2f, 0.7f), Vec3(0, 0.1f, 0))
-      .GetComponent<platform::MeshRenderer>()->castsShadow = true;
+      .GetComponent<platform::MeshRenderer>()
+      ->castsShadow = true;
   for (int i = 0; i < 4; ++i) {
     const float a = float(i) * 1.5707963f;
     Part(s, root, "Spike", Shape::Box, Vec3(0.85f, 0.85f, 0.9f), Vec3(0.12f, 0.8f, 0.12f),
@@ -631,7 +641,8 @@ GameObject& MakeEnemy(platform::Scene& s) {
 GameObject& MakeWall(platform::Scene& s) {
   GameObject& root = s.CreateObject("Wall");
   Part(s, root, "Block", Shape::Box, Vec3(0.55f, 0.5f, 0.45f), Vec3(1.0f, 1.0f, 0.4f), Vec3(0, 0.5f, 0))
-      .GetComponent<platform::MeshRenderer>()->castsShadow = true;
+      .GetComponent<platform::MeshRenderer>()
+      ->castsShadow = true;
   root.AddComponent<ObstacleManager>();
   Trigger(root, Shape::Box, Vec3(1.0f, 1.0f, 0.4f), Vec3(0, 0.5f, 0));
   return root;

@@ -43,8 +43,8 @@ struct BossParts {
 // points stay within its lower body.
 platform::GameObject& MakeBoss(platform::Scene& scene, BossParts& parts);
 
-platform::GameObject& MakeGate(platform::Scene& scene, const std::string& name, GateType type,
-                               platform::Vec3 color, float width, const std::string& label);
+platform::GameObject& MakeGate(platform::Scene& scene, const std::string& name, GateType type, platform::Vec3 color,
+                               float width, const std::string& label);
 platform::GameObject& MakeStand(platform::Scene& scene);
 platform::GameObject& MakeFuel(platform::Scene& scene);
 platform::GameObject& MakeCoins(platform::Scene& scene, int coins);

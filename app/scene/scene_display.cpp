@@ -45,7 +45,9 @@ void SceneDisplay::AfterUpdate() {
 void SceneDisplay::MakeLooks(platform::Scene& scene) {
   // A box under the ground that casts the blob shadow of the boss: dark whatever its height.
   platform::GameObject& shadow = scene.CreateObject("Boss Shadow", &transform());
-  shadow.AddComponent<platform::MeshRenderer>(platform::Shape::Box, platform::Vec3(0.1f), platform::Vec3(4.6f, 0.1f, 4.6f))
+  shadow
+      .AddComponent<platform::MeshRenderer>(platform::Shape::Box, platform::Vec3(0.1f),
+                                            platform::Vec3(4.6f, 0.1f, 4.6f))
       .castsShadow = true;
   shadow.SetActive(false);
   shadow_ = &shadow.transform();
@@ -110,7 +112,8 @@ void SceneDisplay::ShowHint() {
   const float phase = float(std::fmod(world().unscaledTime(), double(kHintPeriod)) / kHintPeriod);
   const float wave = std::sin(phase * 6.2831853f);
   // The finger presses down and lifts twice a period as it swings.
-  if (fingerShown) finger->transform().SetLocalScale(platform::Vec3(1.0f - 0.14f * std::abs(std::cos(phase * 6.2831853f))));
+  if (fingerShown)
+    finger->transform().SetLocalScale(platform::Vec3(1.0f - 0.14f * std::abs(std::cos(phase * 6.2831853f))));
   if (hintShown) hint->SetLocalScale(platform::Vec3(1.0f + 0.06f * wave, 1.0f + 0.06f * wave, 1.0f));
 }
 
@@ -118,7 +121,8 @@ void SceneDisplay::ShowHint() {
 void SceneDisplay::ShowHoldHint() {
   if (!holdHint || !player) return;
   const platform::Canvas* titleCanvas = finger ? platform::Ui::CanvasOf(finger->gameObject()) : nullptr;
-  const bool title = finger && finger->gameObject().activeInHierarchy() && titleCanvas && titleCanvas->isActiveAndEnabled();
+  const bool title =
+      finger && finger->gameObject().activeInHierarchy() && titleCanvas && titleCanvas->isActiveAndEnabled();
   const bool run = !title && !player->isGoal && !player->isRush;
   const bool held = world().input().pointerHeld();
   if (!run) {
@@ -174,7 +178,8 @@ void SceneDisplay::ShowBossBar() {
   shownBar_ = shown;
   if (auto* frame = hpBar->gameObject().GetComponent<platform::MeshRenderer>()) frame->SetEnabled(shown != 0);
   if (hpFill)
-    if (auto* fill = hpFill->gameObject().GetComponentInChildren<platform::MeshRenderer>()) fill->SetEnabled(shown != 0);
+    if (auto* fill = hpFill->gameObject().GetComponentInChildren<platform::MeshRenderer>())
+      fill->SetEnabled(shown != 0);
 }
 
 // The fight runs from the goal to the reset: the boss's shadow follows it, the ring marks where it

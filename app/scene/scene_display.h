@@ -71,17 +71,17 @@ class SceneDisplay : public platform::Component {
   // The run's progress to the goal, 0 at the start, 1 at the goal.
   float progress() const { return progress_; }
 
-  static constexpr float kHintPeriod = 1.2f;  // seconds of one pulse of the hold hint
-  static constexpr float kHoldHintWait = 0.8f;  // seconds without holding before the hint shows again
-  static constexpr float kFramingEase = 0.8f;   // seconds the fight's framing takes to come in
-  static constexpr float kFramingZoomIn = 0.7f;  // the narrowest view, against play's field of view
+  static constexpr float kHintPeriod = 1.2f;                     // seconds of one pulse of the hold hint
+  static constexpr float kHoldHintWait = 0.8f;                   // seconds without holding before the hint shows again
+  static constexpr float kFramingEase = 0.8f;                    // seconds the fight's framing takes to come in
+  static constexpr float kFramingZoomIn = 0.7f;                  // the narrowest view, against play's field of view
   static constexpr platform::Vec3 kFramingLift{0, 1.7f, -1.2f};  // the fight's eye, from play's camera
   static constexpr platform::Vec3 kKnockedOutLift{0, 2.6f, -2.6f};  // and more once the crush has thrown the character
   // The boss's box about its feet (world units, its own axes): body, arms raised, horns and bar.
   static constexpr platform::Vec3 kBossBoxLow{-2.9f, 0.0f, -1.2f};
   static constexpr platform::Vec3 kBossBoxHigh{2.9f, 8.4f, 1.2f};
-  static constexpr float kFlashTime = 0.08f;  // seconds of white on a hit
-  static constexpr float kFlashGap = 0.25f;   // seconds from one flash to the next at the least
+  static constexpr float kFlashTime = 0.08f;               // seconds of white on a hit
+  static constexpr float kFlashGap = 0.25f;                // seconds from one flash to the next at the least
   static constexpr std::int32_t kAfterUpdateOrder = 9000;  // after everything that moves the game
 
  protected:

@@ -26,7 +26,8 @@ void Path(cairo_t* cr, std::span<const Vec2> points) {
 }
 
 void Font(cairo_t* cr, float size, bool bold) {
-  cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, size);
 }
 
@@ -120,7 +121,9 @@ void PlotCanvas::Text(Vec2 at, std::string_view text, float size, Vec3 colour, T
   Font(cr, size, bold);
   cairo_text_extents_t e;
   cairo_text_extents(cr, s.c_str(), &e);
-  const double x = align == TextAlign::kLeft ? at.x : align == TextAlign::kCentre ? at.x - e.x_advance / 2 : at.x - e.x_advance;
+  const double x = align == TextAlign::kLeft     ? at.x
+                   : align == TextAlign::kCentre ? at.x - e.x_advance / 2
+                                                 : at.x - e.x_advance;
   Colour(cr, colour);
   cairo_move_to(cr, x, at.y);
   cairo_show_text(cr, s.c_str());

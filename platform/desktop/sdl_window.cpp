@@ -128,9 +128,7 @@ SdlWindow::~SdlWindow() {
 
 void SdlWindow::RefreshSize() { SDL_GL_GetDrawableSize(Win(window_), &drawW_, &drawH_); }
 
-double SdlWindow::Now() const {
-  return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
-}
+double SdlWindow::Now() const { return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()); }
 
 void SdlWindow::ToggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(Win(window_)) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -149,9 +147,7 @@ bool SdlWindow::Handle(const void* ev, DeviceInput& input) {
   };
   auto fromTouch = [&](float x, float y) { return Vec2(x * float(drawW_), (1.0f - y) * float(drawH_)); };
   switch (e.type) {
-    case SDL_QUIT:
-      open_ = false;
-      break;
+    case SDL_QUIT: open_ = false; break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         focused_ = false;
@@ -175,15 +171,9 @@ bool SdlWindow::Handle(const void* ev, DeviceInput& input) {
     case SDL_MOUSEMOTION:
       if (e.motion.which != SDL_TOUCH_MOUSEID) input.MouseMove(fromWindow(e.motion.x, e.motion.y));
       break;
-    case SDL_FINGERDOWN:
-      input.FingerDown(e.tfinger.fingerId, fromTouch(e.tfinger.x, e.tfinger.y));
-      break;
-    case SDL_FINGERMOTION:
-      input.FingerMove(e.tfinger.fingerId, fromTouch(e.tfinger.x, e.tfinger.y));
-      break;
-    case SDL_FINGERUP:
-      input.FingerUp(e.tfinger.fingerId, fromTouch(e.tfinger.x, e.tfinger.y));
-      break;
+    case SDL_FINGERDOWN: input.FingerDown(e.tfinger.fingerId, fromTouch(e.tfinger.x, e.tfinger.y)); break;
+    case SDL_FINGERMOTION: input.FingerMove(e.tfinger.fingerId, fromTouch(e.tfinger.x, e.tfinger.y)); break;
+    case SDL_FINGERUP: input.FingerUp(e.tfinger.fingerId, fromTouch(e.tfinger.x, e.tfinger.y)); break;
     case SDL_KEYDOWN:
       if (e.key.repeat) break;
       if (e.key.keysym.sym == SDLK_F11) {
@@ -196,8 +186,7 @@ bool SdlWindow::Handle(const void* ev, DeviceInput& input) {
         ToggleFullscreen();
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return open_;
 }

@@ -70,8 +70,9 @@ EGLContext MakeContext(EGLDisplay d, OffscreenContext::Api api) {
   EGLint n = 0;
   // Surfaceless: any config will do, even none (EGL_KHR_no_config_context).
   if (!eglChooseConfig(d, cfgAttribs, &cfg, 1, &n) || n < 1) cfg = nullptr;
-  const EGLint coreAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+  const EGLint coreAttribs[] = {
+      EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+      EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
   const EGLint esAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
   return eglCreateContext(d, cfg, EGL_NO_CONTEXT, gles ? esAttribs : coreAttribs);
 }

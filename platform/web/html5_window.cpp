@@ -62,9 +62,7 @@ class Html5Window : public Window {
   static EM_BOOL OnVisibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
   void RefreshSize();
   // CSS pixels relative to the canvas, to screen pixels with the origin at the bottom left.
-  Vec2 FromCss(double x, double y) const {
-    return Vec2(float(x * scaleX_), float(screenH_) - float(y * scaleY_));
-  }
+  Vec2 FromCss(double x, double y) const { return Vec2(float(x * scaleX_), float(screenH_) - float(y * scaleY_)); }
 
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
   WebGlContext gl_;
@@ -91,8 +89,7 @@ Html5Window::Html5Window() {
   // large part of the start.
   attrs.enableExtensionsByDefault = EM_FALSE;
   context_ = emscripten_webgl_create_context(kCanvas, &attrs);
-  if (context_ <= 0)
-    throw std::runtime_error("this browser has no WebGL2 (the game draws with WebGL2)");
+  if (context_ <= 0) throw std::runtime_error("this browser has no WebGL2 (the game draws with WebGL2)");
   emscripten_webgl_make_context_current(context_);
   gl_.version_ = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   RefreshSize();
@@ -142,7 +139,12 @@ bool Html5Window::PumpEvents(DeviceInput& input) {
   RefreshSize();
   if (policy_.changes() != shownChanges_) {
     shownChanges_ = policy_.changes();
-    EM_ASM({ Module.blazeScale = $0; Module.blazeScaleChanges = $1; }, policy_.scale(), shownChanges_);
+    EM_ASM(
+        {
+          Module.blazeScale = $0;
+          Module.blazeScaleChanges = $1;
+        },
+        policy_.scale(), shownChanges_);
   }
   if (!visible_ && wasVisible_) input.ReleaseAll();  // no release would come while hidden
   wasVisible_ = visible_;
@@ -153,7 +155,9 @@ EM_BOOL Html5Window::OnTouch(int type, const EmscriptenTouchEvent* e, void* self
   auto& w = *static_cast<Html5Window*>(self);
   if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
     // Browsers start audio only from a gesture: resume the page's sound here, inside one.
-    EM_ASM({ if (Module.blazeResumeAudio) Module.blazeResumeAudio(); });
+    EM_ASM({
+      if (Module.blazeResumeAudio) Module.blazeResumeAudio();
+    });
   }
   if (!w.input_) return EM_TRUE;
   for (int i = 0; i < e->numTouches; ++i) {
@@ -169,7 +173,10 @@ EM_BOOL Html5Window::OnTouch(int type, const EmscriptenTouchEvent* e, void* self
 
 EM_BOOL Html5Window::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
   auto& w = *static_cast<Html5Window*>(self);
-  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) EM_ASM({ if (Module.blazeResumeAudio) Module.blazeResumeAudio(); });
+  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN)
+    EM_ASM({
+      if (Module.blazeResumeAudio) Module.blazeResumeAudio();
+    });
   if (!w.input_) return EM_FALSE;
   const Vec2 p = w.FromCss(e->targetX, e->targetY);
   if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) w.input_->MouseMove(p);

@@ -8,7 +8,9 @@
 namespace platform {
 
 void PersistSaveFolder(const std::string&) {
-  EM_ASM({ if (Module.blazePersist) Module.blazePersist(); });
+  EM_ASM({
+    if (Module.blazePersist) Module.blazePersist();
+  });
 }
 
 // The page keeps a second tab from writing (a lock of its own).

@@ -10,7 +10,7 @@ namespace platform {
 void StartVibration(int milliseconds) {
   EM_ASM(
       {
-        if (typeof navigator === 'undefined' || typeof navigator.vibrate !== 'function') return;
+        if (typeof navigator == = 'undefined' || typeof navigator.vibrate != = 'function') return;
         if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
         navigator.vibrate($0);
       },

@@ -3,9 +3,9 @@
 // audio context on it, too). The page has no audio thread for the game, so the mixer renders on
 // the game's thread ahead of playback: every frame tops the queue up to a lead of about 100 ms,
 // and a frame that comes late by less than that finds the sound still playing.
-#include <emscripten.h>
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <emscripten.h>
 
 #include <array>
 #include <memory>
@@ -19,8 +19,8 @@ namespace {
 // Mono 32-bit float samples (the AL_EXT_float32 format, which emscripten's OpenAL takes).
 constexpr ALenum kMonoFloat32 = 0x10010;
 constexpr int kBufferFrames = 512;
-constexpr int kBuffers = 16;           // 170 ms at most in the ring
-constexpr int kLeadFrames = 4800;      // kept queued ahead of playback: 100 ms
+constexpr int kBuffers = 16;       // 170 ms at most in the ring
+constexpr int kLeadFrames = 4800;  // kept queued ahead of playback: 100 ms
 
 class OpenAlAudioDevice : public AudioDevice {
  public:

@@ -168,7 +168,8 @@ TEST_F(GameMixTest, FiveLevelsMixUnderFullScaleWithTheMusicByPhaseAndTheFightsEf
   // A result plays its sting.
   const auto& win = playedIn_[std::size_t(MusicPhase::kWin)];
   const auto& fail = playedIn_[std::size_t(MusicPhase::kFail)];
-  EXPECT_TRUE(std::count(win.begin(), win.end(), "sting.win") > 0 || std::count(fail.begin(), fail.end(), "sting.fail") > 0);
+  EXPECT_TRUE(std::count(win.begin(), win.end(), "sting.win") > 0 ||
+              std::count(fail.begin(), fail.end(), "sting.fail") > 0);
 
   // The fight: the throws and hits stay under the music.
   EXPECT_LT(Db(effects_.Rms(MusicPhase::kBoss)), Db(music_.Rms(MusicPhase::kBoss)) - 3.0);

@@ -293,7 +293,8 @@ TEST_F(GameWithBot, ASkipAfterAFailureLaysOutTheLevelTwoFurtherOn) {
 // The longest track the level check takes is one the bot finishes well within the time a
 // headless run gives a level (240 s of play).
 TEST_F(GameWithBot, TheLongestTrackALevelMayHaveIsPlayedToItsEnd) {
-  Start(level_json::Level(int(kLongestTrack), 30, {level_json::Prop(51, 0, 9, 20), level_json::Prop(51, 0, kLongestTrack, 5)}));
+  Start(level_json::Level(int(kLongestTrack), 30,
+                          {level_json::Prop(51, 0, 9, 20), level_json::Prop(51, 0, kLongestTrack, 5)}));
   ASSERT_TRUE(LoadLevelData(world().resources()).ok());
   UseBot(8);
   const double start = world().time();
@@ -332,16 +333,18 @@ TEST_F(GameWithBot, TheWorstCaseRunNeverRunsAPoolDry) {
   PlayerController& player = *gs().player;
   std::size_t mostInFlight = 0;
   bool fastest = false, triple = false, bothAssistants = false;
-  ASSERT_TRUE(RunUntil([&] {
-    std::size_t inFlight = 0;
-    for (const auto& h : player.fireBalls->pool(0).pooledObjectList) inFlight += h && h->activeSelf();
-    mostInFlight = std::max(mostInFlight, inFlight);
-    fastest = fastest || player.fireRate <= 0.0101f;
-    triple = triple || player.isTriple;
-    bothAssistants = bothAssistants || (player.assist->GetChild(0)->gameObject().activeSelf() &&
-                                        player.assist->GetChild(1)->gameObject().activeSelf());
-    return gs().completePanel->activeSelf() || gs().failPanel->activeSelf();
-  }, 60 * 120));
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        std::size_t inFlight = 0;
+        for (const auto& h : player.fireBalls->pool(0).pooledObjectList) inFlight += h && h->activeSelf();
+        mostInFlight = std::max(mostInFlight, inFlight);
+        fastest = fastest || player.fireRate <= 0.0101f;
+        triple = triple || player.isTriple;
+        bothAssistants = bothAssistants || (player.assist->GetChild(0)->gameObject().activeSelf() &&
+                                            player.assist->GetChild(1)->gameObject().activeSelf());
+        return gs().completePanel->activeSelf() || gs().failPanel->activeSelf();
+      },
+      60 * 120));
   EXPECT_TRUE(fastest && triple && bothAssistants) << fastest << triple << bothAssistants;
   EXPECT_GT(mostInFlight, 100u);
   EXPECT_EQ(gs().EmptyHandOuts(), 0);
@@ -405,9 +408,15 @@ TEST_F(GameTest, UntilTheTermsAreAcceptedOnlyTheirControlReacts) {
   const float w = 1080, h = 1920;  // the fixture's screen
   const bool muteBefore = gs().playerSetting->isMute;
   // The panel's body, the corners and edges of the screen around it, and the settings.
-  std::vector<platform::Vec2> taps = {centre(*panel) + platform::Vec2(0, 150), {5, 5}, {w - 5, 5}, {5, h - 5},
-                                      {w - 5, h - 5}, {w * 0.5f, h * 0.1f}, {w * 0.5f, h * 0.9f}};
-  for (const char* setting : {"Settings", "Mute", "Privacy", "Terms Link"}) taps.push_back(centre(*world().scene().Find(setting)));
+  std::vector<platform::Vec2> taps = {centre(*panel) + platform::Vec2(0, 150),
+                                      {5, 5},
+                                      {w - 5, 5},
+                                      {5, h - 5},
+                                      {w - 5, h - 5},
+                                      {w * 0.5f, h * 0.1f},
+                                      {w * 0.5f, h * 0.9f}};
+  for (const char* setting : {"Settings", "Mute", "Privacy", "Terms Link"})
+    taps.push_back(centre(*world().scene().Find(setting)));
   for (platform::Vec2 p : taps) tap(p);
   // Hold and drag below the panel, as a player who wants to run would.
   for (int f = 0; f < 60; ++f) script().AppendFrame(true, {w * (0.3f + f * 0.005f), h * 0.15f});

@@ -93,8 +93,10 @@ TEST(GameProcess, AFileSizeLimitIsAFailedWriteNotTheEndOfTheRun) {
   const std::string d = dir.str();
   const std::string log = d + "/in.jsonl";
   {
-    std::ofstream(log) << R"({"name":"0","session":"a","status":"start","time":"2025-01-01T00:00:00.000Z"})" "\n"
-                       << R"({"name":"0","session":"a","status":"complete","time":"2025-01-01T00:01:00.000Z"})" "\n";
+    std::ofstream(log) << R"({"name":"0","session":"a","status":"start","time":"2025-01-01T00:00:00.000Z"})"
+                          "\n"
+                       << R"({"name":"0","session":"a","status":"complete","time":"2025-01-01T00:01:00.000Z"})"
+                          "\n";
   }
   struct Case {
     const char* what;
@@ -106,10 +108,14 @@ TEST(GameProcess, AFileSizeLimitIsAFailedWriteNotTheEndOfTheRun) {
       // Levels past the few whose ends could wait at once for saves that never land.
       {"saves and the analytics log", {"--headless", "--levels", "8", "--save-dir", d + "/small"}, 100, nullptr},
       {"the analytics log during play", {"--headless", "--levels", "12", "--save-dir", d + "/log"}, 1500, nullptr},
-      {"a recording", {"--headless", "--levels", "1", "--save-dir", d + "/rec", "--record", d + "/run.rec"}, 4096,
+      {"a recording",
+       {"--headless", "--levels", "1", "--save-dir", d + "/rec", "--record", d + "/run.rec"},
+       4096,
        "/run.rec"},
       {"a level map", {"--level-map", "2", d + "/map.png"}, 1024, "/map.png"},
-      {"a screenshot", {"--screenshot", d + "/shot.png", "--frames", "2", "--save-dir", d + "/shot"}, 1024,
+      {"a screenshot",
+       {"--screenshot", d + "/shot.png", "--frames", "2", "--save-dir", d + "/shot"},
+       1024,
        "/shot.png"},
       {"a funnel report", {"--funnel", log, d + "/funnel"}, 64, "/funnel.csv"},
   };
@@ -154,7 +160,10 @@ TEST(GameProcess, ToolRunsLeaveThePlayersDataAlone) {
   // A recording made over a save folder of its own, for the replays.
   const Ended rec = RunGame({"--headless", "--levels", "1", "--save-dir", d + "/rec", "--record", d + "/run.rec"});
   ASSERT_EQ(rec.code(), 0) << rec.err;
-  { std::ofstream(d + "/in.jsonl") << R"({"name":"0","session":"a","status":"start","time":"2025-01-01T00:00:00.000Z"})" "\n"; }
+  {
+    std::ofstream(d + "/in.jsonl") << R"({"name":"0","session":"a","status":"start","time":"2025-01-01T00:00:00.000Z"})"
+                                      "\n";
+  }
   const std::string levels = (BuildFolder() / "assets" / "LevelData" / "LevelDataA.json").string();
   const std::vector<std::vector<std::string>> runs = {
       {"--screenshot", d + "/shot.png", "--frames", "2"},

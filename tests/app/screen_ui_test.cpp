@@ -120,7 +120,7 @@ TEST_F(ScreenUiTest, TheHoldHintAndTheTapPromptAnimate) {
   platform::UiRect& finger = *Named("Finger").GetComponent<platform::UiRect>();
   platform::Transform& hint = Named("Hint Text").transform();
   float xs[2] = {1e9f, -1e9f}, fingerScale[2] = {1e9f, -1e9f}, hintScale[2] = {1e9f, -1e9f};
-  auto spread = [](float (&range)[2], float v) {
+  auto spread = [](float(&range)[2], float v) {
     range[0] = std::min(range[0], v);
     range[1] = std::max(range[1], v);
   };
@@ -204,8 +204,8 @@ TEST_P(ScreenLayoutTest, EveryControlLiesInItsPanelAndOnScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenLayoutTest,
                          ::testing::Values(ScreenCase{1080, 1920}, ScreenCase{540, 960},  // 9:16
-                                           ScreenCase{1080, 2340},                       // a taller phone
-                                           ScreenCase{768, 1024}),                       // a wider screen, 3:4
+                                           ScreenCase{1080, 2340},                        // a taller phone
+                                           ScreenCase{768, 1024}),                        // a wider screen, 3:4
                          [](const ::testing::TestParamInfo<ScreenCase>& info) {
                            return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
                          });

@@ -44,7 +44,8 @@ class BossTest : public PlayerTest {
       aim.transform().SetLocalPosition(Vec3(0.1f * float(i), 1.0f + 0.1f * float(i), -1.0f));
       boss->targets.push_back(&aim.transform());
     }
-    for (int i = 0; i < 5; ++i) boss->parts.push_back(&s.CreateObject("part" + std::to_string(i), &bossObject->transform()));
+    for (int i = 0; i < 5; ++i)
+      boss->parts.push_back(&s.CreateObject("part" + std::to_string(i), &bossObject->transform()));
     boss->explosionRock = &s.CreateObject("ExplosionRock").AddComponent<platform::ParticleEffect>();
     boss->explosionDeath = &s.CreateObject("ExplosionDeath").AddComponent<platform::ParticleEffect>();
     boss->fireBallRush = pools[3];

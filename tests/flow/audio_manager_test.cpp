@@ -30,9 +30,7 @@ class AudioManagerTest : public WorldTest {
   }
 
   // The bank sources AudioManager made at scene start: attack, throw, explosion, in that order.
-  std::vector<platform::AudioSource*> BankSources() {
-    return controller->GetComponents<platform::AudioSource>();
-  }
+  std::vector<platform::AudioSource*> BankSources() { return controller->GetComponents<platform::AudioSource>(); }
 
   platform::GameObject* controller = nullptr;
   platform::AudioSource* se01 = nullptr;

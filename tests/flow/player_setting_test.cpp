@@ -206,7 +206,10 @@ TEST(PlayerSettingLevelOrder, TheFirstDrawAfterLevel29MayGive29Again) {
 
 TEST(PlayerSettingLevelOrder, AnOrderAlreadyRandomNeverRepeatsAfterARestart) {
   TempSaveFolder folder;
-  { Launch first(folder, {.levelNum = 29}); first.setting->SaveLevel(); }
+  {
+    Launch first(folder, {.levelNum = 29});
+    first.setting->SaveLevel();
+  }
   Launch second(folder);
   ASSERT_TRUE(second.setting->isRandom);
   const std::uint16_t before = second.setting->levelNum;
@@ -219,13 +222,13 @@ TEST(PlayerSettingOperations, SaveCoinStopsAddingOnceAboveTheBound) {
     std::int32_t start, amount, expected;
     bool written;
   };
-  for (const Case c : {Case{2140000000, 10, 2140000010, true}, Case{2140000001, 10, 2140000001, false},
-                       Case{0, -5, -5, true}}) {
+  for (const Case c :
+       {Case{2140000000, 10, 2140000010, true}, Case{2140000001, 10, 2140000001, false}, Case{0, -5, -5, true}}) {
     TempSaveFolder folder;
     Launch run(folder, {.coin = c.start});
     // Make the stored total differ from the scene's so that a write shows.
     run.world->saveStore().Save<std::int32_t>("coin", 1, "pass",
-                                               platform::SaveSettings::Aes(platform::build_config::kSavePassword));
+                                              platform::SaveSettings::Aes(platform::build_config::kSavePassword));
     run.setting->SaveCoin(c.amount);
     EXPECT_EQ(run.setting->coin, c.expected) << c.start;
     run.world->saveStore().Commit();  // coins wait for the store's next commit
@@ -380,7 +383,8 @@ TEST(PlayerSettingDamage, AHeadlessRunOverAnUnusableFolderSaysSoOnce) {
   std::vector<std::string> saveLines;
   std::istringstream lines(err.str() + printed);
   for (std::string line; std::getline(lines, line);)
-    if (line.find("save") != std::string::npos && line.find("analytics") == std::string::npos) saveLines.push_back(line);
+    if (line.find("save") != std::string::npos && line.find("analytics") == std::string::npos)
+      saveLines.push_back(line);
   ASSERT_EQ(saveLines.size(), 1u) << err.str() << printed;
   EXPECT_NE(saveLines[0].find(options.saveDir), std::string::npos) << saveLines[0];
 }
@@ -447,7 +451,8 @@ TEST(PlayerSettingDamage, AKnownKeyOfTheWrongTypeOrRangeFallsBackToTheLastGoodCo
     Put put;
     bool damaged;
   };
-#define PUT(T, K, V) [](platform::SaveStore& s, const std::string& f, const platform::SaveSettings& o) { s.Save<T>(K, V, f, o); }
+#define PUT(T, K, V) \
+  [](platform::SaveStore& s, const std::string& f, const platform::SaveSettings& o) { s.Save<T>(K, V, f, o); }
   const Case cases[] = {
       {"level as a bool", "pass", "level", PUT(bool, "level", true), true},
       {"level as an i32", "pass", "level", PUT(std::int32_t, "level", 3), true},
@@ -505,7 +510,8 @@ TEST(PlayerSettingDamage, AKnownKeyOfTheWrongTypeOrRangeFallsBackToTheLastGoodCo
     }
     EXPECT_EQ(damaged.size(), 1u) << "the doctored file is set aside";
     EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
-      return m.find(main.string()) != std::string::npos && m.find(std::string("\"") + c.key + "\"") != std::string::npos;
+      return m.find(main.string()) != std::string::npos &&
+             m.find(std::string("\"") + c.key + "\"") != std::string::npos;
     })) << "a message names the file and the key";
     // The last good copy is what the game starts from.
     EXPECT_EQ(second.setting->levelNum, saved.level);

@@ -15,8 +15,8 @@
 
 #include "platform/analytics.h"
 #include "platform/save_store.h"
-#include "support/flow_scene.h"
 #include "support/failing_save_files.h"
+#include "support/flow_scene.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ TEST(PubManagerTest, CompletingLevels0And1ReportsEachStartAndCompletion) {
   // The level's end reaches the disk off the frame, and its report the frame after.
   s.world->saveStore().Commit();
   s.world->Step();
-  EXPECT_EQ(ReadProgression(*s.world), (Events{{"start", "0"}, {"complete", "0"}, {"start", "1"},
-                                                     {"complete", "1"}, {"start", "2"}}));
+  EXPECT_EQ(ReadProgression(*s.world),
+            (Events{{"start", "0"}, {"complete", "0"}, {"start", "1"}, {"complete", "1"}, {"start", "2"}}));
 }
 
 TEST(PubManagerTest, AFailureThenSkipReportsTheFailAndSkipsALevel) {
@@ -87,8 +87,7 @@ TEST(PubManagerTest, EachEventCarriesTheStatusAndNameGiven) {
   const Events events = ReadProgression(*s.world);
   ASSERT_EQ(events.size(), 4u);  // the scene start's report of level 0 comes first
   EXPECT_EQ(events[0], (std::pair<std::string, std::string>{"start", "0"}));
-  EXPECT_EQ((Events{events.begin() + 1, events.end()}),
-            (Events{{"start", "12"}, {"complete", "12"}, {"fail", "13"}}));
+  EXPECT_EQ((Events{events.begin() + 1, events.end()}), (Events{{"start", "12"}, {"complete", "12"}, {"fail", "13"}}));
   EXPECT_TRUE(s.world->analytics().initialised());
 }
 

@@ -38,10 +38,10 @@ TEST_P(ScreenFitTest, FieldOfViewScalesLinearlyWithTheRatioAbove16By9) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenFitTest,
-                         ::testing::Values(FitCase{1080, 1920, 60.0f},              // exactly 16:9
-                                           FitCase{1080, 2340, 60.0f * 1.21875f},   // taller phone
-                                           FitCase{1920, 1080, 60.0f},              // landscape
-                                           FitCase{720, 1280, 60.0f}));             // 16:9, smaller
+                         ::testing::Values(FitCase{1080, 1920, 60.0f},             // exactly 16:9
+                                           FitCase{1080, 2340, 60.0f * 1.21875f},  // taller phone
+                                           FitCase{1920, 1080, 60.0f},             // landscape
+                                           FitCase{720, 1280, 60.0f}));            // 16:9, smaller
 
 TEST(SettingsManagerTest, OpensThePrivacyAndTermsPagesFromConfiguration) {
   platform::World world;

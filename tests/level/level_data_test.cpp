@@ -46,12 +46,11 @@ std::string Joined(const std::vector<std::string>& v) {
 }
 
 TEST(LevelDataParse, ReadsEveryFieldAtFullRange) {
-  const LevelDataResult r = ParseLevelData(
-      Doc("{\"type\": 255, \"pos\": [-1.5, 0.25, 12], \"value\": 65535},"
-          "{\"type\": 0, \"pos\": [0, 0, 0], \"value\": 0},"
-          "{\"type\": 31, \"pos\": [0.9, 0, 20.5], \"value\": 300}",
-          30, ", \"note\": \"ignored\""),
-      "test.json", ScenePools{8, 4, 156, true});
+  const LevelDataResult r = ParseLevelData(Doc("{\"type\": 255, \"pos\": [-1.5, 0.25, 12], \"value\": 65535},"
+                                               "{\"type\": 0, \"pos\": [0, 0, 0], \"value\": 0},"
+                                               "{\"type\": 31, \"pos\": [0.9, 0, 20.5], \"value\": 300}",
+                                               30, ", \"note\": \"ignored\""),
+                                           "test.json", ScenePools{8, 4, 156, true});
   ASSERT_TRUE(r.ok()) << Joined(r.problems);
   ASSERT_EQ(r.data.levelList.size(), 30u);
   const Level& l = r.data.levelList[0];
@@ -62,7 +61,8 @@ TEST(LevelDataParse, ReadsEveryFieldAtFullRange) {
   EXPECT_EQ(l.propList[0].value, 65535);
   EXPECT_EQ(l.propList[0].pos, platform::Vec3(-1.5f, 0.25f, 12.0f));
   EXPECT_EQ(l.propList[1].type, 0);  // codes below 30 are skipped by the builder, not refused
-  EXPECT_THAT(r.warnings, ::testing::ElementsAre(HasSubstr("test.json: level 0, prop 1: warning: type 0 places nothing")));
+  EXPECT_THAT(r.warnings,
+              ::testing::ElementsAre(HasSubstr("test.json: level 0, prop 1: warning: type 0 places nothing")));
   EXPECT_EQ(l.propList[2].value, 300);  // the builder keeps the low 8 bits; the data keeps all
 }
 
@@ -82,23 +82,28 @@ TEST(LevelDataParse, RefusesBrokenDataWithOneMessageNamingThePlace) {
       {"root not object", "[1, 2]", "test.json: the file must hold an object"},
       {"no levelList", "{}", "test.json: missing field \"levelList\""},
       {"too few levels", Doc(gate, 29), "test.json: 29 levels, but the game needs at least 30"},
-      {"missing field", Doc("{\"type\": 30, \"pos\": [0, 0, 12]}"), "test.json: level 0, prop 0: missing field \"value\""},
+      {"missing field", Doc("{\"type\": 30, \"pos\": [0, 0, 12]}"),
+       "test.json: level 0, prop 0: missing field \"value\""},
       {"misspelt field", Doc("{\"type\": 30, \"pos\": [0, 0, 12], \"value\": 1, \"valeu\": 2}"),
        "level 0, prop 0: unknown field \"valeu\""},
       {"mistyped field", Doc("{\"type\": \"gate\", \"pos\": [0, 0, 12], \"value\": 1}"),
        "level 0, prop 0: field \"type\" must be a whole number from 0 to 255, not a string"},
       {"fractional value", Doc("{\"type\": 30, \"pos\": [0, 0, 12], \"value\": 1.5}"),
        "field \"value\" must be a whole number from 0 to 65535, not a fraction"},
-      {"type above 255", Doc("{\"type\": 256, \"pos\": [0, 0, 12], \"value\": 1}"), "field \"type\" is 256, outside 0 to 255"},
+      {"type above 255", Doc("{\"type\": 256, \"pos\": [0, 0, 12], \"value\": 1}"),
+       "field \"type\" is 256, outside 0 to 255"},
       {"value above 65535", Doc("{\"type\": 30, \"pos\": [0, 0, 12], \"value\": 65536}"),
        "field \"value\" is 65536, outside 0 to 65535"},
-      {"negative value", Doc("{\"type\": 30, \"pos\": [0, 0, 12], \"value\": -1}"), "field \"value\" is -1, outside 0 to 65535"},
+      {"negative value", Doc("{\"type\": 30, \"pos\": [0, 0, 12], \"value\": -1}"),
+       "field \"value\" is -1, outside 0 to 65535"},
       {"goal above 255", ReplaceFirst(Doc(gate), "\"goal\": 30", "\"goal\": 300"),
        "level 0: field \"goal\" is 300, outside 0 to 255"},
       {"distance beyond float", ReplaceFirst(Doc(gate), "\"distance\": 60", "\"distance\": 1e300"),
        "level 0: field \"distance\" is not a finite 32-bit number"},
-      {"pos too short", Doc("{\"type\": 30, \"pos\": [0, 12], \"value\": 1}"), "field \"pos\" must be a list of 3 numbers [x, y, z], not a list of 2"},
-      {"pos not numbers", Doc("{\"type\": 30, \"pos\": [0, null, 12], \"value\": 1}"), "pos y must be a number, not null"},
+      {"pos too short", Doc("{\"type\": 30, \"pos\": [0, 12], \"value\": 1}"),
+       "field \"pos\" must be a list of 3 numbers [x, y, z], not a list of 2"},
+      {"pos not numbers", Doc("{\"type\": 30, \"pos\": [0, null, 12], \"value\": 1}"),
+       "pos y must be a number, not null"},
       // An unknown code: what it would be, and every code the scene does place.
       {"missing gate pool", Doc("{\"type\": 39, \"pos\": [0, 0, 12], \"value\": 0}"),
        "test.json: level 0, prop 0: type 39 is a code of a gate without a number (36 to 49), but the "
@@ -111,7 +116,8 @@ TEST(LevelDataParse, RefusesBrokenDataWithOneMessageNamingThePlace) {
        "type 105 is an obstacle code (100 to 255), but the scene has nothing for it"},
       {"no triple gate", Doc("{\"type\": 35, \"pos\": [0, 0, 12], \"value\": 0}"),
        "type 35 is the triple-shot gate's code, but the scene has nothing for it; the codes this scene "
-       "places are 30 to 34 (numbered gates), 36 to 38", ScenePools{8, 4, 5, false}},
+       "places are 30 to 34 (numbered gates), 36 to 38",
+       ScenePools{8, 4, 5, false}},
       {"smaller scene", Doc(gate),
        "type 30 is a numbered gate code (30 to 34), but the scene has nothing for it; the codes this "
        "scene places are 35 (the triple-shot gate), 50 (the stand), 51 to 53 (items) and 100 to 104",
@@ -122,18 +128,20 @@ TEST(LevelDataParse, RefusesBrokenDataWithOneMessageNamingThePlace) {
        ScenePools{1, 2, 1, false}},
       // Only whitespace may follow the document; the parser would stop unseen at a NUL.
       {"bytes after a NUL", Doc(gate) + std::string("\0garbage", 8),
-       "test.json: byte offset " + std::to_string(Doc(gate).size()) + " (line 33, column 1): 8 bytes "
-       "after the end of the JSON document, starting with a NUL byte"},
+       "test.json: byte offset " + std::to_string(Doc(gate).size()) +
+           " (line 33, column 1): 8 bytes "
+           "after the end of the JSON document, starting with a NUL byte"},
       {"trailing zeros", Doc(gate) + "  " + std::string(1 << 20, '\0'),
-       "test.json: byte offset " + std::to_string(Doc(gate).size() + 2) + " (line 33, column 3): " +
-           std::to_string(1 << 20) + " bytes after the end"},
+       "test.json: byte offset " + std::to_string(Doc(gate).size() + 2) +
+           " (line 33, column 3): " + std::to_string(1 << 20) + " bytes after the end"},
       {"text after the document", Doc(gate) + "{}", "test.json: line 33, column 1: not valid JSON"},
       {"stand first", Doc("{\"type\": 50, \"pos\": [0, 0, 12], \"value\": 3}"),
        "level 0, prop 0: a stand (type 50) needs an item (type 51 to 99) before it in its level"},
       {"stand after a gate only", Doc(gate + ",{\"type\": 50, \"pos\": [0, 0, 14], \"value\": 3}"),
        "level 0, prop 1: a stand (type 50) needs an item"},
-      {"second stand on one item", Doc(item + "{\"type\": 50, \"pos\": [0, 0, 10], \"value\": 3}," + gate +
-                                       ",{\"type\": 50, \"pos\": [0, 0, 14], \"value\": 3}"),
+      {"second stand on one item",
+       Doc(item + "{\"type\": 50, \"pos\": [0, 0, 10], \"value\": 3}," + gate +
+           ",{\"type\": 50, \"pos\": [0, 0, 14], \"value\": 3}"),
        "level 0, prop 3: this stand would take the item of prop 0 away from the stand of prop 1"},
       // What the game cannot play: a track of no length or longer than the one drawn (a run of
       // 1e9 would never end), and props off the track, behind the start, past the goal or above
@@ -153,9 +161,11 @@ TEST(LevelDataParse, RefusesBrokenDataWithOneMessageNamingThePlace) {
        "level 0, prop 1: z 60.5 is past the goal, at the level's distance 60"},
       {"out of reach", Doc("{\"type\": 51, \"pos\": [0, 50, 12], \"value\": 5}"),
        "level 0, prop 0: y 50 is out of the character's reach (y from 0 to 1.6)"},
-      {"under the track", Doc("{\"type\": 51, \"pos\": [0, -1, 12], \"value\": 5}"), "y -1 is out of the character's reach"},
+      {"under the track", Doc("{\"type\": 51, \"pos\": [0, -1, 12], \"value\": 5}"),
+       "y -1 is out of the character's reach"},
       // A type that cannot be read is refused once; it is not then warned about as the 0 it was left at.
-      {"type 999", Doc("{\"type\": 999, \"pos\": [0, 0, 12], \"value\": 1}"), "field \"type\" is 999, outside 0 to 255"},
+      {"type 999", Doc("{\"type\": 999, \"pos\": [0, 0, 12], \"value\": 1}"),
+       "field \"type\" is 999, outside 0 to 255"},
       {"a place that cannot be read", Doc("{\"type\": 30, \"pos\": [0, \"up\", -5], \"value\": 1}"),
        "pos y must be a number, not a string"},
       {"a distance that cannot be read", ReplaceFirst(Doc(gate), "\"distance\": 60", "\"distance\": \"far\""),
@@ -171,8 +181,9 @@ TEST(LevelDataParse, RefusesBrokenDataWithOneMessageNamingThePlace) {
 
 // The edges of the track and of the run are places and lengths the game plays.
 TEST(LevelDataParse, TakesEveryPlaceAndLengthAtTheEdgeOfWhatTheGamePlays) {
-  std::string text = Doc("{\"type\": 30, \"pos\": [-2.2, 0, 0], \"value\": 5},"
-                         "{\"type\": 51, \"pos\": [2.2, 1.6, 300], \"value\": 5}");
+  std::string text =
+      Doc("{\"type\": 30, \"pos\": [-2.2, 0, 0], \"value\": 5},"
+          "{\"type\": 51, \"pos\": [2.2, 1.6, 300], \"value\": 5}");
   text = ReplaceFirst(text, "\"distance\": 60", "\"distance\": 300");
   const LevelDataResult r = ParseLevelData(text, "test.json");
   EXPECT_TRUE(r.ok()) << Joined(r.problems);
@@ -193,7 +204,8 @@ TEST(LevelDataParse, RefusesSizesBeyondItsBoundsBeforeReadingThem) {
   const Case cases[] = {
       {"a file too large", Doc(prop) + std::string(kMostLevelFileBytes, ' '),
        std::to_string(Doc(prop).size() + kMostLevelFileBytes) + " bytes, more than the 2097152 a level file may have"},
-      {"too many levels", Doc(prop, int(kMostLevels) + 1), "test.json: 1001 levels, more than the 1000 a level file may hold"},
+      {"too many levels", Doc(prop, int(kMostLevels) + 1),
+       "test.json: 1001 levels, more than the 1000 a level file may hold"},
       {"too many props", Doc(manyProps), "test.json: level 0: 1001 props, more than the 1000 a level may hold"},
   };
   for (const Case& c : cases) {
@@ -211,8 +223,9 @@ TEST(LevelDataParse, RefusesSizesBeyondItsBoundsBeforeReadingThem) {
 
 TEST(LevelDataParse, StandsHoldItemsOfTheirOwnLevelOnly) {
   // Level 1's stand comes after level 0's item, but the builder starts each level with no item.
-  std::string text = Doc("{\"type\": 52, \"pos\": [0, 0.6, 10], \"value\": 0},"
-                         "{\"type\": 50, \"pos\": [0, 0, 10], \"value\": 2}");
+  std::string text =
+      Doc("{\"type\": 52, \"pos\": [0, 0.6, 10], \"value\": 0},"
+          "{\"type\": 50, \"pos\": [0, 0, 10], \"value\": 2}");
   const std::string level1 = "{\"type\": 51, \"pos\": [0, 0, 9], \"value\": 3}]}";
   text.replace(text.find(level1), level1.size(), "{\"type\": 50, \"pos\": [0, 0, 9], \"value\": 3}]}");
   const LevelDataResult r = ParseLevelData(text, "test.json");
@@ -221,9 +234,10 @@ TEST(LevelDataParse, StandsHoldItemsOfTheirOwnLevelOnly) {
 }
 
 TEST(LevelDataParse, ReportsEveryProblemAtOnceInFileOrder) {
-  std::string text = Doc("{\"type\": 30, \"pos\": [0, 0, 12], \"value\": 1},"
-                         "{\"type\": 300, \"pos\": [0, 0, 12]}",
-                         30);
+  std::string text =
+      Doc("{\"type\": 30, \"pos\": [0, 0, 12], \"value\": 1},"
+          "{\"type\": 300, \"pos\": [0, 0, 12]}",
+          30);
   const std::string last = "{\"type\": 51, \"pos\": [0, 0, 9], \"value\": 3}]}\n]}";
   text.replace(text.rfind(last), last.size(), "{\"type\": 60, \"pos\": [0, 0, 9], \"value\": 3}]}\n]}");
   const LevelDataResult r = ParseLevelData(text, "x.json");
@@ -242,11 +256,11 @@ TEST(LevelDataCodes, EachCodeNamesItsKindAndPool) {
     int pool;
   };
   const Case cases[] = {
-      {0, PropKind::kSkipped, -1},       {29, PropKind::kSkipped, -1},      {30, PropKind::kNumberedGate, 0},
-      {34, PropKind::kNumberedGate, 4},  {35, PropKind::kTripleGate, -1},   {36, PropKind::kPlainGate, 5},
-      {38, PropKind::kPlainGate, 7},     {49, PropKind::kPlainGate, 18},    {50, PropKind::kItem, 0},
-      {53, PropKind::kItem, 3},          {99, PropKind::kItem, 49},         {100, PropKind::kObstacle, 0},
-      {104, PropKind::kObstacle, 4},     {255, PropKind::kObstacle, 155},
+      {0, PropKind::kSkipped, -1},      {29, PropKind::kSkipped, -1},    {30, PropKind::kNumberedGate, 0},
+      {34, PropKind::kNumberedGate, 4}, {35, PropKind::kTripleGate, -1}, {36, PropKind::kPlainGate, 5},
+      {38, PropKind::kPlainGate, 7},    {49, PropKind::kPlainGate, 18},  {50, PropKind::kItem, 0},
+      {53, PropKind::kItem, 3},         {99, PropKind::kItem, 49},       {100, PropKind::kObstacle, 0},
+      {104, PropKind::kObstacle, 4},    {255, PropKind::kObstacle, 155},
   };
   for (const Case& c : cases) {
     const PropSource s = DecodeProp(std::uint8_t(c.code));
@@ -352,9 +366,10 @@ TEST_F(LevelFilesTest, MissingOrEscapingResourcesFailNamingThePath) {
 }
 
 TEST_F(LevelFilesTest, CheckLevelsListsEveryProblemAndFails) {
-  std::string text = Doc("{\"type\": 50, \"pos\": [0, 0, 12], \"value\": 5},"
-                         "{\"type\": 99, \"pos\": [0, 0, 14], \"value\": 5}",
-                         29);
+  std::string text =
+      Doc("{\"type\": 50, \"pos\": [0, 0, 12], \"value\": 5},"
+          "{\"type\": 99, \"pos\": [0, 0, 14], \"value\": 5}",
+          29);
   const std::string file = Write("bad.json", text);
   std::ostringstream out, err;
   EXPECT_EQ(RunCheckLevels(file, out, err), 1);
@@ -362,7 +377,7 @@ TEST_F(LevelFilesTest, CheckLevelsListsEveryProblemAndFails) {
   EXPECT_THAT(err.str(), HasSubstr(file + ": 29 levels"));
   EXPECT_THAT(err.str(), HasSubstr(file + ": level 0, prop 0: a stand"));
   EXPECT_THAT(err.str(), HasSubstr(file + ": level 0, prop 1: type 99 is an item code (51 to 99), but the "
-                                   "scene has nothing for it; the codes this scene places are 30 to 34"));
+                                          "scene has nothing for it; the codes this scene places are 30 to 34"));
   EXPECT_THAT(err.str(), HasSubstr(file + ": 3 problems"));
 
   std::ostringstream out2, err2;
@@ -371,21 +386,25 @@ TEST_F(LevelFilesTest, CheckLevelsListsEveryProblemAndFails) {
 }
 
 TEST_F(LevelFilesTest, CheckLevelsWarnsOfSkippedPropsAndPasses) {
-  std::string text = Doc("{\"type\": 7, \"pos\": [0, 0, 12], \"value\": 0},"
-                         "{\"type\": 30, \"pos\": [0.9, 0, 14], \"value\": 5}");
-  text = ReplaceFirst(text, "{\"type\": 51, \"pos\": [0, 0, 9], \"value\": 3}]}",
-                      "{\"type\": 51, \"pos\": [0, 0, 9], \"value\": 3}, {\"type\": 29, \"pos\": [0, 0, 9], \"value\": 3}]}");
+  std::string text =
+      Doc("{\"type\": 7, \"pos\": [0, 0, 12], \"value\": 0},"
+          "{\"type\": 30, \"pos\": [0.9, 0, 14], \"value\": 5}");
+  text = ReplaceFirst(
+      text, "{\"type\": 51, \"pos\": [0, 0, 9], \"value\": 3}]}",
+      "{\"type\": 51, \"pos\": [0, 0, 9], \"value\": 3}, {\"type\": 29, \"pos\": [0, 0, 9], \"value\": 3}]}");
   const std::string file = Write("skipped.json", text);
   std::ostringstream out, err;
   EXPECT_EQ(RunCheckLevels(file, out, err), 0) << err.str();
-  EXPECT_EQ(err.str(), file + ": level 0, prop 0: warning: type 7 places nothing: the game skips codes 0 to 29 "
-                       "in play; the codes this scene places are 30 to 34 (numbered gates), 35 (the triple-shot "
-                       "gate), 36 to 38 (gates without a number), 50 (the stand), 51 to 53 (items) and 100 to "
-                       "104 (obstacles)\n" +
-                       file + ": level 1, prop 1: warning: type 29 places nothing: the game skips codes 0 to 29 "
-                       "in play; the codes this scene places are 30 to 34 (numbered gates), 35 (the triple-shot "
-                       "gate), 36 to 38 (gates without a number), 50 (the stand), 51 to 53 (items) and 100 to "
-                       "104 (obstacles)\n");
+  EXPECT_EQ(err.str(), file +
+                           ": level 0, prop 0: warning: type 7 places nothing: the game skips codes 0 to 29 "
+                           "in play; the codes this scene places are 30 to 34 (numbered gates), 35 (the triple-shot "
+                           "gate), 36 to 38 (gates without a number), 50 (the stand), 51 to 53 (items) and 100 to "
+                           "104 (obstacles)\n" +
+                           file +
+                           ": level 1, prop 1: warning: type 29 places nothing: the game skips codes 0 to 29 "
+                           "in play; the codes this scene places are 30 to 34 (numbered gates), 35 (the triple-shot "
+                           "gate), 36 to 38 (gates without a number), 50 (the stand), 51 to 53 (items) and 100 to "
+                           "104 (obstacles)\n");
   EXPECT_THAT(out.str(), HasSubstr(file + ": OK with 2 warnings, 30 levels, 32 props"));
 
   // With a problem as well, both are told and the check fails.
@@ -522,7 +541,8 @@ void CheckLevel(const Level& level, int index, GoodRun& run) {
     if (GateKind(p.type) >= 0 && (rows.empty() || std::fabs(rows.back() - p.pos.z) > 0.01f)) rows.push_back(p.pos.z);
   }
   for (std::size_t i = 1; i < rows.size(); ++i) {
-    if (rows[i] - rows[i - 1] < 6) fault("gate rows at z " + std::to_string(rows[i - 1]) + " and " + std::to_string(rows[i]));
+    if (rows[i] - rows[i - 1] < 6)
+      fault("gate rows at z " + std::to_string(rows[i - 1]) + " and " + std::to_string(rows[i]));
   }
   for (float r : rows) {
     for (const Prop& p : level.propList) {
@@ -539,9 +559,8 @@ void CheckLevel(const Level& level, int index, GoodRun& run) {
   }
   std::vector<std::size_t> order(level.propList.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return level.propList[a].pos.z < level.propList[b].pos.z;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return level.propList[a].pos.z < level.propList[b].pos.z; });
   for (std::size_t k = 0; k < order.size(); ++k) {
     const Prop& p = level.propList[order[k]];
     if (p.type == 51 && !held[order[k]]) {

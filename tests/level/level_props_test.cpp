@@ -157,7 +157,8 @@ TEST_F(LevelPropsTest, TwoFireBallsInOneStepOnAStandOfOneHitItOnce) {
   GameObject& stand = *Active(ItemPool(0))[0];
   platform::Collider& first = FireBall();
   platform::Collider& second = FireBall();
-  for (platform::Collider* ball : {&first, &second}) ball->transform().SetPosition(stand.transform().position() + Vec3(0, 0.6f, 0));
+  for (platform::Collider* ball : {&first, &second})
+    ball->transform().SetPosition(stand.transform().position() + Vec3(0, 0.6f, 0));
   world().Step(0.02f);  // one fixed step: both overlaps are new in it
   EXPECT_FALSE(stand.activeSelf());
   EXPECT_EQ(stand.GetComponent<StandManager>()->def, 0);  // not hit again after it vanished
@@ -195,8 +196,8 @@ TEST_F(LevelPropsTest, TouchingAStandCostsOneLevelBeforeTheGoalAndCompletesAfter
 }
 
 TEST_F(LevelPropsTest, AnAssistantRunningIntoAPropIsRemovedWithTheVanishEffect) {
-  Start(Level(P(52, 0, 0.6f, 20, 0) + "," + P(50, 0, 0, 20, 5) + "," + P(100, 1, 0, 30, 1) + "," +
-              P(103, -1, 0, 30, 0)));
+  Start(
+      Level(P(52, 0, 0.6f, 20, 0) + "," + P(50, 0, 0, 20, 5) + "," + P(100, 1, 0, 30, 1) + "," + P(103, -1, 0, 30, 0)));
   world().Step();  // the new copies run their scene start
   std::vector<platform::Component*> props = {Active(ItemPool(0))[0]->GetComponent<StandManager>(),
                                              Active(ObstaclePool(0))[0]->GetComponent<ObstacleManager>(),
@@ -216,8 +217,8 @@ TEST_F(LevelPropsTest, AnAssistantRunningIntoAPropIsRemovedWithTheVanishEffect) 
 // touch of the character even from an inactive object but no inactive fireball; an obstacle
 // retires any fireball but ignores an inactive character; an enemy ignores both when inactive.
 TEST_F(LevelPropsTest, InactiveFireBallsAndCharactersCountByEachPropsOwnRule) {
-  Start(Level(P(52, 0, 0.6f, 20, 0) + "," + P(50, 0, 0, 20, 5) + "," + P(100, 1, 0, 30, 1) + "," +
-              P(103, -1, 0, 30, 0)));
+  Start(
+      Level(P(52, 0, 0.6f, 20, 0) + "," + P(50, 0, 0, 20, 5) + "," + P(100, 1, 0, 30, 1) + "," + P(103, -1, 0, 30, 0)));
   world().Step();  // the new copies run their scene start
   auto* stand = Active(ItemPool(0))[0]->GetComponent<StandManager>();
   auto* spike = Active(ObstaclePool(0))[0]->GetComponent<ObstacleManager>();
@@ -370,7 +371,8 @@ TEST_F(LevelPropsTest, ARebuildMidPlayResetsEveryPropAndRetiresEveryFireBallInFl
   EXPECT_TRUE(enemy.activeSelf()) << "the removal call of the last level took the enemy away";
   EXPECT_EQ(enemy.transform().position(), Vec3(0, 0, 40));
   EXPECT_EQ(spike.transform().position(), Vec3(1, 0, 30)) << "the last level's slide goes on";
-  for (std::size_t i = 0; i < balls.size(); ++i) EXPECT_EQ(balls[i]->transform().position(), ballsAt[i]) << "ball " << i;
+  for (std::size_t i = 0; i < balls.size(); ++i)
+    EXPECT_EQ(balls[i]->transform().position(), ballsAt[i]) << "ball " << i;
 }
 
 TEST_F(LevelPropsTest, FireBallsNeverMakeAPairWithOneAnother) {
@@ -428,7 +430,8 @@ TEST_F(LevelPropsTest, AnExhaustedPoolSkipsOnlyThatProp) {
 namespace {
 
 TEST(BuildLevelDigit, CountsDecimalDigitsWithOneForZeroAndBelow) {
-  const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 1}, {9, 1}, {10, 2}, {-5, 1}, {99999, 5}, {2147483647, 10}};
+  const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 1},  {9, 1},     {10, 2},
+                                                         {-5, 1}, {99999, 5}, {2147483647, 10}};
   for (auto [n, digits] : cases) EXPECT_EQ(BuildLevel::Digit(n), digits) << n;
 }
 

@@ -115,7 +115,8 @@ class FakeEndpoint {
         held_.push_back(c);
         continue;
       }
-      const std::string reply = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      const std::string reply =
+          "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
       (void)!::write(c, reply.data(), reply.size());
       ::close(c);
     }

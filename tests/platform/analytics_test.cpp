@@ -61,8 +61,7 @@ TEST(AnalyticsTest, EachEventIsOneJsonLineWithTimeSessionStatusAndName) {
     EXPECT_EQ(e.value("status", ""), statuses[i]);
     EXPECT_EQ(e.value("name", ""), names[i]);
     EXPECT_EQ(e.value("session", ""), analytics.sessionId());
-    EXPECT_TRUE(HasShape(e.value("time", ""), "dddd-dd-ddTdd:dd:dd.dddZ"))
-        << e.value("time", "");
+    EXPECT_TRUE(HasShape(e.value("time", ""), "dddd-dd-ddTdd:dd:dd.dddZ")) << e.value("time", "");
     EXPECT_EQ(e.value("install", ""), analytics.installId());
     EXPECT_EQ(e.value("seq", 0u), i + 1);
     EXPECT_EQ(e.value("id", ""), analytics.installId() + "-" + std::to_string(i + 1));
@@ -105,7 +104,8 @@ TEST(AnalyticsTest, RecordsNumberTheInstallsEventsAcrossRuns) {
   // A kill in the middle of the next line.
   {
     std::ofstream out(dir.path() / "analytics.jsonl", std::ios::app);
-    out << "{\"id\":\"" << install << "-3\",\"install\":\"" << install << "\",\"name\":\"1\",\"platform\":\"desktop\",\"seq\":3,\"ses";
+    out << "{\"id\":\"" << install << "-3\",\"install\":\"" << install
+        << "\",\"name\":\"1\",\"platform\":\"desktop\",\"seq\":3,\"ses";
   }
   {
     Analytics a(dir.str());
@@ -160,7 +160,10 @@ TEST(AnalyticsTest, NamesOfEveryKindComeBackAndEventsAllocateNothing) {
       {"back\\slash \"quoted\"", "back\\slash \"quoted\""},
       {std::string("tab\tbell\x07nul\0end", 16), std::string("tab\tbell\x07nul\0end", 16)},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x94\xA5", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x94\xA5"},
-      {"bad\xFF" "byte \xC3", "bad\xEF\xBF\xBD" "byte \xEF\xBF\xBD"},
+      {"bad\xFF"
+       "byte \xC3",
+       "bad\xEF\xBF\xBD"
+       "byte \xEF\xBF\xBD"},
       {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   TempFolder dir;
@@ -267,9 +270,9 @@ TEST(AnalyticsTest, LinksAtTheLogsNamesAreNeverFollowed) {
     const char* linkName;
     bool dangling;
   };
-  for (const Case c : {Case{"log to a file", "analytics.jsonl", false}, Case{"log, dangling", "analytics.jsonl", true},
-                       Case{"rotated to a file", "analytics.1.jsonl", false},
-                       Case{"rotated, dangling", "analytics.1.jsonl", true}}) {
+  for (const Case c :
+       {Case{"log to a file", "analytics.jsonl", false}, Case{"log, dangling", "analytics.jsonl", true},
+        Case{"rotated to a file", "analytics.1.jsonl", false}, Case{"rotated, dangling", "analytics.1.jsonl", true}}) {
     SCOPED_TRACE(c.what);
     TempFolder dir;
     const auto target = outside.path() / (std::string(c.what) + ".txt");

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -46,9 +46,15 @@ class AudioTest : public WorldTest {
 };
 
 TEST_F(AudioTest, IsPlayingEndsWhenTheClipLengthHasPassed) {
-  struct Case { int rate; float seconds; float dt; int framesToEnd; };
+  struct Case {
+    int rate;
+    float seconds;
+    float dt;
+    int framesToEnd;
+  };
   // The resampled clip (24 kHz) lasts as long in time; a 1/30 s frame ends a 0.5 s clip at 15.
-  for (Case c : {Case{48000, 0.5f, 1.0f / 60, 30}, Case{24000, 0.5f, 1.0f / 60, 30}, Case{48000, 0.5f, 1.0f / 30, 15}}) {
+  for (Case c :
+       {Case{48000, 0.5f, 1.0f / 60, 30}, Case{24000, 0.5f, 1.0f / 60, 30}, Case{48000, 0.5f, 1.0f / 30, 15}}) {
     SCOPED_TRACE(testing::Message() << "rate " << c.rate << " dt " << c.dt);
     World w;
     auto& src = w.scene().CreateObject("s").AddComponent<AudioSource>();
@@ -149,7 +155,8 @@ TEST_F(AudioTest, TheLimiterKeepsEverySampleUnderFullScaleWithNoFlatTopAndLetsQu
   // the sum does not repeat its own peak), then one quiet voice alone.
   std::vector<AudioSource*> loud;
   for (int i = 0; i < 12; ++i)
-    loud.push_back(&NewSource(synth::Share(synth::Tone(220.0f * std::pow(1.0373f, float(i)) + 0.37f * float(i), 0.5f), "tone")));
+    loud.push_back(
+        &NewSource(synth::Share(synth::Tone(220.0f * std::pow(1.0373f, float(i)) + 0.37f * float(i), 0.5f), "tone")));
   auto& quiet = NewSource(Flat(0.25f, 2.0f));
   world.Load();
   for (AudioSource* s : loud) s->Play();
@@ -322,9 +329,13 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    if (value) setenv(name, value, 1); else unsetenv(name);
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
   }
-  ~ScopedEnv() { if (had_) setenv(name_, old_.c_str(), 1); else unsetenv(name_); }
+  ~ScopedEnv() {
+    if (had_) setenv(name_, old_.c_str(), 1);
+    else unsetenv(name_);
+  }
 
  private:
   const char* name_;

@@ -34,7 +34,7 @@ TEST(ScriptedInputTest, ExpandsEachCommandIntoItsFrames) {
     std::vector<int> keys;
   };
   const std::vector<Expected> expected = {
-      {true, {10, 20}, {}}, {true, {10, 20}, {}}, {true, {0, 0}, {}}, {true, {15, 30}, {}},
+      {true, {10, 20}, {}}, {true, {10, 20}, {}},     {true, {0, 0}, {}},       {true, {15, 30}, {}},
       {true, {30, 60}, {}}, {false, {30, 60}, {'a'}}, {false, {30, 60}, {'b'}},
   };
   InputFrame frame;
@@ -59,9 +59,8 @@ TEST(ScriptedInputTest, RefusesBadCommandsNamingTheFileAndLine) {
       {"up 1\nup 3333333333333333332\n",
        "run.txt:2: frame count 3333333333333333332 is more than the " + max + limit + " that a script may hold"},
       {"hold 1 2 99999999999999999999999", "run.txt:1: frame count 99999999999999999999999 is more than the " + max},
-      {"up " + std::to_string(ScriptedInput::kMaxScriptFrames + 1), "run.txt:1: frame count " +
-                                                                         std::to_string(ScriptedInput::kMaxScriptFrames + 1) +
-                                                                         " is more than"},
+      {"up " + std::to_string(ScriptedInput::kMaxScriptFrames + 1),
+       "run.txt:1: frame count " + std::to_string(ScriptedInput::kMaxScriptFrames + 1) + " is more than"},
       // Many counts within the bound add up past it.
       {"up " + max + "\n# then\ndrag 0 0 1 1 1\n",
        "run.txt:3: this command takes the script past the " + max + limit + " that it may hold"},

@@ -148,8 +148,8 @@ TEST(PhysicsContacts, OverlapMeansTouchingNotMerelyNear) {
       {"sphere 0.02 off a box face", Box(Vec3(1), 0, false), Sphere(0.3f, true), Vec3(0, 0.82f, 0), false},
       {"sphere at a turned box's corner", Box(Vec3(1), 45, false), Sphere(0.3f, true), Vec3(corner + 0.27f, 0, 0),
        true},
-      {"sphere past a turned box's corner", Box(Vec3(1), 45, false), Sphere(0.3f, true),
-       Vec3(corner + 0.33f, 0, 0), false},
+      {"sphere past a turned box's corner", Box(Vec3(1), 45, false), Sphere(0.3f, true), Vec3(corner + 0.33f, 0, 0),
+       false},
       {"boxes overlapping", Box(Vec3(1), 0, true), Box(Vec3(1), 0, true), Vec3(0.98f, 0, 0), true},
       {"boxes 0.02 apart", Box(Vec3(1), 0, true), Box(Vec3(1), 0, true), Vec3(1.02f, 0, 0), false},
       {"long thin box across a sphere", Box(Vec3(4, 0.1f, 0.1f), 0, true), Sphere(0.2f, false), Vec3(1.9f, 0.2f, 0),
@@ -205,10 +205,8 @@ TEST(PhysicsContacts, ASweptSphereMeetsWhatLayOnItsWaySinceTheLastStep) {
     box.transform().SetPosition(c.boxTo);
     if (c.reappear) ball.gameObject().SetActive(true);
     r.Frames(2);
-    if (c.touching)
-      EXPECT_THAT(r.log, ElementsAre("box<ball", "ball<box")) << c.name;
-    else
-      EXPECT_TRUE(r.log.empty()) << c.name;
+    if (c.touching) EXPECT_THAT(r.log, ElementsAre("box<ball", "ball<box")) << c.name;
+    else EXPECT_TRUE(r.log.empty()) << c.name;
   }
 }
 

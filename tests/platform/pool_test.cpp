@@ -105,9 +105,9 @@ TEST_P(PoolTrimTest, RemoveObjectDestroysTheFirstFreeCopiesOfTheSurplus) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PoolTrimTest,
                          ::testing::Values(TrimCase{8, {0, 2, 4, 5, 7, 1}, 5, 5, {0, 1, 2}},  // 2 in use
-                                           TrimCase{8, {6}, 5, 7, {6}},                        // 7 in use
-                                           TrimCase{5, {0, 1}, 5, 5, {}},                      // keep = count
-                                           TrimCase{4, {0}, 9, 4, {}}));                       // keep above
+                                           TrimCase{8, {6}, 5, 7, {6}},                       // 7 in use
+                                           TrimCase{5, {0, 1}, 5, 5, {}},                     // keep = count
+                                           TrimCase{4, {0}, 9, 4, {}}));                      // keep above
 
 TEST_F(PoolTest, TrimLoopFirstPauseIsOneFrameThenTheInterval) {
   Pool& p = MakePool(1);

@@ -290,14 +290,18 @@ TEST_F(RenderTest, ScaledTextCoversMorePixelsAndScaleZeroDrawsNothing) {
   const auto r = world.ui().ScreenRectOf(*b.buttonRect);
   const Vec2 buttonAt{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
   const Vec3 labelAt = platform::Renderer::WorldToScreen(world, {-1.0f, 1.3f, 3.95f}, kW, kH);
-  auto whiteNear = [](const Frame& f, float x, float y, int radius) { return f.CountNear(x, y, radius, {255, 255, 255}, 40); };
+  auto whiteNear = [](const Frame& f, float x, float y, int radius) {
+    return f.CountNear(x, y, radius, {255, 255, 255}, 40);
+  };
   const Frame plain = Render(world, "render_text_plain.png");
 
   b.buttonText->transform().SetLocalScale({1.6f, 1.6f, 1});
   b.label->transform().SetLocalScale({1.6f, 1.6f, 1});
   const Frame scaled = Render(world, "render_text_scaled.png");
-  const int buttonPlain = whiteNear(plain, buttonAt.x, buttonAt.y, 150), buttonScaled = whiteNear(scaled, buttonAt.x, buttonAt.y, 150);
-  const int labelPlain = whiteNear(plain, labelAt.x, labelAt.y, 80), labelScaled = whiteNear(scaled, labelAt.x, labelAt.y, 80);
+  const int buttonPlain = whiteNear(plain, buttonAt.x, buttonAt.y, 150),
+            buttonScaled = whiteNear(scaled, buttonAt.x, buttonAt.y, 150);
+  const int labelPlain = whiteNear(plain, labelAt.x, labelAt.y, 80),
+            labelScaled = whiteNear(scaled, labelAt.x, labelAt.y, 80);
   EXPECT_GT(buttonPlain, 100);
   EXPECT_GT(buttonScaled, 2 * buttonPlain) << "screen text does not grow with its rect's scale";
   EXPECT_GT(labelPlain, 30);
@@ -416,7 +420,8 @@ class GameSceneRenderTest : public RenderTest {
       ++checked;
       const Vec3 c = s.panel->color;
       EXPECT_GT(f.CountHue(s.at.x, s.at.y, 3, c.x, c.y, c.z), 5)
-          << "gate panel of colour (" << c.x << ", " << c.y << ", " << c.z << ") not seen at " << s.at.x << ", " << s.at.y;
+          << "gate panel of colour (" << c.x << ", " << c.y << ", " << c.z << ") not seen at " << s.at.x << ", "
+          << s.at.y;
     }
     return checked;
   }
@@ -455,13 +460,14 @@ class GameSceneRenderTest : public RenderTest {
     const float k = t.fontSize / font_->pixelHeight();
     const float rim = 2 * t.outline * t.fontSize;
     const float w = font_->Measure(t.text()) * k * std::abs(layout.scale.x) + rim * std::abs(layout.scale.x);
-    const float h = (font_->ascent() - font_->descent()) * k * std::abs(layout.scale.y) + rim * std::abs(layout.scale.y);
+    const float h =
+        (font_->ascent() - font_->descent()) * k * std::abs(layout.scale.y) + rim * std::abs(layout.scale.y);
     return {r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h};
   }
   static bool ShownOnScreen(const platform::Text& t) {
     const platform::Canvas* canvas = platform::Ui::CanvasOf(t.gameObject());
-    return t.isActiveAndEnabled() && canvas && canvas->isActiveAndEnabled() && !canvas->worldCamera && !t.text().empty() &&
-           platform::Ui::OpacityOf(t.gameObject()) > 0;
+    return t.isActiveAndEnabled() && canvas && canvas->isActiveAndEnabled() && !canvas->worldCamera &&
+           !t.text().empty() && platform::Ui::OpacityOf(t.gameObject()) > 0;
   }
   std::vector<std::pair<std::string, platform::Ui::ScreenRect>> ScreenUiShown(bool rankedToo = true) const {
     std::vector<std::pair<std::string, platform::Ui::ScreenRect>> shown;
@@ -480,11 +486,13 @@ class GameSceneRenderTest : public RenderTest {
     for (const platform::LabelBox& b : renderer_->labelBoxes())
       for (const auto& [what, box] : ui)
         EXPECT_FALSE(Meet({b.x, b.y, b.w, b.h}, box))
-            << moment << ": the label \"" << b.owner->GetComponent<platform::Text>()->text() << "\" lies across \"" << what << "\"";
+            << moment << ": the label \"" << b.owner->GetComponent<platform::Text>()->text() << "\" lies across \""
+            << what << "\"";
     platform::Transform* bar = FindNamed(scene_->boss->transform(), "HP Bar");
     ASSERT_TRUE(bar);
     const platform::Ui::ScreenRect barBox = ScreenBox(*bar);
-    for (const auto& [what, box] : ui) EXPECT_FALSE(Meet(barBox, box)) << moment << ": the boss's bar lies across \"" << what << "\"";
+    for (const auto& [what, box] : ui)
+      EXPECT_FALSE(Meet(barBox, box)) << moment << ": the boss's bar lies across \"" << what << "\"";
   }
   // Loads the scene with the autoplay bot at the input; with untilResult it stops at the first
   // result panel.
@@ -554,8 +562,8 @@ TEST_F(GameSceneRenderTest, MidRunFrameShowsGatesLevelLabelAndNoTitle) {
 }
 
 // World labels through levels 0 to 4 (the first with enemies), every few frames: no two shown
-// labels meet on screen (but for one fading out), gate labels stay within their gate, and the frames met a gate, a stand
-// and an enemy on the way.
+// labels meet on screen (but for one fading out), gate labels stay within their gate, and the frames met a gate, a
+// stand and an enemy on the way.
 TEST_F(GameSceneRenderTest, WorldLabelsNeverOverlapAndGateLabelsFitTheirGates) {
   Build(save_);
   LoadWithBot();
@@ -577,8 +585,8 @@ TEST_F(GameSceneRenderTest, WorldLabelsNeverOverlapAndGateLabelsFitTheirGates) {
       for (std::size_t j = i + 1; j < boxes.size(); ++j) {
         const platform::LabelBox& b = boxes[j];
         // A fading label (below half its opacity) claims no room: it may pass under another.
-        const bool meet = a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h &&
-                          a.alpha >= 0.5f && b.alpha >= 0.5f;
+        const bool meet = a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h && a.alpha >= 0.5f &&
+                          b.alpha >= 0.5f;
         EXPECT_FALSE(meet) << "frame " << frames << ": \"" << a.owner->GetComponent<platform::Text>()->text()
                            << "\" meets \"" << b.owner->GetComponent<platform::Text>()->text() << "\"";
       }
@@ -587,13 +595,16 @@ TEST_F(GameSceneRenderTest, WorldLabelsNeverOverlapAndGateLabelsFitTheirGates) {
         for (platform::Transform* c : gate->transform().children())
           if (c->gameObject().name() == "Panel") panel = c;
         ASSERT_TRUE(panel);
-        const float half = 0.5f * panel->gameObject().GetComponent<platform::MeshRenderer>()->size.x * panel->lossyScale().x;
+        const float half =
+            0.5f * panel->gameObject().GetComponent<platform::MeshRenderer>()->size.x * panel->lossyScale().x;
         // The panel's edges in the label's plane (just in front of the panel).
         const Vec3 at = platform::Renderer::WorldRectCentre(*a.owner->GetComponent<platform::UiRect>());
         const Vec3 l = platform::Renderer::WorldToScreen(*world_, at - Vec3(half, 0, 0), kW, kH);
         const Vec3 r = platform::Renderer::WorldToScreen(*world_, at + Vec3(half, 0, 0), kW, kH);
-        EXPECT_GE(a.x, l.x - 1) << "gate label \"" << a.owner->GetComponent<platform::Text>()->text() << "\" spills left";
-        EXPECT_LE(a.x + a.w, r.x + 1) << "gate label \"" << a.owner->GetComponent<platform::Text>()->text() << "\" spills right";
+        EXPECT_GE(a.x, l.x - 1) << "gate label \"" << a.owner->GetComponent<platform::Text>()->text()
+                                << "\" spills left";
+        EXPECT_LE(a.x + a.w, r.x + 1) << "gate label \"" << a.owner->GetComponent<platform::Text>()->text()
+                                      << "\" spills right";
         ++gateLabels;
       }
       if (ownerWith(a.owner, static_cast<StandManager*>(nullptr))) ++standLabels;
@@ -629,7 +640,8 @@ TEST_F(GameSceneRenderTest, BossPhaseKeepsCharacterLowAndSmallBossInViewAndPromp
   const platform::Ui::ScreenRect boss = ScreenBox(scene_->boss->transform());
   ASSERT_GT(player.w, 0) << "the character is off the frame";
   ASSERT_GT(boss.w, 0) << "the boss is off the frame";
-  EXPECT_LT(player.w * player.h, 0.2f * kW * kH) << "the character covers " << 100 * player.w * player.h / (kW * kH) << " %";
+  EXPECT_LT(player.w * player.h, 0.2f * kW * kH)
+      << "the character covers " << 100 * player.w * player.h / (kW * kH) << " %";
   EXPECT_LT(player.y + player.h * 0.5f, kH * 0.5f) << "the character is not in the lower half";
   EXPECT_GT(boss.h, 0.15f * kH) << "the boss is too small to read";
   const platform::Ui::ScreenRect text = world_->ui().ScreenRectOf(*prompt->GetComponent<platform::UiRect>());
@@ -669,7 +681,8 @@ TEST_F(GameSceneRenderTest, HudShowsLevelNumberAndProgressGrowsToTheGoal) {
   EXPECT_GT(scene_->display->progress(), 0.99f) << "the bar is not full at the goal";
   const Frame f = Render(*world_, "render_hud.png");
   const auto bar = world_->ui().ScreenRectOf(*fill);
-  EXPECT_GT(f.CountHue(bar.x + bar.w * 0.5f, bar.y + bar.h * 0.5f, 4, 1.0f, 0.6f, 0.15f, 0.97f), 20) << "no bar fill drawn";
+  EXPECT_GT(f.CountHue(bar.x + bar.w * 0.5f, bar.y + bar.h * 0.5f, 4, 1.0f, 0.6f, 0.15f, 0.97f), 20)
+      << "no bar fill drawn";
   // On the result panel the saved level has moved on; the number stays at the level played.
   while (frames++ < 20000 && !scene_->completePanel->activeSelf()) world_->Step();
   ASSERT_TRUE(scene_->completePanel->activeSelf());
@@ -704,7 +717,7 @@ TEST_F(GameSceneRenderTest, KeyMomentsAreMetAndStayWithinTheDrawBudget) {
     for (const platform::LabelBox& b : renderer_->labelBoxes())
       if (b.alpha > 0.9f && b.h > minHeight)
         for (const platform::Transform* t = &b.owner->transform(); t; t = t->parent())
-        if (t->gameObject().GetComponent<std::remove_pointer_t<decltype(component)>>()) return true;
+          if (t->gameObject().GetComponent<std::remove_pointer_t<decltype(component)>>()) return true;
     return false;
   };
   {
@@ -894,7 +907,8 @@ TEST_F(FigureModelTest, FormsEnemiesAndAssistantsHaveTheirOwnParts) {
     forms.push_back(PartNames(f.transform()));
   }
   for (int a = 0; a < 5; ++a)
-    for (int b = a + 1; b < 5; ++b) EXPECT_NE(forms[a], forms[b]) << "forms " << a << " and " << b << " share their parts";
+    for (int b = a + 1; b < 5; ++b)
+      EXPECT_NE(forms[a], forms[b]) << "forms " << a << " and " << b << " share their parts";
   const std::vector<std::string> enemy = PartNames(app::MakeEnemy(world_.scene()).transform());
   const std::vector<std::string> helper = PartNames(app::MakeAssistant(world_.scene(), 0).transform());
   for (const auto& form : forms) {
@@ -1012,7 +1026,7 @@ TEST(DeviceInputTest, FirstFingerIsThePointerAndFocusLossFreesIt) {
   device.FingerDown(3, {10, 10});
   device.FingerDown(4, {90, 90});  // a second finger is not the pointer
   device.FingerMove(4, {80, 80});
-  device.MouseMove({50, 50});      // nor is the mouse while a finger is down
+  device.MouseMove({50, 50});  // nor is the mouse while a finger is down
   input.Sample(1);
   EXPECT_TRUE(input.pointerPressed());
   EXPECT_EQ(input.pointerPosition(), Vec2(10, 10));
@@ -1095,13 +1109,13 @@ TEST_F(GameSceneRenderTest, KeyMomentsOfTheFeedbackAreMetAndStayWithinTheDrawBud
   draw("sheet_8d_win.png");
   EXPECT_TRUE(world_->scene().Find("Confetto")->activeSelf()) << "no confetti";
   EXPECT_NE(world_->scene().Find("Earned Coins Text")->GetComponent<platform::Text>()->text(), "+0");
-  EXPECT_TRUE(popUp && coins && defeat) << "moments met: pop-up " << popUp << ", coins " << coins << ", defeat " << defeat;
+  EXPECT_TRUE(popUp && coins && defeat) << "moments met: pop-up " << popUp << ", coins " << coins << ", defeat "
+                                        << defeat;
   EXPECT_LE(most, 60);
   EXPECT_LE(mostTriangles, 150000);
   RecordProperty("most_draw_calls", most);
   RecordProperty("most_triangles", mostTriangles);
 }
-
 
 // Readable choices and a boss in view, in every frame of levels 0 to 4 as the bot plays them:
 // - in the run, every gate ahead whose value the view can show (its label inside the frame, clear
@@ -1130,8 +1144,9 @@ TEST_F(GameSceneRenderTest, ProbesHoldInEveryFrameOfTheFirstFiveLevels) {
     ctx_->Bind();
     renderer_->Draw(*world_, kW, kH);
     const Frame f{kW, kH, platform::Renderer::ReadPixels(kW, kH)};
-    platform::WritePng(std::string(keep) + "/probe_" + std::to_string(probe) + "_frame_" + std::to_string(frame) + ".png",
-                       kW, kH, f.rgba);
+    platform::WritePng(
+        std::string(keep) + "/probe_" + std::to_string(probe) + "_frame_" + std::to_string(frame) + ".png", kW, kH,
+        f.rgba);
   };
   int frames = 0, gateChecks = 0, popUpChecks = 0, bossChecks = 0, fightFrames = 0;
   while (frames < 30000 && scene_->playerSetting->levelNum < 5) {
@@ -1162,10 +1177,12 @@ TEST_F(GameSceneRenderTest, ProbesHoldInEveryFrameOfTheFirstFiveLevels) {
         const Vec3 centre = platform::Renderer::WorldRectCentre(*rect);
         if (glm::dot(centre - eye.position(), forward) > 23.0f) continue;  // fading with distance
         // The label's rectangle on screen: inside the frame, clear of its edges' fade.
-        const float hw = 0.5f * rect->size.x * canvas->lossyScale().x, hh = 0.5f * rect->size.y * canvas->lossyScale().y;
+        const float hw = 0.5f * rect->size.x * canvas->lossyScale().x,
+                    hh = 0.5f * rect->size.y * canvas->lossyScale().y;
         const Vec3 a = platform::Renderer::WorldToScreen(*world_, centre - Vec3(hw, hh, 0), kW, kH);
         const Vec3 b = platform::Renderer::WorldToScreen(*world_, centre + Vec3(hw, hh, 0), kW, kH);
-        const platform::Ui::ScreenRect box{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+        const platform::Ui::ScreenRect box{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x),
+                                           std::abs(b.y - a.y)};
         const float margin = 0.06f * kW;
         if (box.x < margin || box.y < margin || box.x + box.w > kW - margin || box.y + box.h > kH - margin) continue;
         bool underUi = false;
@@ -1188,7 +1205,9 @@ TEST_F(GameSceneRenderTest, ProbesHoldInEveryFrameOfTheFirstFiveLevels) {
         const bool ok = (shown && shown->alpha >= 0.5f) || behindRow || tiny;
         EXPECT_TRUE(ok) << "level " << level << ", frame " << frames << ": the gate value \"" << text->text()
                         << "\" ahead (z " << gate->transform().position().z << ") is not drawn"
-                        << (shown ? ", only faint" : cover ? ", covered by \"" + (coverText ? coverText->text() : cover->name()) + "\"" : ", faded");
+                        << (shown   ? ", only faint"
+                            : cover ? ", covered by \"" + (coverText ? coverText->text() : cover->name()) + "\""
+                                    : ", faded");
         if (!ok) fail(0, frames);
       }
     }
@@ -1228,15 +1247,18 @@ TEST_F(GameSceneRenderTest, ProbesHoldInEveryFrameOfTheFirstFiveLevels) {
       for (const platform::UiRect* r : hud)
         if (r->gameObject().activeInHierarchy()) hudBottom = std::min(hudBottom, world_->ui().ScreenRectOf(*r).y);
       const platform::Ui::ScreenRect boss = UnclippedBox(*world_, scene_->boss->transform());
-      const bool inside = boss.w > 0 && boss.x >= 0 && boss.y >= 0 && boss.x + boss.w <= kW && boss.y + boss.h <= hudBottom;
+      const bool inside =
+          boss.w > 0 && boss.x >= 0 && boss.y >= 0 && boss.x + boss.w <= kW && boss.y + boss.h <= hudBottom;
       bool archDrawn = false;
       for (const platform::Transform* part : arch->transform().children())
         for (const platform::Transform* t : {part})
-          if (const auto* m = t->gameObject().GetComponent<platform::MeshRenderer>()) archDrawn = archDrawn || m->enabled();
+          if (const auto* m = t->gameObject().GetComponent<platform::MeshRenderer>())
+            archDrawn = archDrawn || m->enabled();
       const bool marks = world_->scene().Find("Boss Shadow")->activeInHierarchy() &&
                          (scene_->boss->defeated || world_->scene().Find("Landing Mark")->activeInHierarchy());
-      EXPECT_TRUE(inside) << "level " << level << ", frame " << frames << ": the boss's box (" << boss.x << ", " << boss.y
-                          << ", " << boss.w << " x " << boss.h << ") leaves the view below the HUD at " << hudBottom;
+      EXPECT_TRUE(inside) << "level " << level << ", frame " << frames << ": the boss's box (" << boss.x << ", "
+                          << boss.y << ", " << boss.w << " x " << boss.h << ") leaves the view below the HUD at "
+                          << hudBottom;
       EXPECT_FALSE(archDrawn) << "level " << level << ", frame " << frames << ": the arch is drawn in the fight";
       EXPECT_TRUE(marks) << "level " << level << ", frame " << frames << ": no shadow or landing mark under the boss";
       if (!inside || archDrawn || !marks) fail(2, frames);

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -37,7 +37,9 @@ const char* kPassword = "TestPassword00000001";
 
 // A store that commits only when asked (Commit, CommitSoon, the destructor).
 const SaveStoreOptions kAsked{.commitDelay = SaveStore::kOnlyWhenAsked};
-SaveStoreOptions AskedWith(FailingSaveFiles& files) { return {.commitDelay = SaveStore::kOnlyWhenAsked, .files = &files}; }
+SaveStoreOptions AskedWith(FailingSaveFiles& files) {
+  return {.commitDelay = SaveStore::kOnlyWhenAsked, .files = &files};
+}
 
 std::string Quote(const fs::path& p) { return "\"" + p.string() + "\""; }
 
@@ -305,9 +307,12 @@ TEST_F(SaveStoreTest, DamagedPlainFilesAreRefusedWholeWithTheirPlace) {
   const Case cases[] = {
       {"{\"format\":\"blazerun save\",\"version\":1,\"values\":{\"lv\":{\"type\":\"u8\",\"va", "byte"},
       {"{\"format\":\"blazerun save\",\"version\":1,\"values\":{\"a\":{\"type\":\"bool\",\"value\":true},"
-       "\"lv\":{\"type\":\"u8\",\"value\":300}}}", "\"lv\""},
-      {"{\"format\":\"blazerun save\",\"version\":1,\"values\":{\"Mute\":{\"type\":\"float\",\"value\":1}}}", "\"Mute\""},
-      {"{\"format\":\"blazerun save\",\"version\":1,\"values\":{\"Mute\":{\"type\":\"bool\",\"value\":1}}}", "\"Mute\""},
+       "\"lv\":{\"type\":\"u8\",\"value\":300}}}",
+       "\"lv\""},
+      {"{\"format\":\"blazerun save\",\"version\":1,\"values\":{\"Mute\":{\"type\":\"float\",\"value\":1}}}",
+       "\"Mute\""},
+      {"{\"format\":\"blazerun save\",\"version\":1,\"values\":{\"Mute\":{\"type\":\"bool\",\"value\":1}}}",
+       "\"Mute\""},
       {"{\"version\":1,\"values\":{}}", "format"},
       {"{\"format\":\"blazerun save\",\"version\":9,\"values\":{}}", "version"},
   };
@@ -439,9 +444,15 @@ TEST_F(SaveStoreTest, ALinkAtTheTemporaryNameIsNeverFollowed) {
 
 TEST_F(SaveStoreTest, SetAsideNeverOverwritesAnEarlierSetAsideFile) {
   TempFolder::Write(FilePath("non"), std::string("first damage"));
-  { SaveStore store(dir.str()); EXPECT_FALSE(store.KeyExists("lv", "non")); }
+  {
+    SaveStore store(dir.str());
+    EXPECT_FALSE(store.KeyExists("lv", "non"));
+  }
   TempFolder::Write(FilePath("non"), std::string("second damage"));
-  { SaveStore store(dir.str()); EXPECT_FALSE(store.KeyExists("lv", "non")); }
+  {
+    SaveStore store(dir.str());
+    EXPECT_FALSE(store.KeyExists("lv", "non"));
+  }
   const auto aside = SetAside();
   ASSERT_EQ(aside.size(), 2u);
   std::vector<std::string> contents;
@@ -563,7 +574,8 @@ TEST_F(SaveStoreTest, SavesNeverWaitForTheCommittersLock) {
   SaveStore store(dir.str(), AskedWith(files));
   store.Save("coin", std::int32_t{0}, "pass", sealed);
   store.CommitSoon();
-  for (int i = 0; i < 10000 && !store.Committed(store.SaveCount()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 10000 && !store.Committed(store.SaveCount()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(files.commits().size(), 1u);
   gStallThread = files.commits()[0].thread;  // the committer's
   gStalled = gReleased = false;
@@ -627,7 +639,8 @@ TEST_F(SaveStoreTest, ASecondStoreOnAFolderInUseSaysSoAndWritesNothing) {
     EXPECT_EQ(second.Load<std::uint16_t>("level", "pass", sealed), 9);  // kept for its run
   }
   EXPECT_EQ(TempFolder::Read(FilePath("pass")), passBefore);
-  EXPECT_EQ(TempFolder::Read(FilePath("non")), std::vector<unsigned char>({'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'}));
+  EXPECT_EQ(TempFolder::Read(FilePath("non")),
+            std::vector<unsigned char>({'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'}));
   // Once the first is gone, the folder is free again.
   first.reset();
   SaveStore next(dir.str(), kAsked);
@@ -654,7 +667,10 @@ TEST_F(SaveStoreTest, AUsableFolderIsCreatedAtStartAndNothingIsSaid) {
 // Outside start-up a spell of failed saves is said once; a save that succeeds ends the spell.
 TEST_F(SaveStoreTest, AFailedSaveIsSaidOnceUntilASaveSucceeds) {
   const fs::path parent = dir.path() / "parent";
-  const auto block = [&] { fs::remove_all(parent); TempFolder::Write(parent, std::string("x")); };
+  const auto block = [&] {
+    fs::remove_all(parent);
+    TempFolder::Write(parent, std::string("x"));
+  };
   block();
   SaveStore store((parent / "saves").string(), kAsked);
   const auto saveAndCommit = [&](int value) {
@@ -740,7 +756,8 @@ TEST_F(SaveStoreTest, TheCommitterWritesWhatIsSavedOffTheCallersThreadOnceForMan
     std::chrono::milliseconds delay;
     bool asked;
   };
-  for (const Case c : {Case{"due", std::chrono::milliseconds(200), false}, Case{"asked", SaveStore::kOnlyWhenAsked, true}}) {
+  for (const Case c :
+       {Case{"due", std::chrono::milliseconds(200), false}, Case{"asked", SaveStore::kOnlyWhenAsked, true}}) {
     SCOPED_TRACE(c.name);
     for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
     FailingSaveFiles log;  // here only to see the commits

@@ -165,7 +165,7 @@ TEST_F(SceneTest, RoutinesWaitAndStopWhenTheirObjectIsDeactivated) {
   GameObject& o = scene().CreateObject("o");
   auto& b = o.AddComponent<Blinker>();
   world.Load();
-  world.Run(60);  // 1 s
+  world.Run(60);           // 1 s
   EXPECT_EQ(b.ticks, 60);  // a frame wait, then the same frame's end: one cycle per frame
   EXPECT_EQ(b.endOfFrame, 60);
   EXPECT_EQ(b.seconds, 2);

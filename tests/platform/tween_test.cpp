@@ -80,9 +80,8 @@ struct LoopCase {
 
 TEST_F(TweenTest, RestartAndYoyoLoops) {
   const LoopCase cases[] = {
-      {LoopType::Restart, 3, 1.25f, 0.25f}, {LoopType::Restart, 3, 2.5f, 0.5f},
-      {LoopType::Restart, 3, 3.0f, 1.0f},   {LoopType::Yoyo, 3, 1.25f, 0.75f},
-      {LoopType::Yoyo, 3, 2.25f, 0.25f},    {LoopType::Yoyo, 3, 3.0f, 1.0f},
+      {LoopType::Restart, 3, 1.25f, 0.25f}, {LoopType::Restart, 3, 2.5f, 0.5f},  {LoopType::Restart, 3, 3.0f, 1.0f},
+      {LoopType::Yoyo, 3, 1.25f, 0.75f},    {LoopType::Yoyo, 3, 2.25f, 0.25f},   {LoopType::Yoyo, 3, 3.0f, 1.0f},
       {LoopType::Yoyo, 2, 2.0f, 0.0f},  // out and back ends at the start
       {LoopType::Restart, -1, 10.5f, 0.5f}, {LoopType::Yoyo, -1, 11.25f, 0.75f},
   };
@@ -90,7 +89,10 @@ TEST_F(TweenTest, RestartAndYoyoLoops) {
     SCOPED_TRACE(testing::Message() << "loops " << c.loops << " at " << c.at);
     float v = -1;
     int ends = 0;
-    Tween t = tweens().Float(0, 1, 1, [&](float x) { v = x; }).SetEase(Ease::Linear).SetLoops(c.loops, c.type)
+    Tween t = tweens()
+                  .Float(0, 1, 1, [&](float x) { v = x; })
+                  .SetEase(Ease::Linear)
+                  .SetLoops(c.loops, c.type)
                   .OnComplete([&] { ++ends; });
     Play(c.at);
     EXPECT_NEAR(v, c.expected, kEps);
@@ -114,7 +116,7 @@ TEST_F(TweenTest, DelayLeavesTheValueAloneAndTheStartIsReadAfterIt) {
   Play(0.25f);
   EXPECT_EQ(o.transform().position(), Vec3(0));
   o.transform().SetPosition(Vec3(2, 0, 0));  // moved during the delay: the tween starts here
-  Play(0.75f);                                // 0.5 s into the motion
+  Play(0.75f);                               // 0.5 s into the motion
   EXPECT_NEAR(o.transform().position().x, 3.0f, kEps);
 }
 
@@ -175,7 +177,9 @@ TEST_F(TweenTest, SequenceWithIntervalDelayAndEndAction) {
   platform::Sequence seq = tweens().MakeSequence();
   seq.SetDelay(0.5f);
   seq.OnComplete([&] { ++ends; });
-  seq.Append(tweens().MoveX(o.transform(), 1, 0.5f)).AppendInterval(0.5f).Append(tweens().MoveY(o.transform(), 2, 0.5f));
+  seq.Append(tweens().MoveX(o.transform(), 1, 0.5f))
+      .AppendInterval(0.5f)
+      .Append(tweens().MoveY(o.transform(), 2, 0.5f));
   Play(1.5f);  // delay 0.5, step 0.5, half the interval
   EXPECT_EQ(o.transform().position(), Vec3(1, 0, 0));
   Play(1.0f);
@@ -205,7 +209,10 @@ TEST_F(TweenTest, CompleteAgainstKill) {
     SCOPED_TRACE(testing::Message() << "complete " << c.complete << " loops " << c.loops);
     float v = -1;
     int ends = 0;
-    Tween t = tweens().Float(0, 10, 1, [&](float x) { v = x; }).SetEase(Ease::Linear).SetLoops(c.loops, c.type)
+    Tween t = tweens()
+                  .Float(0, 10, 1, [&](float x) { v = x; })
+                  .SetEase(Ease::Linear)
+                  .SetLoops(c.loops, c.type)
                   .OnComplete([&] { ++ends; });
     Play(0.25f);
     c.complete ? t.Complete() : t.Kill();
@@ -501,7 +508,8 @@ TEST_F(TweenTest, LocalPathUsesPointsRelativeToTheParent) {
 TEST_F(TweenTest, DelayedCallsInScaledAndRealTime) {
   int scaled = 0, real = 0, killed = 0;
   tweens().DelayedCall(1, [&] { ++scaled; });
-  tweens().DelayedCall(0.5f, [&] { ++real; }, true);
+  tweens().DelayedCall(
+      0.5f, [&] { ++real; }, true);
   tweens().DelayedCall(0.5f, [&] { ++killed; }).Kill();
   Play(0.75f);
   EXPECT_EQ(scaled, 0);

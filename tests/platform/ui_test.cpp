@@ -68,7 +68,8 @@ TEST_F(UiTest, ControlsDoNotRespondWithoutAPressAndReleaseInside) {
       {"canvas disabled", inside, inside, [this] { canvas->SetEnabled(false); }},
       {"control's object inactive", inside, inside, [this] { button->gameObject().SetActive(false); }},
       {"control not interactable", inside, inside, [this] { button->interactable = false; }},
-      {"world-space canvas", inside, inside, [this] { canvas->worldCamera = &scene().CreateObject("camera").AddComponent<Camera>(); }},
+      {"world-space canvas", inside, inside,
+       [this] { canvas->worldCamera = &scene().CreateObject("camera").AddComponent<Camera>(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,14 +246,16 @@ TEST_P(UiLayoutTest, ReferencePixelsScaleToTheScreen) {
   ExpectRect(ui, r.child, c.corner);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, UiLayoutTest,
-    testing::Values(LayoutCase{1080, 1920, 1.0f, {440, 910, 200, 100}, {450, 930, 50, 50}},
-                    LayoutCase{540, 960, 0.5f, {220, 455, 100, 50}, {225, 465, 25, 25}},
-                    // A taller phone keeps the width's scale and gains height around the centre.
-                    LayoutCase{1080, 2340, 1.0f, {440, 1120, 200, 100}, {450, 1140, 50, 50}},
-                    LayoutCase{1440, 3200, 4.0f / 3.0f, {586.6667f, 1533.3333f, 266.6667f, 133.3333f},
-                                {600, 1560, 66.6667f, 66.6667f}}));
+INSTANTIATE_TEST_SUITE_P(Screens, UiLayoutTest,
+                         testing::Values(LayoutCase{1080, 1920, 1.0f, {440, 910, 200, 100}, {450, 930, 50, 50}},
+                                         LayoutCase{540, 960, 0.5f, {220, 455, 100, 50}, {225, 465, 25, 25}},
+                                         // A taller phone keeps the width's scale and gains height around the centre.
+                                         LayoutCase{1080, 2340, 1.0f, {440, 1120, 200, 100}, {450, 1140, 50, 50}},
+                                         LayoutCase{1440,
+                                                    3200,
+                                                    4.0f / 3.0f,
+                                                    {586.6667f, 1533.3333f, 266.6667f, 133.3333f},
+                                                    {600, 1560, 66.6667f, 66.6667f}}));
 
 // A UI object's Transform in its layout. The control is a centred 200 x 100 rect, the child a
 // 50 x 50 rect at (10, 20) from the control's bottom-left corner (as in the cases above).
@@ -264,40 +267,74 @@ TEST(UiTransformLayoutTest, LocalPositionAndScaleCarryDownToChildren) {
     Ui::ScreenRect control, child;
   };
   const Case cases[] = {
-      {"local position adds to the anchored position, z ignored", 1080, 1920,
-       [](Transform&, UiRect& c, Transform&) { c.transform().SetLocalPosition({30, -40, 99}); },
-       {470, 870, 200, 100}, {480, 890, 50, 50}},
-      {"local position is in reference pixels", 540, 960,
-       [](Transform&, UiRect& c, Transform&) { c.transform().SetLocalPosition({30, -40, 0}); },
-       {235, 435, 100, 50}, {240, 445, 25, 25}},
-      {"scale about a centre pivot, z ignored", 1080, 1920,
-       [](Transform&, UiRect& c, Transform&) { c.transform().SetLocalScale({2, 0.5f, 7}); },
-       {340, 935, 400, 50}, {360, 945, 100, 25}},
-      {"scale about a corner pivot", 1080, 1920,
+      {"local position adds to the anchored position, z ignored",
+       1080,
+       1920,
+       [](Transform&, UiRect& c, Transform&) {
+         c.transform().SetLocalPosition({30, -40, 99});
+       },
+       {470, 870, 200, 100},
+       {480, 890, 50, 50}},
+      {"local position is in reference pixels",
+       540,
+       960,
+       [](Transform&, UiRect& c, Transform&) {
+         c.transform().SetLocalPosition({30, -40, 0});
+       },
+       {235, 435, 100, 50},
+       {240, 445, 25, 25}},
+      {"scale about a centre pivot, z ignored",
+       1080,
+       1920,
+       [](Transform&, UiRect& c, Transform&) {
+         c.transform().SetLocalScale({2, 0.5f, 7});
+       },
+       {340, 935, 400, 50},
+       {360, 945, 100, 25}},
+      {"scale about a corner pivot",
+       1080,
+       1920,
        [](Transform&, UiRect& c, Transform&) {
          c.pivot = {0, 0};
          c.transform().SetLocalScale({2, 3, 1});
        },
-       {540, 960, 400, 300}, {560, 1020, 100, 150}},
-      {"a child's own position and scale inside a scaled parent", 540, 960,
+       {540, 960, 400, 300},
+       {560, 1020, 100, 150}},
+      {"a child's own position and scale inside a scaled parent",
+       540,
+       960,
        [](Transform&, UiRect& c, Transform& child) {
          c.transform().SetLocalScale({2, 2, 1});
          child.SetLocalPosition({5, 5, 0});
          child.SetLocalScale({0.5f, 0.5f, 1});
        },
-       {170, 430, 200, 100}, {185, 455, 25, 25}},
-      {"a negative scale mirrors about the pivot", 1080, 1920,
-       [](Transform&, UiRect& c, Transform&) { c.transform().SetLocalScale({-1, 1, 1}); },
-       {440, 910, 200, 100}, {580, 930, 50, 50}},
-      {"scale 0 on an axis empties the rect and its children", 1080, 1920,
-       [](Transform&, UiRect& c, Transform&) { c.transform().SetLocalScale({1, 0, 1}); },
-       {440, 960, 200, 0}, {450, 960, 50, 0}},
-      {"a canvas root is placed by the canvas, not its Transform", 1080, 1920,
+       {170, 430, 200, 100},
+       {185, 455, 25, 25}},
+      {"a negative scale mirrors about the pivot",
+       1080,
+       1920,
+       [](Transform&, UiRect& c, Transform&) {
+         c.transform().SetLocalScale({-1, 1, 1});
+       },
+       {440, 910, 200, 100},
+       {580, 930, 50, 50}},
+      {"scale 0 on an axis empties the rect and its children",
+       1080,
+       1920,
+       [](Transform&, UiRect& c, Transform&) {
+         c.transform().SetLocalScale({1, 0, 1});
+       },
+       {440, 960, 200, 0},
+       {450, 960, 50, 0}},
+      {"a canvas root is placed by the canvas, not its Transform",
+       1080,
+       1920,
        [](Transform& canvas, UiRect&, Transform&) {
          canvas.SetLocalPosition({100, 100, 0});
          canvas.SetLocalScale({2, 2, 2});
        },
-       {440, 910, 200, 100}, {450, 930, 50, 50}},
+       {440, 910, 200, 100},
+       {450, 930, 50, 50}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

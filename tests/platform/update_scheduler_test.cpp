@@ -12,7 +12,6 @@
 #include "support/allocation_counter.h"
 #include "support/world_fixture.h"
 
-
 namespace {
 
 using Log = std::vector<std::string>;

@@ -107,10 +107,9 @@ TEST_F(PlayerShootingTest, BallSizeByFormAndKind) {
     float scale;
     float trail;  // < 0: left alone
   };
-  const Case cases[] = {{0, false, 0.5f, -1}, {1, false, 0.6f, -1}, {2, false, 0.7f, -1},
-                        {3, false, 0.8f, -1}, {4, false, 0.9f, -1}, {0, true, 0.5f, -1},
-                        {1, true, 0.6f, 0.18f}, {2, true, 0.7f, 0.22f}, {3, true, 0.4f, -1},
-                        {4, true, 0.5f, -1}};
+  const Case cases[] = {{0, false, 0.5f, -1}, {1, false, 0.6f, -1}, {2, false, 0.7f, -1},   {3, false, 0.8f, -1},
+                        {4, false, 0.9f, -1}, {0, true, 0.5f, -1},  {1, true, 0.6f, 0.18f}, {2, true, 0.7f, 0.22f},
+                        {3, true, 0.4f, -1},  {4, true, 0.5f, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.form) << (c.rush ? " rush" : " run"));
     player->type = c.form;

@@ -55,7 +55,8 @@ class FailingSaveFiles : public platform::SaveFiles {
   }
   // Waits (a bounded time, not a measured one) for `count` commits.
   bool WaitForCommits(std::size_t count) const {
-    for (int i = 0; i < 2000 && commits().size() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 2000 && commits().size() < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return commits().size() >= count;
   }
 

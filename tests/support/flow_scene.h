@@ -41,7 +41,8 @@ struct FlowScene {
   // saveFiles: the save store's file operations (null: the system's), for a disk's faults.
   explicit FlowScene(const TempSaveFolder& folder, std::uint16_t levelNum = 0, std::int32_t coin = 0,
                      std::uint64_t seed = 1, platform::SaveFiles* saveFiles = nullptr)
-      : world(std::make_unique<platform::World>(OptionsFor(folder, seed, saveFiles))), game(app::BuildGameScene(*world)) {
+      : world(std::make_unique<platform::World>(OptionsFor(folder, seed, saveFiles))),
+        game(app::BuildGameScene(*world)) {
     gm = game->gameManager;
     setting = game->playerSetting;
     pub = gm->GetComponent<PubManager>();

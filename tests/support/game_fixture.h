@@ -24,8 +24,7 @@ class GameTest : public ::testing::Test {
 
   // levelJson: one level record, e.g. {"distance": 60, "goal": 30, "propList": [...]}; empty: the
   // shipped levels.
-  void Start(const std::string& levelJson = "", std::uint64_t seed = 7,
-             const std::function<void()>& beforeLoad = {}) {
+  void Start(const std::string& levelJson = "", std::uint64_t seed = 7, const std::function<void()>& beforeLoad = {}) {
     Start(std::vector<std::string>{levelJson}, seed, beforeLoad);
   }
   // Levels given in turn: level i is levels[i % size]. beforeLoad runs on the built scene

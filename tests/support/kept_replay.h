@@ -26,10 +26,8 @@ class KeptReplay {
     std::filesystem::create_directories(folder, ec);
     const std::filesystem::path kept = std::filesystem::path(folder) / name;
     std::filesystem::copy_file(recording_, kept, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec)
-      std::cerr << "could not keep the replay " << recording_ << " as " << kept << ": " << ec.message() << "\n";
-    else
-      std::cerr << "the failed run's replay: " << kept << " (blazerun --replay " << kept.string() << ")\n";
+    if (ec) std::cerr << "could not keep the replay " << recording_ << " as " << kept << ": " << ec.message() << "\n";
+    else std::cerr << "the failed run's replay: " << kept << " (blazerun --replay " << kept.string() << ")\n";
   }
   const std::filesystem::path& path() const { return recording_; }
 

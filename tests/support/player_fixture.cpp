@@ -37,14 +37,14 @@ platform::ParticleEffect& Effect(Scene& s, const std::string& name, Transform* p
 // The states, triggers and flag of a form model.
 platform::AnimatorController ModelController() {
   platform::AnimatorController c;
-  c.states = {{"Idle", 1.0f, true}, {"Run", 0.6f, true},     {"Spin", 0.3f, false}, {"RushL", 0.4f, false},
-               {"RushR", 0.4f, false}, {"Win", 1.0f, false}, {"Death", 1.0f, false}};
+  c.states = {{"Idle", 1.0f, true},   {"Run", 0.6f, true},  {"Spin", 0.3f, false}, {"RushL", 0.4f, false},
+              {"RushR", 0.4f, false}, {"Win", 1.0f, false}, {"Death", 1.0f, false}};
   c.triggers = {"isRun", "isRushL", "isRushR", "isWin", "isDeath"};
   c.flags = {"isIdle"};
-  c.transitions = {{"", "Run", "isRun", {}, false},       {"", "RushL", "isRushL", {}, false},
-                    {"", "RushR", "isRushR", {}, false},   {"", "Win", "isWin", {}, false},
-                    {"", "Death", "isDeath", {}, false},   {"Spin", "Idle", "", {}, true},
-                    {"RushL", "Idle", "", {}, true},       {"RushR", "Idle", "", {}, true}};
+  c.transitions = {{"", "Run", "isRun", {}, false},     {"", "RushL", "isRushL", {}, false},
+                   {"", "RushR", "isRushR", {}, false}, {"", "Win", "isWin", {}, false},
+                   {"", "Death", "isDeath", {}, false}, {"Spin", "Idle", "", {}, true},
+                   {"RushL", "Idle", "", {}, true},     {"RushR", "Idle", "", {}, true}};
   return c;
 }
 
@@ -52,7 +52,8 @@ platform::AnimatorController AssistantController() {
   platform::AnimatorController c;
   c.states = {{"Idle", 1.0f, true}, {"Run", 0.6f, true}, {"Rush", 0.4f, true}};
   c.triggers = {"isIdle", "isRun", "isRush"};
-  c.transitions = {{"", "Idle", "isIdle", {}, false}, {"", "Run", "isRun", {}, false}, {"", "Rush", "isRush", {}, false}};
+  c.transitions = {
+      {"", "Idle", "isIdle", {}, false}, {"", "Run", "isRun", {}, false}, {"", "Rush", "isRush", {}, false}};
   return c;
 }
 

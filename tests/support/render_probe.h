@@ -43,7 +43,8 @@ struct Frame {
   // Pixels within `radius` of (x, y) whose every channel is within `tolerance` of `want`.
   int CountNear(float x, float y, int radius, Rgb want, int tolerance) const {
     return CountWhere(x, y, radius, [&](Rgb c) {
-      return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance && std::abs(c.b - want.b) <= tolerance;
+      return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance &&
+             std::abs(c.b - want.b) <= tolerance;
     });
   }
   // Pixels within `radius` of (x, y) of the same hue as `want` (lighting and fog change a

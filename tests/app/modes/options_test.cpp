@@ -6,10 +6,10 @@ namespace {
 
 TEST(Options, ReadsEveryOption) {
   std::string error;
-  auto o = app::ParseOptions({"--headless", "--levels", "4", "--seed", "9", "--save-dir", "saves", "--frame-time",
-                              "0.02", "--taps-per-second", "0", "--script", "s.txt", "--screenshot", "a.png",
-                              "--frames", "30"},
-                             error);
+  auto o =
+      app::ParseOptions({"--headless", "--levels", "4", "--seed", "9", "--save-dir", "saves", "--frame-time", "0.02",
+                         "--taps-per-second", "0", "--script", "s.txt", "--screenshot", "a.png", "--frames", "30"},
+                        error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->headless);
   EXPECT_EQ(o->levels, 4);
@@ -25,11 +25,17 @@ TEST(Options, ReadsEveryOption) {
 }
 
 TEST(Options, RefusesBadValuesNamingTheOption) {
-  const std::vector<std::vector<std::string>> bad = {
-      {"--levels", "-1"}, {"--levels", "x"},         {"--frame-time", "0"}, {"--frame-time", "1"},
-      {"--seed"},         {"--taps-per-second", "-2"}, {"--frames", "3.5"},   {"--bogus"},
-      {"--analytics-url", "http://collect.example.com/events"}, {"--analytics-url", "https://u:p@collect.example.com/"},
-      {"--analytics-url", "collect.example.com"}};
+  const std::vector<std::vector<std::string>> bad = {{"--levels", "-1"},
+                                                     {"--levels", "x"},
+                                                     {"--frame-time", "0"},
+                                                     {"--frame-time", "1"},
+                                                     {"--seed"},
+                                                     {"--taps-per-second", "-2"},
+                                                     {"--frames", "3.5"},
+                                                     {"--bogus"},
+                                                     {"--analytics-url", "http://collect.example.com/events"},
+                                                     {"--analytics-url", "https://u:p@collect.example.com/"},
+                                                     {"--analytics-url", "collect.example.com"}};
   for (const auto& args : bad) {
     std::string error;
     EXPECT_FALSE(app::ParseOptions(args, error)) << args[0];
@@ -152,9 +158,8 @@ TEST(Options, ReadsTheDesignerTools) {
   EXPECT_EQ(map->levelFile, "mine.json");
   EXPECT_EQ(app::ParseOptions({"--level-map", "17", "l.png"}, error)->mapLast, 17);
 
-  auto balance = app::ParseOptions({"--balance", "out/b", "--levels", "2-5", "--taps-per-second", "4,6.5,8",
-                                    "--seeds", "2", "--jobs", "6"},
-                                   error);
+  auto balance = app::ParseOptions(
+      {"--balance", "out/b", "--levels", "2-5", "--taps-per-second", "4,6.5,8", "--seeds", "2", "--jobs", "6"}, error);
   ASSERT_TRUE(balance) << error;
   EXPECT_EQ(balance->balance, "out/b");
   EXPECT_TRUE(balance->levelRangeGiven);
@@ -191,7 +196,7 @@ TEST(Options, RefusesDesignerToolOptionsOutOfPlace) {
       {{"--taps-per-second", "4,8"}, "--taps-per-second"},  // a list is for --balance only
       {{"--levels", "2-5"}, "--levels"},                    // so is a range
       {{"--levels", "5-2", "--balance", "b"}, "--levels"},
-      {{"--levels", "5", "--balance", "b"}, "--levels"},    // a count would read as a range
+      {{"--levels", "5", "--balance", "b"}, "--levels"},  // a count would read as a range
       {{"--seeds", "0", "--balance", "b"}, "--seeds"},
       {{"--jobs", "0", "--balance", "b"}, "--jobs"},
       {{"--funnel", "only-one"}, "--funnel"},
@@ -201,7 +206,7 @@ TEST(Options, RefusesDesignerToolOptionsOutOfPlace) {
       {{"--player", "expert"}, "--player"},
       {{"--player", "average", "--script", "s.txt"}, "--player"},
       {{"--players", "casual,expert", "--balance", "b"}, "expert"},
-      {{"--players", "casual"}, "--players"},               // people in a list are for --balance
+      {{"--players", "casual"}, "--players"},  // people in a list are for --balance
       {{"--player", "casual", "--balance", "b"}, "--players"},
   };
   for (const auto& [args, named] : bad) {

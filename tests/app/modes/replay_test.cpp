@@ -56,7 +56,8 @@ class ReplayTest : public ::testing::Test {
     setenv("BLAZE_ASSETS", assets_.str().c_str(), 1);
   }
   ~ReplayTest() override {
-    if (hadAssets_) setenv("BLAZE_ASSETS", oldAssets_.c_str(), 1); else unsetenv("BLAZE_ASSETS");
+    if (hadAssets_) setenv("BLAZE_ASSETS", oldAssets_.c_str(), 1);
+    else unsetenv("BLAZE_ASSETS");
   }
 
   app::Options RunOptions(const TempFolder& saves, int levels) const {
@@ -112,8 +113,9 @@ const platform::SaveSettings kPass = platform::SaveSettings::Aes(platform::build
 TEST_F(ReplayTest, RecordedRunsReplayWithTheSameLinesEventsAndDigests) {
   // A pointer script: the title tapped, a weave across the track, then held to the end.
   const fs::path script = work_.path() / "weave.txt";
-  TempFolder::Write(script, "up 30\nhold 540 400 3\nup 10\ndrag 300 400 800 400 400\ndrag 800 400 300 400 400\n"
-                            "hold 540 400 2400\n");
+  TempFolder::Write(script,
+                    "up 30\nhold 540 400 3\nup 10\ndrag 300 400 800 400 400\ndrag 800 400 300 400 400\n"
+                    "hold 540 400 2400\n");
   struct Case {
     const char* name;
     bool scripted;
@@ -170,10 +172,9 @@ TEST_F(ReplayTest, ARecordingThatDoesNotFitIsRefusedWithTheReason) {
        [&] { return Edited([&](std::string& t) { ReplaceLine(t, "game-version", "game-version 0.9.0"); }); }, "",
        "recorded by game version 0.9.0, this build is version"},
       {"a folder that holds saves", [&] { return recording_; }, saves.str(), "holds saves already"},
-      {"a cut-off file",
-       [&] { return Edited([](std::string& t) { t.resize(t.rfind("end ")); }); }, "", "cut off (no 'end' line"},
-      {"an unknown record",
-       [&] { return Edited([&](std::string& t) { ReplaceLine(t, "seed", "sead 1"); }); }, "",
+      {"a cut-off file", [&] { return Edited([](std::string& t) { t.resize(t.rfind("end ")); }); }, "",
+       "cut off (no 'end' line"},
+      {"an unknown record", [&] { return Edited([&](std::string& t) { ReplaceLine(t, "seed", "sead 1"); }); }, "",
        "edited.rec:4: unknown record 'sead'"},
       // Last: it leaves the level file changed until the end of the test.
       {"a changed level file",

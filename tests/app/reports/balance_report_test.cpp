@@ -53,7 +53,8 @@ app::BalanceRun MakeRun(int level, float rate, Outcome outcome, int hp = 0, int 
 TEST(BalanceReport, SummarisesEachLevelAndRateAndJudgesTheLevels) {
   const std::vector<app::BalanceRun> runs = {
       // Level 1: won at every rate, even the lowest: too easy.
-      MakeRun(1, 4, Outcome::kComplete, -50, 100), MakeRun(1, 4, Outcome::kComplete, -10, 80), MakeRun(1, 8, Outcome::kComplete),
+      MakeRun(1, 4, Outcome::kComplete, -50, 100), MakeRun(1, 4, Outcome::kComplete, -10, 80),
+      MakeRun(1, 8, Outcome::kComplete),
       // Level 2: lost at 4 and 6, won at 8 only: impossible at a human rate.
       MakeRun(2, 4, Outcome::kFail, 600), MakeRun(2, 4, Outcome::kFail, 400), MakeRun(2, 6, Outcome::kFail, 100),
       MakeRun(2, 8, Outcome::kComplete),
@@ -90,9 +91,10 @@ TEST(BalanceReport, PeopleHaveRowsOfTheirOwnAfterTheRatesAndDoNotJudgeTheLevel) 
     return r;
   };
   // Given out of order: the rows come by level, then the bot's rates, then people by skill.
-  const std::vector<app::BalanceRun> runs = {as("skilled", 6.5f, Outcome::kComplete), as("average", 5.5f, Outcome::kFail),
-                                             as("casual", 5, Outcome::kComplete), MakeRun(5, 4, Outcome::kFail),
-                                             as("average", 5.5f, Outcome::kComplete), MakeRun(5, 6, Outcome::kFail)};
+  const std::vector<app::BalanceRun> runs = {
+      as("skilled", 6.5f, Outcome::kComplete), as("average", 5.5f, Outcome::kFail),
+      as("casual", 5, Outcome::kComplete),     MakeRun(5, 4, Outcome::kFail),
+      as("average", 5.5f, Outcome::kComplete), MakeRun(5, 6, Outcome::kFail)};
   const std::vector<app::BalanceRow> rows = app::SummariseBalance(runs);
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0].player, "");
@@ -116,16 +118,18 @@ std::vector<std::string> Lines(const std::filesystem::path& file) {
   return lines;
 }
 
-std::string Game() { return (std::filesystem::path(platform::OwnExecutablePath()).parent_path() / "blazerun").string(); }
+std::string Game() {
+  return (std::filesystem::path(platform::OwnExecutablePath()).parent_path() / "blazerun").string();
+}
 
 // Never tapping loses every boss fight; 8 taps a second wins the first levels.
 TEST(BalanceReport, PlaysTwoLevelsAtTwoRatesInParallelProcesses) {
   ASSERT_TRUE(std::filesystem::exists(Game())) << Game() << " (built beside the tests)";
   TempFolder dir;
   std::string error;
-  const auto options = app::ParseOptions(
-      {"--balance", (dir.path() / "report").string(), "--levels", "0-1", "--taps-per-second", "8,0", "--seeds", "1", "--jobs", "4"},
-      error);
+  const auto options = app::ParseOptions({"--balance", (dir.path() / "report").string(), "--levels", "0-1",
+                                          "--taps-per-second", "8,0", "--seeds", "1", "--jobs", "4"},
+                                         error);
   ASSERT_TRUE(options) << error;
   // The runs' save folders go under a temporary folder of this test's own, to be seen gone.
   const std::filesystem::path scratch = dir.path() / "tmp";
@@ -156,7 +160,8 @@ TEST(BalanceReport, ARunThatGivesNoResultIsToldAndCountedNotDropped) {
   TempFolder dir;
   std::string error;
   const auto options = app::ParseOptions(
-      {"--balance", (dir.path() / "r.svg").string(), "--levels", "3-3", "--taps-per-second", "8", "--seeds", "2"}, error);
+      {"--balance", (dir.path() / "r.svg").string(), "--levels", "3-3", "--taps-per-second", "8", "--seeds", "2"},
+      error);
   ASSERT_TRUE(options) << error;
   std::ostringstream out, err;
   EXPECT_EQ(app::RunBalance(*options, (dir.path() / "no-such-game").string(), out, err), 1);

@@ -35,13 +35,13 @@ std::string OlderLog() {
 }
 std::string NewerLog() {
   return Event("c", "start", "0") + Event("c", "fail", "0") + Event("c", "start", "0") + Event("c", "fail", "0") +
-         Event("c", "start", "1") + "\n" +                                    // a blank line says nothing
-         Event("c", "pause", "1") +                                           // line 7: no such status
-         Event("c", "start", "level two") +                                   // line 8: no level number
-         "[1, 2]\n" +                                                         // line 9: no event
-         Event("", "start", "1") +                                            // line 10: no session
-         Event("d", "start", "2") + Event("d", "complete", "2") + Event("d", "start", "3") +
-         Event("e", "start", "0") + Event("e", "fail", "0") + Event("e", "start", "2") + Event("e", "complete", "2");
+         Event("c", "start", "1") + "\n" +   // a blank line says nothing
+         Event("c", "pause", "1") +          // line 7: no such status
+         Event("c", "start", "level two") +  // line 8: no level number
+         "[1, 2]\n" +                        // line 9: no event
+         Event("", "start", "1") +           // line 10: no session
+         Event("d", "start", "2") + Event("d", "complete", "2") + Event("d", "start", "3") + Event("e", "start", "0") +
+         Event("e", "fail", "0") + Event("e", "start", "2") + Event("e", "complete", "2");
 }
 
 TEST(FunnelReport, CountsSessionsPerLevelOverEveryLog) {
@@ -81,8 +81,11 @@ TEST(FunnelReport, CountsSessionsPerLevelOverEveryLog) {
   EXPECT_THAT(app::FunnelCsv(f), HasSubstr("\n3,2,0,0,0,2,2,0,0,0.000,,,\n"));
 
   ASSERT_EQ(f.badLines.size(), 5u);
-  const std::pair<const char*, int> where[5] = {
-      {"analytics.1.jsonl", 8}, {"analytics.jsonl", 7}, {"analytics.jsonl", 8}, {"analytics.jsonl", 9}, {"analytics.jsonl", 10}};
+  const std::pair<const char*, int> where[5] = {{"analytics.1.jsonl", 8},
+                                                {"analytics.jsonl", 7},
+                                                {"analytics.jsonl", 8},
+                                                {"analytics.jsonl", 9},
+                                                {"analytics.jsonl", 10}};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(f.badLines[std::size_t(i)].file, where[i].first) << i;
     EXPECT_EQ(f.badLines[std::size_t(i)].line, where[i].second) << i;
@@ -99,7 +102,8 @@ TEST(FunnelReport, WritesTheTableAndPictureAndNamesBadLinesAndMissingLogs) {
   TempFolder::Write(older, OlderLog());
   TempFolder::Write(newer, NewerLog());
   std::ostringstream out, err;
-  ASSERT_EQ(app::RunFunnel({older.string(), newer.string(), (dir.path() / "funnel").string()}, out, err), 0) << err.str();
+  ASSERT_EQ(app::RunFunnel({older.string(), newer.string(), (dir.path() / "funnel").string()}, out, err), 0)
+      << err.str();
   EXPECT_THAT(err.str(), HasSubstr(older.string() + ":8: bad line, skipped: not a JSON line"));
   EXPECT_THAT(err.str(), HasSubstr(newer.string() + ":10: bad line, skipped: no \"session\""));
   EXPECT_THAT(out.str(), HasSubstr("24 events of 5 sessions from 2 logs; 5 bad lines skipped"));

@@ -28,11 +28,11 @@ TEST(LevelMap, DecodesEveryCodeAsTheBuilderDoes) {
     int pool;
   };
   const Case cases[] = {
-      {0, app::PropKind::kSkipped, -1},    {29, app::PropKind::kSkipped, -1}, {30, app::PropKind::kGate, 0},
-      {34, app::PropKind::kGate, 4},       {35, app::PropKind::kTripleGate, -1}, {36, app::PropKind::kGate, 5},
-      {38, app::PropKind::kGate, 7},       {49, app::PropKind::kGate, 18},    {50, app::PropKind::kItem, 0},
-      {53, app::PropKind::kItem, 3},       {99, app::PropKind::kItem, 49},    {100, app::PropKind::kObstacle, 0},
-      {104, app::PropKind::kObstacle, 4},  {255, app::PropKind::kObstacle, 155},
+      {0, app::PropKind::kSkipped, -1},   {29, app::PropKind::kSkipped, -1},    {30, app::PropKind::kGate, 0},
+      {34, app::PropKind::kGate, 4},      {35, app::PropKind::kTripleGate, -1}, {36, app::PropKind::kGate, 5},
+      {38, app::PropKind::kGate, 7},      {49, app::PropKind::kGate, 18},       {50, app::PropKind::kItem, 0},
+      {53, app::PropKind::kItem, 3},      {99, app::PropKind::kItem, 49},       {100, app::PropKind::kObstacle, 0},
+      {104, app::PropKind::kObstacle, 4}, {255, app::PropKind::kObstacle, 155},
   };
   for (const Case& c : cases) {
     const app::PropKind k = app::KindOfCode(static_cast<std::uint8_t>(c.code));
@@ -66,8 +66,8 @@ Image ReadPng(const std::filesystem::path& file) {
 ::testing::AssertionResult Near(platform::Vec3 got, platform::Vec3 want) {
   const platform::Vec3 d = glm::abs(got - want);
   if (d.x < 0.02f && d.y < 0.02f && d.z < 0.02f) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "pixel (" << got.x << ", " << got.y << ", " << got.z << ") is not ("
-                                       << want.x << ", " << want.y << ", " << want.z << ")";
+  return ::testing::AssertionFailure() << "pixel (" << got.x << ", " << got.y << ", " << got.z << ") is not (" << want.x
+                                       << ", " << want.y << ", " << want.z << ")";
 }
 
 Prop P(int type, float x, float z, int value = 0, float y = 0) {
@@ -79,9 +79,9 @@ TEST(LevelMap, DrawsEachPropByKindWhereTheBuilderPlacesIt) {
   level.distance = 30;
   level.goal = 12;
   // Props on both sides of the track and along it, so that a flipped or swapped axis shows.
-  level.propList = {P(30, 0.9f, 5, 5),    P(32, -0.9f, 5, 5),  P(51, -1.0f, 9, 4),  P(101, 1.2f, 13, 3),
-                    P(103, -1.2f, 17),   P(52, 0.6f, 21),     P(104, 0.0f, 25),    P(51, 0.0f, 28, 10, 0.6f),
-                    P(50, 0.0f, 28, 3)};
+  level.propList = {P(30, 0.9f, 5, 5),   P(32, -0.9f, 5, 5),        P(51, -1.0f, 9, 4),
+                    P(101, 1.2f, 13, 3), P(103, -1.2f, 17),         P(52, 0.6f, 21),
+                    P(104, 0.0f, 25),    P(51, 0.0f, 28, 10, 0.6f), P(50, 0.0f, 28, 3)};
   TempFolder dir;
   const auto file = dir.path() / "map.png";
   app::WriteLevelMap(file.string(), level, 7);
@@ -96,9 +96,9 @@ TEST(LevelMap, DrawsEachPropByKindWhereTheBuilderPlacesIt) {
     float x, z, dxPixels;
     int code;
   };
-  const Probe probes[] = {{0.9f, 5, -40, 30},  {-0.9f, 5, 40, 32}, {-1.0f, 9, 0, 51},  {1.2f, 13, 0, 101},
-                          {-1.2f, 17, 0, 103}, {0.6f, 21, 0, 52},  {0.0f, 25, 0, 104}, {0.0f, 28, 0, 51},
-                          {0.0f, 28, 25, 50}};
+  const Probe probes[] = {{0.9f, 5, -40, 30}, {-0.9f, 5, 40, 32},  {-1.0f, 9, 0, 51},
+                          {1.2f, 13, 0, 101}, {-1.2f, 17, 0, 103}, {0.6f, 21, 0, 52},
+                          {0.0f, 25, 0, 104}, {0.0f, 28, 0, 51},   {0.0f, 28, 25, 50}};
   for (const Probe& p : probes) {
     const platform::Vec2 at = layout.ToPixel(p.x, p.z) + platform::Vec2(p.dxPixels, 0);
     EXPECT_TRUE(Near(image.At(at), app::MapColour(app::KindOfCode(std::uint8_t(p.code)))))

@@ -204,7 +204,8 @@ TEST_F(FeedbackTest, AFireballHitFlashesThePropWhiteAndItsColoursComeBack) {
     return nullptr;
   };
   const Case cases[] = {
-      {"stand", {Prop(52, 0, 9, 0), Prop(50, 0, 9, 60)},
+      {"stand",
+       {Prop(52, 0, 9, 0), Prop(50, 0, 9, 60)},
        [&](platform::Scene& s) { return first(s.FindComponents<StandManager>()); }},
       {"enemy", {Prop(103, 0, 9, 0)}, [&](platform::Scene& s) { return first(s.FindComponents<EnemyManager>()); }},
       {"wall", {Prop(104, 0, 9, 0)}, [&](platform::Scene& s) { return first(s.FindComponents<ObstacleManager>()); }},
@@ -226,8 +227,7 @@ TEST_F(FeedbackTest, AFireballHitFlashesThePropWhiteAndItsColoursComeBack) {
     for (auto* m : meshes) base.push_back(m->color);
     auto whiter = [&] {
       for (std::size_t i = 0; i < meshes.size(); ++i)
-        if (glm::dot(meshes[i]->color - base[i], Vec3(1)) > 0.3f)
-          return true;
+        if (glm::dot(meshes[i]->color - base[i], Vec3(1)) > 0.3f) return true;
       return false;
     };
     ASSERT_TRUE(RunUntil(whiter, 60 * 3)) << "no flash on a hit";
@@ -252,14 +252,16 @@ TEST_F(FeedbackTest, TheBossGoesDownInASlowedExplosionAndTheWinPanelCountsTheCoi
   // so only the shake moves it.
   const platform::Transform& camera = world().scene().mainCamera()->transform();
   Vec3 calm(0);
-  ASSERT_TRUE(RunUntil([&] {
-    if (!gs().boss->defeated) calm = camera.position();
-    if (gs().playerSetting->levelNum == 1 && gs().title->isActiveAndEnabled()) {
-      secondRun = true;
-      coinsAtStart = gs().playerSetting->coin;
-    }
-    return secondRun && gs().boss->defeated;
-  }, 60 * 400));
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (!gs().boss->defeated) calm = camera.position();
+        if (gs().playerSetting->levelNum == 1 && gs().title->isActiveAndEnabled()) {
+          secondRun = true;
+          coinsAtStart = gs().playerSetting->coin;
+        }
+        return secondRun && gs().boss->defeated;
+      },
+      60 * 400));
   ASSERT_GT(coinsAtStart, 0);
   // In the frame of the last hit: the blast at the boss's body, and the boss in pieces where it
   // stood, which then fall to the ground under it.
