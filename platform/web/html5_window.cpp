@@ -139,12 +139,9 @@ bool Html5Window::PumpEvents(DeviceInput& input) {
   RefreshSize();
   if (policy_.changes() != shownChanges_) {
     shownChanges_ = policy_.changes();
-    EM_ASM(
-        {
-          Module.blazeScale = $0;
-          Module.blazeScaleChanges = $1;
-        },
-        policy_.scale(), shownChanges_);
+    // clang-format off
+    EM_ASM({ Module.blazeScale = $0; Module.blazeScaleChanges = $1; }, policy_.scale(), shownChanges_);
+    // clang-format on
   }
   if (!visible_ && wasVisible_) input.ReleaseAll();  // no release would come while hidden
   wasVisible_ = visible_;
@@ -155,9 +152,9 @@ EM_BOOL Html5Window::OnTouch(int type, const EmscriptenTouchEvent* e, void* self
   auto& w = *static_cast<Html5Window*>(self);
   if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
     // Browsers start audio only from a gesture: resume the page's sound here, inside one.
-    EM_ASM({
-      if (Module.blazeResumeAudio) Module.blazeResumeAudio();
-    });
+    // clang-format off
+    EM_ASM({ if (Module.blazeResumeAudio) Module.blazeResumeAudio(); });
+    // clang-format on
   }
   if (!w.input_) return EM_TRUE;
   for (int i = 0; i < e->numTouches; ++i) {
@@ -173,10 +170,9 @@ EM_BOOL Html5Window::OnTouch(int type, const EmscriptenTouchEvent* e, void* self
 
 EM_BOOL Html5Window::OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
   auto& w = *static_cast<Html5Window*>(self);
-  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN)
-    EM_ASM({
-      if (Module.blazeResumeAudio) Module.blazeResumeAudio();
-    });
+  // clang-format off
+  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) EM_ASM({ if (Module.blazeResumeAudio) Module.blazeResumeAudio(); });
+  // clang-format on
   if (!w.input_) return EM_FALSE;
   const Vec2 p = w.FromCss(e->targetX, e->targetY);
   if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) w.input_->MouseMove(p);

@@ -8,9 +8,9 @@
 namespace platform {
 
 void PersistSaveFolder(const std::string&) {
-  EM_ASM({
-    if (Module.blazePersist) Module.blazePersist();
-  });
+  // clang-format off
+  EM_ASM({ if (Module.blazePersist) Module.blazePersist(); });
+  // clang-format on
 }
 
 // The page keeps a second tab from writing (a lock of its own).

@@ -20,9 +20,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int blaze_end_recording() { return platform::App
 int main(int argc, char** argv) {
   const int status = platform::AppMain(argc, argv);
   // The page says the game could not start; the console has said why.
-  if (status != 0)
-    EM_ASM({
-      if (Module.blazeFailed) Module.blazeFailed();
-    });
+  // clang-format off
+  if (status != 0) EM_ASM({ if (Module.blazeFailed) Module.blazeFailed(); });
+  // clang-format on
   return status;
 }

@@ -13,18 +13,18 @@ void Frame(void* arg) {
   if (!run.Frame()) {
     run.Finish();
     emscripten_cancel_main_loop();
-    EM_ASM({
-      if (Module.blazeRunEnded) Module.blazeRunEnded();
-    });
+    // clang-format off
+    EM_ASM({ if (Module.blazeRunEnded) Module.blazeRunEnded(); });
+    // clang-format on
   }
 }
 
 }  // namespace
 
 void DriveFrames(DrivenRun& run) {
-  EM_ASM({
-    if (Module.blazeStarted) Module.blazeStarted();
-  });
+  // clang-format off
+  EM_ASM({ if (Module.blazeStarted) Module.blazeStarted(); });
+  // clang-format on
   // The browser's own pace (0: its display frames); main returns at once and the page lives on.
   emscripten_set_main_loop_arg(Frame, &run, 0, 0);
 }

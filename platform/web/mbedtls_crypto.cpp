@@ -32,18 +32,17 @@ int Entropy(void*, unsigned char* out, std::size_t size) {
 
 // 1 with the key written, 0 where the host has no PBKDF2 of its own (a browser: it has only an
 // asynchronous one).
-EM_JS(int, HostDeriveKey,
-      (const char* password, int passwordSize, const unsigned char* salt, int saltSize, int iterations,
-       unsigned char* key, int keySize),
-      {
-        if (typeof process == = 'undefined' || !process.versions || !process.versions.node ||
-                                typeof require != = 'function')
-          return 0;
-        var derived = require('crypto').pbkdf2Sync(HEAPU8.slice(password, password + passwordSize),
-                                                   HEAPU8.slice(salt, salt + saltSize), iterations, keySize, 'sha256');
-        HEAPU8.set(derived, key);
-        return 1;
-      });
+// clang-format off
+EM_JS(int, HostDeriveKey, (const char* password, int passwordSize, const unsigned char* salt, int saltSize,
+                           int iterations, unsigned char* key, int keySize), {
+  if (typeof process === 'undefined' || !process.versions || !process.versions.node || typeof require !== 'function')
+    return 0;
+  var derived = require('crypto').pbkdf2Sync(HEAPU8.slice(password, password + passwordSize),
+                                             HEAPU8.slice(salt, salt + saltSize), iterations, keySize, 'sha256');
+  HEAPU8.set(derived, key);
+  return 1;
+});
+// clang-format on
 
 struct Gcm {
   mbedtls_gcm_context ctx;

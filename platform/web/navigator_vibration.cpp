@@ -8,13 +8,15 @@
 namespace platform {
 
 void StartVibration(int milliseconds) {
+  // clang-format off
   EM_ASM(
       {
-        if (typeof navigator == = 'undefined' || typeof navigator.vibrate != = 'function') return;
+        if (typeof navigator === 'undefined' || typeof navigator.vibrate !== 'function') return;
         if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
         navigator.vibrate($0);
       },
       milliseconds);
+  // clang-format on
 }
 
 }  // namespace platform

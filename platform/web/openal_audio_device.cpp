@@ -124,7 +124,9 @@ class DeferredAudioDevice : public AudioDevice {
  private:
   bool Open() {
     if (open_ || failed_) return !failed_;
+    // clang-format off
     if (!EM_ASM_INT({ return Module.blazeAudioWanted ? 1 : 0; })) return false;
+    // clang-format on
     ALCdevice* device = alcOpenDevice(nullptr);
     ALCcontext* context = device ? alcCreateContext(device, nullptr) : nullptr;
     if (!context || !alcMakeContextCurrent(context)) {

@@ -23,10 +23,12 @@ namespace {
 AnalyticsDelivery* gDelivery = nullptr;
 
 // Hands a body to the page (web/pre.js): 1 when it went (a fetch under way, or a beacon queued).
+// clang-format off
 EM_JS(int, blaze_page_post, (const char* body, int length, int beacon), {
   if (!Module.blazePostEvents) return 0;
   return Module.blazePostEvents(UTF8ToString(body, length), !!beacon) ? 1 : 0;
 });
+// clang-format on
 
 void PumpNow(void*) {
   if (gDelivery) gDelivery->Pump();

@@ -7,13 +7,14 @@
 namespace platform {
 
 bool LaunchLink(const std::string& url) {
-  return EM_ASM_INT(
-             {
-               const w = window.open(UTF8ToString($0), '_blank', 'noopener');
-               // With noopener the call may give null even though the tab opened.
-               return 1;
-             },
-             url.c_str()) != 0;
+  // clang-format off
+  return EM_ASM_INT({
+           const w = window.open(UTF8ToString($0), '_blank', 'noopener');
+           // With noopener the call may give null even though the tab opened.
+           return 1;
+         },
+         url.c_str()) != 0;
+  // clang-format on
 }
 
 }  // namespace platform
