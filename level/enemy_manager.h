@@ -10,7 +10,7 @@ namespace platform {
 class Collider;
 }
 
-class EnemyManager : public HazardProp {
+class EnemyManager final : public HazardProp {
  public:
   EnemyManager() : HazardProp({.activeFireBall = true, .activePlayer = true}) {}
 

@@ -9,7 +9,7 @@ namespace platform {
 class Text;
 }
 
-class FuelManager : public platform::Component {
+class FuelManager final : public platform::Component {
  public:
   std::uint16_t value = 0;
   platform::Text* disp = nullptr;

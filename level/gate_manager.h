@@ -7,7 +7,7 @@
 #include "core/scene_contract.h"
 #include "platform/scene.h"
 
-class GateManager : public platform::Component {
+class GateManager final : public platform::Component {
  public:
   GateType type = GateType::kRateUp;
   std::int8_t value = 0;  // the gate's number

@@ -11,7 +11,7 @@ namespace platform {
 class Collider;
 }
 
-class ObstacleManager : public HazardProp {
+class ObstacleManager final : public HazardProp {
  public:
   ObstacleManager() : HazardProp({.activeFireBall = false, .activePlayer = true}) {}
 

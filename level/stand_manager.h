@@ -13,7 +13,7 @@ class Collider;
 class Text;
 }  // namespace platform
 
-class StandManager : public HazardProp {
+class StandManager final : public HazardProp {
  public:
   StandManager() : HazardProp({.activeFireBall = true, .activePlayer = false}) {}
 

@@ -34,7 +34,7 @@ struct Particle {
   float size = 0.1f;
 };
 
-class ParticleEffect : public Component {
+class ParticleEffect final : public Component {
  public:
   float duration = 1.0f;  // seconds of one run
   bool looping = false;
@@ -93,7 +93,7 @@ struct TrailPoint {
   float age = 0;  // seconds
 };
 
-class Trail : public Component {
+class Trail final : public Component {
  public:
   static constexpr int kMaxPoints = 32;
 

@@ -1,14 +1,23 @@
 #include "platform/math.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace platform {
 
 Quat QuatFromEuler(const Vec3& degrees) {
   const Vec3 r = glm::radians(degrees);
-  const Quat qx = glm::angleAxis(r.x, Vec3(1, 0, 0));
-  const Quat qy = glm::angleAxis(r.y, Vec3(0, 1, 0));
-  const Quat qz = glm::angleAxis(r.z, Vec3(0, 0, 1));
+  // An angle of +0 gives (1, 0, 0, 0) exactly, as its sine and cosine would: most poses turn
+  // about one axis or none, and this skips their sines and cosines.
+  auto about = [](float angle, const Vec3& axis) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &angle, sizeof bits);
+    return bits == 0 ? Quat(1, 0, 0, 0) : glm::angleAxis(angle, axis);
+  };
+  const Quat qx = about(r.x, Vec3(1, 0, 0));
+  const Quat qy = about(r.y, Vec3(0, 1, 0));
+  const Quat qz = about(r.z, Vec3(0, 0, 1));
   return qy * qx * qz;
 }
 

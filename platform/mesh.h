@@ -8,7 +8,7 @@ namespace platform {
 
 enum class Shape { Box, Sphere, Cylinder, Capsule, Quad };
 
-class MeshRenderer : public Component {
+class MeshRenderer final : public Component {
  public:
   MeshRenderer() = default;
   MeshRenderer(Shape s, Vec3 c, Vec3 localSize = Vec3(1), float glow = 0)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -36,6 +37,11 @@ Pose Compose(const Pose& parent, const Pose& local) {
 }
 
 Pose LocalPose(const Transform& t) { return Pose{t.localPosition(), t.localRotation(), t.localScale()}; }
+
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 bool Same(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 bool Same(const Quat& a, const Quat& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
@@ -256,6 +262,11 @@ struct Physics::Impl {
     // Inputs of the last placement: a collider whose inputs did not change has not moved.
     Vec3 position{0}, dims{-1};
     Quat rotation{1, 0, 0, 0};
+    // The pose of the collider's transform in the frame, and its transform's change count then:
+    // a chain that has not changed gives the same pose again without walking it.
+    Pose pose;
+    std::uint32_t poseChanges = 0;
+    bool poseKnown = false;
     Vec3 motion{0};  // centre moved by the last placement; zero when it did not move or was new
     bool moved = true;
     bool swept = false;  // a sphere that also meets what lies on its path
@@ -297,6 +308,7 @@ struct Physics::Impl {
   std::vector<NewPair> pending;
   std::uint32_t layerMask[Collider::kLayerCount];
   ObjectHandle frame;
+  Pose lastFrame;  // the frame's pose at the last placement
 
   // Dynamic bodies.
   btDefaultCollisionConfiguration bodyConfig;
@@ -418,18 +430,31 @@ struct Physics::Impl {
       frameScale = f->lossyScale();
     }
     const Quat frameInv = glm::conjugate(frameWorld.q);
+    // Poses outside the frame depend on where the frame is.
+    const bool frameSame =
+        SameBits(frameWorld.p, lastFrame.p) && SameBits(frameWorld.q, lastFrame.q) && SameBits(frameScale, lastFrame.s);
+    lastFrame = Pose{frameWorld.p, frameWorld.q, frameScale};
     for (int index : order) {
       Entry& e = entries[index];
       const Collider& c = *e.collider;
-      // Walk up to the frame, so that colliders standing still in it give bit-identical poses.
-      const Transform* t = &c.transform();
-      Pose pose = LocalPose(*t);
-      for (t = t->parent(); t && t != f; t = t->parent()) pose = Compose(LocalPose(*t), pose);
-      if (f && t == f) {
-        pose = Compose(Pose{Vec3(0), Quat(1, 0, 0, 0), frameScale}, pose);
-      } else if (f) {
-        pose = Pose{frameInv * (pose.p - frameWorld.p), frameInv * pose.q, pose.s};
+      const Transform& own = c.transform();
+      if (!e.poseKnown || !frameSame || e.poseChanges != own.changes()) {
+        // Walk up to the frame, so that colliders standing still in it give bit-identical poses.
+        const Transform* t = &own;
+        Pose pose = LocalPose(*t);
+        for (t = t->parent(); t && t != f; t = t->parent()) pose = Compose(LocalPose(*t), pose);
+        if (f && t == f) {
+          pose = Compose(Pose{Vec3(0), Quat(1, 0, 0, 0), frameScale}, pose);
+        } else if (f) {
+          pose = Pose{frameInv * (pose.p - frameWorld.p), frameInv * pose.q, pose.s};
+        }
+        e.pose = pose;
+        // Cached, so that any later change up its chain counts.
+        own.position();
+        e.poseChanges = own.changes();
+        e.poseKnown = true;
       }
+      const Pose& pose = e.pose;
       const Vec3 position = pose.p + pose.q * (pose.s * c.center);
       const Vec3 dims = ScaledDims(c, pose.s);
       const int layer = std::clamp(c.layer, 0, Collider::kLayerCount - 1);
@@ -904,7 +929,10 @@ float Physics::floorY() const { return impl_->floorY; }
 void Physics::SetContactFrame(Transform* frame) {
   impl_->frame = frame ? ObjectHandle(&frame->gameObject()) : ObjectHandle();
   // Places in the old frame say nothing of a way moved in the new one.
-  for (Impl::Entry& e : impl_->entries) e.position = Vec3(NAN);
+  for (Impl::Entry& e : impl_->entries) {
+    e.position = Vec3(NAN);
+    e.poseKnown = false;
+  }
 }
 
 void Physics::SetLayerCollision(int a, int b, bool collide) {

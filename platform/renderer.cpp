@@ -753,19 +753,19 @@ void Renderer::Impl::Collect(World& world, const glm::mat4& view, RenderStats& s
     for (const auto& comp : o.components()) {
       Component* raw = comp.get();
       if (!raw->enabled()) continue;
-      if (auto* m = dynamic_cast<MeshRenderer*>(raw)) {
+      if (auto* m = ComponentCast<MeshRenderer>(raw)) {
         c->self->CollectMesh(o, *m);
-      } else if (auto* e = dynamic_cast<ParticleEffect*>(raw)) {
+      } else if (auto* e = ComponentCast<ParticleEffect>(raw)) {
         c->self->CollectParticles(*e);
-      } else if (auto* t = dynamic_cast<Trail*>(raw)) {
+      } else if (auto* t = ComponentCast<Trail>(raw)) {
         c->self->CollectTrail(o, *t, c->eye);
-      } else if (auto* tx = dynamic_cast<Text*>(raw)) {
+      } else if (auto* tx = ComponentCast<Text>(raw)) {
         parts.text = tx;
-      } else if (auto* im = dynamic_cast<UiImage*>(raw)) {
+      } else if (auto* im = ComponentCast<UiImage>(raw)) {
         parts.image = im;
-      } else if (auto* b = dynamic_cast<Button*>(raw)) {
+      } else if (auto* b = ComponentCast<Button>(raw)) {
         parts.button = b;
-      } else if (auto* r = dynamic_cast<UiRect*>(raw)) {
+      } else if (auto* r = ComponentCast<UiRect>(raw)) {
         parts.rect = r;
       }
     }

@@ -51,7 +51,7 @@ class Font;
 class UiRect;
 
 // A filled plate behind a UI rectangle (panels, buttons, the hint hand, the level-loss mark).
-class UiImage : public Component {
+class UiImage final : public Component {
  public:
   enum class Style { Rect, Rounded, Circle };
   UiImage() = default;

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 #include "platform/memory_resource.h"
@@ -376,11 +377,23 @@ T& GameObject::AddComponent(Args&&... args) {
   return *made;
 }
 
+// A component as T, or nullptr. A final class is the component's own type or not at all, which
+// one comparison of types answers: a search of the class tree (dynamic_cast) costs far more, in
+// lookups made every frame.
+template <class T>
+T* ComponentCast(Component* c) {
+  if constexpr (std::is_final_v<T>) {
+    return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+  } else {
+    return dynamic_cast<T*>(c);
+  }
+}
+
 template <class T>
 T* GameObject::GetComponent() const {
   for (const auto& c : components_)
     if (c->destroyed_ == false)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = ComponentCast<T>(c.get())) return t;
   return nullptr;
 }
 
@@ -388,7 +401,7 @@ template <class T>
 std::vector<T*> GameObject::GetComponents() const {
   std::vector<T*> out;
   for (const auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
   return out;
 }
 
@@ -406,7 +419,7 @@ std::vector<T*> Scene::FindComponents() const {
   ForEachObject([&](GameObject& o) {
     if (!o.activeInHierarchy()) return;
     for (const auto& c : o.components())
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
   });
   return out;
 }

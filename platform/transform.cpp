@@ -25,6 +25,7 @@ void Transform::DetachFromParent() {
 void Transform::Invalidate() {
   if (cached_ == 0) return;
   cached_ = 0;
+  ++changes_;
   for (Transform* c : children_) c->Invalidate();
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 #include "platform/memory_resource.h"
 
@@ -40,20 +41,23 @@ class Transform {
 
   const Vec3& localPosition() const { return localPosition_; }
   void SetLocalPosition(const Vec3& p) {
+    const bool same = SameBits(localPosition_, p);
     localPosition_ = p;
-    Invalidate();
+    if (!same) Invalidate();
   }
   const Quat& localRotation() const { return localRotation_; }
   void SetLocalRotation(const Quat& q) {
+    const bool same = SameBits(localRotation_, q);
     localRotation_ = q;
-    Invalidate();
+    if (!same) Invalidate();
   }
   Vec3 localEulerAngles() const { return EulerFromQuat(localRotation_); }
   void SetLocalEulerAngles(const Vec3& degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
   const Vec3& localScale() const { return localScale_; }
   void SetLocalScale(const Vec3& s) {
+    const bool same = SameBits(localScale_, s);
     localScale_ = s;
-    Invalidate();
+    if (!same) Invalidate();
   }
 
   Vec3 position() const;
@@ -70,6 +74,11 @@ class Transform {
   // Moves by v in the object's own axes: position += rotation * v.
   void Translate(const Vec3& v) { SetPosition(position() + rotation() * v); }
 
+  // Counts the times this transform's cached world values were dropped. While it caches a world
+  // value, any change of its own local values or of one up its chain drops it, so a count read
+  // while it caches one and the same count later mean nothing on its chain has changed since.
+  std::uint32_t changes() const { return changes_; }
+
   // Local-to-world matrix and its inverse.
   const glm::mat4& localToWorld() const;
   const glm::mat4& worldToLocal() const;
@@ -81,12 +90,19 @@ class Transform {
   void DetachFromParent();
   // Drops the cached world values of this transform and of every transform below it.
   void Invalidate();
+  // A value set again bit for bit leaves every cached world value as it would be computed anew
+  // (a pose set each frame mostly is), so its caches stay. Bits, not ==: -0 and 0 differ.
+  template <typename T>
+  static bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+  }
 
   // Which world values are cached. Invariant: a transform caches something only while its parent
   // caches something too (each value is computed after the parent's), so a transform that caches
   // nothing has no descendant that does and invalidation stops there.
   enum : std::uint8_t { kPosition = 1, kRotation = 2, kScale = 4, kMatrix = 8, kInverse = 16 };
   mutable std::uint8_t cached_ = 0;
+  std::uint32_t changes_ = 0;
   mutable Vec3 worldPosition_{0, 0, 0};
   mutable Quat worldRotation_{1, 0, 0, 0};
   mutable Vec3 worldScale_{1, 1, 1};

@@ -77,7 +77,7 @@ float Ui::OpacityOf(const GameObject& object) {
   float a = 1.0f;
   for (const Transform* t = &object.transform(); t; t = t->parent())
     for (const auto& c : t->gameObject().components())
-      if (auto* g = dynamic_cast<const FadingGroup*>(c.get()); g && g->enabled()) a *= std::clamp(g->alpha, 0.0f, 1.0f);
+      if (auto* g = ComponentCast<const FadingGroup>(c.get()); g && g->enabled()) a *= std::clamp(g->alpha, 0.0f, 1.0f);
   return a;
 }
 

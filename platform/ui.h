@@ -35,7 +35,7 @@ class Camera;
 // parent's and of this rect's size: with anchorMin == anchorMax (the default, the parent's
 // centre) `size` is the rect's size and `anchoredPosition` moves its pivot from the anchor;
 // with spread anchors `size` is added to the anchored area (Stretch(): fill the parent).
-class UiRect : public Component {
+class UiRect final : public Component {
  public:
   Vec2 anchoredPosition{0, 0};
   Vec2 size{100, 100};
@@ -53,7 +53,7 @@ class UiRect : public Component {
 };
 
 // A text label.
-class Text : public Component {
+class Text final : public Component {
  public:
   void SetText(std::string s) { text_ = std::move(s); }
   const std::string& text() const { return text_; }
@@ -75,19 +75,19 @@ class Text : public Component {
 
 // A canvas: its enabled flag is the component's; a world camera for labels in the 3D scene
 // (nullptr: a screen-space canvas, the only kind whose controls see the pointer).
-class Canvas : public Component {
+class Canvas final : public Component {
  public:
   Camera* worldCamera = nullptr;
 };
 
 // A fading group: opacity; values above 1 show as fully opaque.
-class FadingGroup : public Component {
+class FadingGroup final : public Component {
  public:
   float alpha = 1.0f;
 };
 
 // A control: its object needs a UiRect and a Canvas on it or above it.
-class Button : public Component {
+class Button final : public Component {
  public:
   // Called in order, once per press-and-release inside; bound at scene set-up.
   std::vector<std::function<void()>> onClick;
