@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string_view>
 
 #include "combat/assist_manager.h"
 #include "combat/ball_manager.h"
@@ -151,7 +152,7 @@ FigureJoints JointsOf(platform::Transform& root) {
     j.handR = hands->GetChild(child_slot::kHandR);
   }
   for (platform::Transform* c : root.children()) {
-    const std::string& n = c->gameObject().name();
+    const std::string_view n = c->gameObject().name();
     if (n == "Extra") j.extra = c;
     if (n != "Limbs" || c->childCount() < 4) continue;
     j.armL = c->GetChild(0), j.armR = c->GetChild(1), j.legL = c->GetChild(2), j.legR = c->GetChild(3);
@@ -166,7 +167,9 @@ constexpr float kArmLength = 0.5f;
 // A figure's procedural pose by state: run cycle, idle breathing, win, death, hit, the two
 // throws (RushL / RushR) and the spin of a form change. The torso turns about the hips; arms
 // swing from the shoulders (the hands at their ends), legs from the hips.
-void PoseFigure(platform::Animator& a, const std::string& state, float t) {
+void PoseFigure(platform::Animator& a, const std::string& stateName, float t) {
+  // Names compared as views: their lengths first, where most of them differ (every frame).
+  const std::string_view state = stateName;
   const FigureJoints j = JointsOf(a.transform());
   if (!j.body) return;
   const float phase = t * 6.2831853f, once = std::sin(std::min(t, 1.0f) * 3.14159f);
@@ -493,7 +496,8 @@ GameObject& MakeBoss(platform::Scene& s, BossParts& parts) {
   }
   auto& animator = root.AddComponent<platform::Animator>();
   animator.controller = BossController();
-  animator.pose = [](platform::Animator& a, const std::string& state, float t) {
+  animator.pose = [](platform::Animator& a, const std::string& stateName, float t) {
+    const std::string_view state = stateName;
     platform::Transform& r = a.transform();
     platform::Transform* body = r.GetChild(child_slot::kBody);
     if (!body) return;
@@ -505,7 +509,7 @@ GameObject& MakeBoss(platform::Scene& s, BossParts& parts) {
     if (crush) lift = 160.0f * std::sin(t * 3.14159f);
     if (state == anim_state::kJump) lift = 40.0f;
     for (platform::Transform* c : r.children()) {
-      const std::string& n = c->gameObject().name();
+      const std::string_view n = c->gameObject().name();
       if (n == "Arm L") c->SetLocalEulerAngles(Vec3(-lift, 0, -8));
       if (n == "Arm R") c->SetLocalEulerAngles(Vec3(-lift, 0, 8));
     }
