@@ -118,7 +118,13 @@ std::shared_ptr<const Font> Font::Load(const std::string& path, float pixelHeigh
 
   font->atlasW_ = 2048;
   font->atlasH_ = 1024;
-  font->atlas_.assign(std::size_t(font->atlasW_) * font->atlasH_, 0);
+  {
+    // Zeroed in one go and copied as a block: filling the vector a byte at a time is slow where
+    // the code is built for size (the browser's).
+    const std::size_t texels = std::size_t(font->atlasW_) * font->atlasH_;
+    const auto zeros = std::make_unique<std::uint8_t[]>(texels);
+    font->atlas_.assign(zeros.get(), zeros.get() + texels);
+  }
   stbtt_pack_context& pc = baker->pack;
   if (!stbtt_PackBegin(&pc, font->atlas_.data(), font->atlasW_, font->atlasH_, 0, 2, nullptr))
     throw std::runtime_error("font file '" + path + "': cannot start the glyph atlas");
