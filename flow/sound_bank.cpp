@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -576,10 +577,20 @@ AudioManager::Clip Later(platform::Audio& audio, std::string name, double second
   return clip;
 }
 
-std::vector<AudioManager::Clip> Share(std::vector<std::pair<AudioClip, std::string>> clips) {
+// A clip made soon (Audio::MakeSoon): at once in a silent world, after the first frame where
+// it can be heard.
+using Maker = std::function<AudioClip()>;
+AudioManager::Clip Soon(platform::Audio& audio, Maker make, std::string name) {
+  auto clip = std::make_shared<AudioClip>();
+  clip->name = std::move(name);
+  audio.MakeSoon(clip, std::move(make));
+  return clip;
+}
+
+std::vector<AudioManager::Clip> Share(platform::Audio& audio, std::vector<std::pair<Maker, std::string>> clips) {
   std::vector<AudioManager::Clip> out;
   out.reserve(clips.size());
-  for (auto& [clip, name] : clips) out.push_back(platform::synth::Share(std::move(clip), std::move(name)));
+  for (auto& [make, name] : clips) out.push_back(Soon(audio, std::move(make), std::move(name)));
   return out;
 }
 
@@ -589,70 +600,99 @@ template <typename Cue>
 class Bank {
  public:
   Bank(std::size_t slots, std::string prefix) : prefix_(std::move(prefix)) {
-    for (std::size_t i = 0; i < slots; ++i) slots_.emplace_back(Tick(), prefix_ + ".unused" + std::to_string(i));
+    for (std::size_t i = 0; i < slots; ++i) slots_.emplace_back(Tick, prefix_ + ".unused" + std::to_string(i));
   }
-  Bank& Put(Cue cue, AudioClip clip, const std::string& name) {
-    slots_.at(std::size_t(cue)) = {std::move(clip), prefix_ + "." + name};
+  Bank& Put(Cue cue, Maker make, const std::string& name) {
+    slots_.at(std::size_t(cue)) = {std::move(make), prefix_ + "." + name};
     return *this;
   }
-  std::vector<AudioManager::Clip> Clips() { return Share(std::move(slots_)); }
+  std::vector<AudioManager::Clip> Clips(platform::Audio& audio) { return Share(audio, std::move(slots_)); }
 
  private:
   std::string prefix_;
-  std::vector<std::pair<AudioClip, std::string>> slots_;
+  std::vector<std::pair<Maker, std::string>> slots_;
 };
 
 }  // namespace
 
 void FillSoundBanks(AudioManager& audio) {
+  platform::Audio& out = audio.world().audio();
   audio.acSE01 =
       Bank<Se01Cue>(kSe01Slots, "se01")
-          .Put(Se01Cue::kSkip, Sweep(1100.0f, 300.0f, 0.22f, Struck(0.5f, 0.08f), Wave::Triangle), "skip")
-          .Put(Se01Cue::kComplete,
-               Concat({Tone(523.0f, 0.11f, Struck(0.5f, 0.03f), Wave::Triangle),
-                       Tone(659.0f, 0.11f, Struck(0.5f, 0.03f), Wave::Triangle),
-                       Tone(784.0f, 0.11f, Struck(0.5f, 0.03f), Wave::Triangle),
-                       Tone(1047.0f, 0.5f, Struck(0.6f, 0.35f), Wave::Triangle)}),
-               "complete")
-          .Put(Se01Cue::kRestart,
-               Concat({Tone(440.0f, 0.08f, Struck(0.4f, 0.03f), Wave::Square),
-                       Tone(660.0f, 0.14f, Struck(0.4f, 0.08f), Wave::Square)}),
-               "restart")
-          .Put(Se01Cue::kStandVanish,
-               Mix({Noise(0.16f, Struck(0.5f, 0.08f), 3000.0f, 5), Sweep(600.0f, 1600.0f, 0.2f, Struck(0.35f, 0.1f))}),
-               "standVanish")
-          .Put(Se01Cue::kFormLost, LowThud(), "formLost")
-          .Put(Se01Cue::kFormGained, RisingChime(660.0f), "formGained")
-          .Clips();
-  audio.acSE02 =
-      Bank<Se02Cue>(kSe02Slots, "se02")
-          .Put(Se02Cue::kPlusGate, Sweep(600.0f, 1250.0f, 0.13f, Struck(0.5f, 0.05f), Wave::Triangle), "plusGate")
-          .Put(Se02Cue::kAssistVanish,
-               Mix({Sweep(900.0f, 180.0f, 0.3f, Struck(0.45f, 0.12f), Wave::Triangle),
-                    Noise(0.2f, Struck(0.3f, 0.1f), 2500.0f, 7)}),
-               "assistVanish")
-          .Put(Se02Cue::kCoin, CoinPing(), "coin")
-          .Put(Se02Cue::kFuel,
-               Concat({Sweep(220.0f, 640.0f, 0.11f, Struck(0.5f, 0.04f)),
-                       Sweep(260.0f, 760.0f, 0.13f, Struck(0.5f, 0.06f))}),
-               "fuel")
-          .Put(Se02Cue::kFormGained, RisingChime(880.0f), "formGained")
-          .Put(Se02Cue::kStandHit,
-               Mix({Noise(0.06f, Struck(0.55f, 0.03f), 1500.0f, 8),
-                    Tone(220.0f, 0.07f, Struck(0.4f, 0.03f), Wave::Square)}),
-               "standHit")
-          .Put(Se02Cue::kFormDownGate, Sweep(600.0f, 140.0f, 0.38f, Struck(0.4f, 0.15f), Wave::Square), "formDownGate")
-          .Clips();
-  audio.acAttack =
-      Share({{Punch(11, 320.0f), "attack.0"}, {Punch(12, 280.0f), "attack.1"}, {Punch(13, 360.0f), "attack.2"}});
-  audio.acThrow = Share({{Whoosh(21, 700.0f), "throw.0"}, {Whoosh(22, 850.0f), "throw.1"}});
-  audio.acExplosion = Share({{Burst(31, 120.0f), "explosion.0"}, {Burst(32, 100.0f), "explosion.1"}});
+          .Put(
+              Se01Cue::kSkip, [] { return Sweep(1100.0f, 300.0f, 0.22f, Struck(0.5f, 0.08f), Wave::Triangle); }, "skip")
+          .Put(
+              Se01Cue::kComplete,
+              [] {
+                return Concat({Tone(523.0f, 0.11f, Struck(0.5f, 0.03f), Wave::Triangle),
+                               Tone(659.0f, 0.11f, Struck(0.5f, 0.03f), Wave::Triangle),
+                               Tone(784.0f, 0.11f, Struck(0.5f, 0.03f), Wave::Triangle),
+                               Tone(1047.0f, 0.5f, Struck(0.6f, 0.35f), Wave::Triangle)});
+              },
+              "complete")
+          .Put(
+              Se01Cue::kRestart,
+              [] {
+                return Concat({Tone(440.0f, 0.08f, Struck(0.4f, 0.03f), Wave::Square),
+                               Tone(660.0f, 0.14f, Struck(0.4f, 0.08f), Wave::Square)});
+              },
+              "restart")
+          .Put(
+              Se01Cue::kStandVanish,
+              [] {
+                return Mix(
+                    {Noise(0.16f, Struck(0.5f, 0.08f), 3000.0f, 5), Sweep(600.0f, 1600.0f, 0.2f, Struck(0.35f, 0.1f))});
+              },
+              "standVanish")
+          .Put(Se01Cue::kFormLost, LowThud, "formLost")
+          .Put(
+              Se01Cue::kFormGained, [] { return RisingChime(660.0f); }, "formGained")
+          .Clips(out);
+  audio.acSE02 = Bank<Se02Cue>(kSe02Slots, "se02")
+                     .Put(
+                         Se02Cue::kPlusGate,
+                         [] { return Sweep(600.0f, 1250.0f, 0.13f, Struck(0.5f, 0.05f), Wave::Triangle); }, "plusGate")
+                     .Put(
+                         Se02Cue::kAssistVanish,
+                         [] {
+                           return Mix({Sweep(900.0f, 180.0f, 0.3f, Struck(0.45f, 0.12f), Wave::Triangle),
+                                       Noise(0.2f, Struck(0.3f, 0.1f), 2500.0f, 7)});
+                         },
+                         "assistVanish")
+                     .Put(Se02Cue::kCoin, CoinPing, "coin")
+                     .Put(
+                         Se02Cue::kFuel,
+                         [] {
+                           return Concat({Sweep(220.0f, 640.0f, 0.11f, Struck(0.5f, 0.04f)),
+                                          Sweep(260.0f, 760.0f, 0.13f, Struck(0.5f, 0.06f))});
+                         },
+                         "fuel")
+                     .Put(
+                         Se02Cue::kFormGained, [] { return RisingChime(880.0f); }, "formGained")
+                     .Put(
+                         Se02Cue::kStandHit,
+                         [] {
+                           return Mix({Noise(0.06f, Struck(0.55f, 0.03f), 1500.0f, 8),
+                                       Tone(220.0f, 0.07f, Struck(0.4f, 0.03f), Wave::Square)});
+                         },
+                         "standHit")
+                     .Put(
+                         Se02Cue::kFormDownGate,
+                         [] { return Sweep(600.0f, 140.0f, 0.38f, Struck(0.4f, 0.15f), Wave::Square); }, "formDownGate")
+                     .Clips(out);
+  audio.acAttack = Share(out, {{[] { return Punch(11, 320.0f); }, "attack.0"},
+                               {[] { return Punch(12, 280.0f); }, "attack.1"},
+                               {[] { return Punch(13, 360.0f); }, "attack.2"}});
+  audio.acThrow =
+      Share(out, {{[] { return Whoosh(21, 700.0f); }, "throw.0"}, {[] { return Whoosh(22, 850.0f); }, "throw.1"}});
+  audio.acExplosion = Share(
+      out, {{[] { return Burst(31, 120.0f); }, "explosion.0"}, {[] { return Burst(32, 100.0f); }, "explosion.1"}});
   // The lengths as each piece's score has it (beats times 60 / bpm).
-  platform::Audio& out = audio.world().audio();
   audio.acMusic = {Later(out, "music.title", 16 * (60.0 / 90), TitleMusic),
                    Later(out, "music.run", 32 * (60.0 / 124), RunMusic),
                    Later(out, "music.boss", 32 * (60.0 / 140), BossMusic)};
   audio.acWin = Later(out, "sting.win", 3.2, WinSting);
   audio.acFail = Later(out, "sting.fail", 3.0, FailSting);
-  audio.acClick = platform::synth::Share(Tone(1600.0f, 0.035f, Struck(0.4f, 0.02f), Wave::Square), "click");
+  audio.acClick = Soon(
+      out, [] { return Tone(1600.0f, 0.035f, Struck(0.4f, 0.02f), Wave::Square); }, "click");
 }

@@ -1,4 +1,5 @@
-// The game's sounds, synthesised at start-up: one recognisable clip for every bank slot that the
+// The game's sounds, synthesised at start-up (where they can be heard, the effects once the first
+// frame is shown and the music later still): one recognisable clip for every bank slot that the
 // game plays, the music of each phase and the result stings (the game ships no sound files).
 #pragma once
 

@@ -44,6 +44,7 @@ void AudioSource::OnDisabled() { Stop(); }
 
 Audio::Audio(World& world) {
   voices_.reserve(kMaxVoices);
+  holdClips_ = !world.options().silentAudio;
   if (!world.options().silentAudio) OpenDevice();
 }
 
@@ -98,6 +99,7 @@ void Audio::RenderOnThread() {
 }
 
 void Audio::RenderPendingClips() {
+  MakeHeldClips();
   // A clip the worker has taken is finished by it; wait for that one here (never on a frame).
   for (;;) {
     LaterClip next;
@@ -110,6 +112,22 @@ void Audio::RenderPendingClips() {
     RenderClip(next);
   }
   if (laterThread_.joinable()) laterThread_.join();
+}
+
+void Audio::MakeSoon(std::shared_ptr<AudioClip> clip, std::function<AudioClip()> make) {
+  if (!clip || !make) return;
+  held_.emplace_back(std::move(clip), std::move(make));
+  if (!holdClips_) MakeHeldClips();
+}
+
+void Audio::MakeHeldClips() {
+  for (auto& [clip, make] : held_) {
+    std::string name = std::move(clip->name);
+    *clip = make();
+    clip->name = std::move(name);
+  }
+  held_.clear();
+  held_.shrink_to_fit();
 }
 
 void Audio::OpenDevice() {
@@ -222,6 +240,9 @@ void Audio::Move(std::int64_t frames) {
 }
 
 void Audio::Start(AudioSource& source, std::shared_ptr<const AudioClip> clip, float gain, bool loop) {
+  // One of the held clips asked for before the second frame: all of them now.
+  if (!held_.empty() && std::any_of(held_.begin(), held_.end(), [&](const auto& h) { return h.first == clip; }))
+    MakeHeldClips();
   if (!clip || clip->frames() == 0 || clip->sampleRate <= 0) return;
   if (voices_.size() >= std::size_t(kMaxVoices)) return;
   const std::uint32_t id = nextId_++;

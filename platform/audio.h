@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/audio_device.h"
@@ -98,6 +99,12 @@ class Audio final : private AudioRenderer {
   void RenderLater(std::shared_ptr<AudioClip> clip, std::function<std::vector<float>()> render);
   // Makes every clip still waiting, here and now (an offline render; tests reading samples).
   void RenderPendingClips();
+  // A clip quick to make but not needed for the first frame (the effects): a silent world makes
+  // it at once; where sound can be heard it is held, keeping `clip`'s name, until MakeHeldClips
+  // (a window run's second frame, before its step) or the first voice that starts, so that the
+  // first frame waits for none of them. Call while the scene is built.
+  void MakeSoon(std::shared_ptr<AudioClip> clip, std::function<AudioClip()> make);
+  void MakeHeldClips();
 
   bool deviceOpen() const { return device_ != nullptr; }
   // The audio driver in use ("" when silent).
@@ -151,6 +158,8 @@ class Audio final : private AudioRenderer {
   std::thread laterThread_;      // the device's clips, once one is waiting
   bool laterDone_ = false;       // the thread found nothing left (under laterMutex_)
   std::atomic<bool> stopLater_{false};
+  bool holdClips_ = false;  // MakeSoon holds its clips (a world with sound)
+  std::vector<std::pair<std::shared_ptr<AudioClip>, std::function<AudioClip()>>> held_;
   std::unique_ptr<AudioDevice> device_;  // null when silent; closed before the mixer goes
   std::string driver_;
 };

@@ -1,12 +1,19 @@
 #include "platform/font.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
 #include <stb/stb_truetype.h>
+
+// The rectangle of stb_truetype's own packer (stb_impl.cpp builds it without stb_rect_pack.h),
+// as its implementation declares it: the header names it only.
+struct stbrp_rect {
+  int x, y;
+  int id, w, h, was_packed;
+};
 
 namespace platform {
 
@@ -68,11 +75,35 @@ std::string Font::Locate(const std::string& configured) {
   throw std::runtime_error(msg);
 }
 
-std::shared_ptr<const Font> Font::Load(const std::string& path, float pixelHeight) {
+// The font file and stb's packing state, kept while glyphs wait to be baked: each glyph is drawn
+// into the place the packing gave it, by the same call that bakes them all at once.
+struct Font::Baker {
+  std::vector<unsigned char> data;
+  stbtt_fontinfo info{};
+  stbtt_pack_context pack{};
+  std::vector<stbrp_rect> rects;
+  std::vector<stbtt_packedchar> packed;
+  // The first codepoint the font lacks: those after it share its glyph (their boxes are empty).
+  std::size_t missing = SIZE_MAX;
+  ~Baker() { stbtt_PackEnd(&pack); }
+};
+
+Font::Font() = default;
+Font::~Font() = default;
+
+std::shared_ptr<const Font> Font::Load(const std::string& path, float pixelHeight, Baking baking) {
   std::ifstream f(path, std::ios::binary);
   if (!f) throw std::runtime_error("font file '" + path + "' cannot be opened");
-  std::vector<unsigned char> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  stbtt_fontinfo info;
+  auto baker = std::make_unique<Baker>();
+  // Read whole: a character at a time took most of the load in the browser.
+  f.seekg(0, std::ios::end);
+  const std::streamoff size = f.tellg();
+  f.seekg(0, std::ios::beg);
+  baker->data.resize(size > 0 ? std::size_t(size) : 0);
+  if (size > 0 && !f.read(reinterpret_cast<char*>(baker->data.data()), size))
+    throw std::runtime_error("font file '" + path + "' cannot be read");
+  const std::vector<unsigned char>& data = baker->data;
+  stbtt_fontinfo& info = baker->info;
   if (data.size() < 12 || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
     throw std::runtime_error("font file '" + path + "' is not a TrueType font");
 
@@ -87,36 +118,80 @@ std::shared_ptr<const Font> Font::Load(const std::string& path, float pixelHeigh
 
   font->atlasW_ = 2048;
   font->atlasH_ = 1024;
-  font->atlas_.assign(std::size_t(font->atlasW_) * font->atlasH_, 0);
-  stbtt_pack_context pc;
+  {
+    // Zeroed in one go and copied as a block: filling the vector a byte at a time is slow where
+    // the code is built for size (the browser's).
+    const std::size_t texels = std::size_t(font->atlasW_) * font->atlasH_;
+    const auto zeros = std::make_unique<std::uint8_t[]>(texels);
+    font->atlas_.assign(zeros.get(), zeros.get() + texels);
+  }
+  stbtt_pack_context& pc = baker->pack;
   if (!stbtt_PackBegin(&pc, font->atlas_.data(), font->atlasW_, font->atlasH_, 0, 2, nullptr))
     throw std::runtime_error("font file '" + path + "': cannot start the glyph atlas");
-  std::vector<stbtt_packedchar> packed(kLast - kFirst + 1);
+  // What stbtt_PackFontRanges does, with the drawing left for later: every glyph's box, then
+  // their places.
+  const std::size_t count = kLast - kFirst + 1;
+  baker->packed.assign(count, stbtt_packedchar{});
+  baker->rects.assign(count, stbrp_rect{});
   stbtt_pack_range range{};
   range.font_size = pixelHeight;
   range.first_unicode_codepoint_in_range = int(kFirst);
-  range.num_chars = int(kLast - kFirst + 1);
-  range.chardata_for_range = packed.data();
-  const int ok = stbtt_PackFontRanges(&pc, data.data(), 0, &range, 1);
-  stbtt_PackEnd(&pc);
-  if (!ok) throw std::runtime_error("font file '" + path + "': glyphs do not fit the atlas");
+  range.num_chars = int(count);
+  range.chardata_for_range = baker->packed.data();
+  info.userdata = pc.user_allocator_context;
+  const int n = stbtt_PackFontRangesGatherRects(&pc, &info, &range, 1, baker->rects.data());
+  stbtt_PackFontRangesPackRects(&pc, baker->rects.data(), n);
+  for (std::size_t i = 0; i < count && baker->missing == SIZE_MAX; ++i)
+    if (stbtt_FindGlyphIndex(&info, int(kFirst + i)) == 0) baker->missing = i;
+  for (const stbrp_rect& r : baker->rects)
+    if (!r.was_packed) throw std::runtime_error("font file '" + path + "': glyphs do not fit the atlas");
   // A solid 4 x 4 block in the bottom-right corner, away from where packing starts.
   for (int y = font->atlasH_ - 4; y < font->atlasH_; ++y)
     for (int x = font->atlasW_ - 4; x < font->atlasW_; ++x) font->atlas_[std::size_t(y) * font->atlasW_ + x] = 255;
 
-  font->glyphs_.resize(packed.size());
-  for (std::size_t i = 0; i < packed.size(); ++i) {
-    float px = 0, py = 0;
-    stbtt_aligned_quad q;
-    stbtt_GetPackedQuad(packed.data(), font->atlasW_, font->atlasH_, int(i), &px, &py, &q, 0);
-    font->glyphs_[i] = Glyph{q.x0, q.y0, q.x1, q.y1, q.s0, q.t0, q.s1, q.t1, packed[i].xadvance};
-  }
+  font->glyphs_.assign(count, Glyph{});
+  font->baked_.assign(count, false);
+  font->baker_ = std::move(baker);
+  if (baking == Baking::kAll) font->BakeAll();
   return font;
+}
+
+void Font::Bake(std::size_t i) const {
+  Baker& b = *baker_;
+  stbtt_pack_range range{};
+  range.font_size = pixelHeight_;
+  range.first_unicode_codepoint_in_range = int(kFirst + i);
+  range.num_chars = 1;
+  range.chardata_for_range = &b.packed[i];
+  range.h_oversample = (unsigned char)b.pack.h_oversample;
+  range.v_oversample = (unsigned char)b.pack.v_oversample;
+  const stbrp_rect& r = b.rects[i];
+  if (r.w == 0 && r.h == 0 && b.missing < i) {
+    if (!baked_[b.missing]) Bake(b.missing);
+    b.packed[i] = b.packed[b.missing];
+  } else {
+    stbtt_PackFontRangesRenderIntoRects(&b.pack, &b.info, &range, 1, &b.rects[i]);
+  }
+  float px = 0, py = 0;
+  stbtt_aligned_quad q;
+  stbtt_GetPackedQuad(b.packed.data(), atlasW_, atlasH_, int(i), &px, &py, &q, 0);
+  glyphs_[i] = Glyph{q.x0, q.y0, q.x1, q.y1, q.s0, q.t0, q.s1, q.t1, b.packed[i].xadvance};
+  baked_[i] = true;
+  ++atlasVersion_;
+}
+
+void Font::BakeAll() const {
+  if (!baker_) return;
+  for (std::size_t i = 0; i < glyphs_.size(); ++i)
+    if (!baked_[i]) Bake(i);
+  baker_.reset();
 }
 
 const Font::Glyph& Font::GlyphOf(std::uint32_t cp) const {
   if (cp < kFirst || cp > kLast) cp = '?';
-  return glyphs_[cp - kFirst];
+  const std::size_t i = cp - kFirst;
+  if (!baked_[i]) Bake(i);
+  return glyphs_[i];
 }
 
 float Font::Layout(const std::string& utf8, std::vector<Quad>& out) const {

@@ -2,7 +2,8 @@
 //
 // Implements: locating the font at run time (a configured path, else the BLAZE_FONT environment
 // variable, else DejaVu Sans in the system font folders under $XDG_DATA_DIRS), baking the Latin-1
-// glyphs into a single-channel atlas, and laying out a UTF-8 line as textured quads.
+// glyphs into a single-channel atlas (all at once, or each when it is first laid out: the atlas
+// comes out the same), and laying out a UTF-8 line as textured quads.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,19 @@ class Font {
   // The font file to use: `configured` when not empty, else $BLAZE_FONT, else the first DejaVu
   // Sans found in the system font folders. Throws std::runtime_error saying where it looked.
   static std::string Locate(const std::string& configured = "");
-  // Loads and bakes the font at `pixelHeight`. Throws std::runtime_error naming the file.
-  static std::shared_ptr<const Font> Load(const std::string& path, float pixelHeight = 96.0f);
+  // When the glyphs are drawn into the atlas: all in Load, or each the first time a line that
+  // holds it is laid out or measured (the place of every glyph is fixed in Load either way).
+  enum class Baking { kAll, kOnDemand };
+  // Loads the font at `pixelHeight` and places its glyphs. Throws std::runtime_error naming the
+  // file.
+  static std::shared_ptr<const Font> Load(const std::string& path, float pixelHeight = 96.0f,
+                                          Baking baking = Baking::kAll);
+  ~Font();
+
+  // Bakes every glyph not baked yet (allocates; the atlas is then complete).
+  void BakeAll() const;
+  // Changes each time glyphs are baked into the atlas: the renderer uploads it again when it does.
+  std::uint32_t atlasVersion() const { return atlasVersion_; }
 
   // Appends the quads of one line of UTF-8 text (characters outside Latin-1 show as '?').
   // Returns the advance width in baked pixels.
@@ -52,13 +64,20 @@ class Font {
     float u0, v0, u1, v1;
     float advance;
   };
+  struct Baker;  // the font file and the packed places of the glyphs not baked yet
+  Font();
   const Glyph& GlyphOf(std::uint32_t codepoint) const;
+  void Bake(std::size_t index) const;
 
   std::string path_;
   float pixelHeight_ = 0, ascent_ = 0, descent_ = 0;
   int atlasW_ = 0, atlasH_ = 0;
-  std::vector<std::uint8_t> atlas_;
-  std::vector<Glyph> glyphs_;  // codepoints 32..255; index codepoint - 32
+  // The glyph cache: baking on demand changes these under a const Font, never what it shows.
+  mutable std::vector<std::uint8_t> atlas_;
+  mutable std::vector<Glyph> glyphs_;  // codepoints 32..255; index codepoint - 32
+  mutable std::vector<bool> baked_;
+  mutable std::uint32_t atlasVersion_ = 0;
+  mutable std::unique_ptr<Baker> baker_;  // null once every glyph is baked
 };
 
 }  // namespace platform

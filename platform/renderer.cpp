@@ -408,6 +408,8 @@ struct Renderer::Impl {
   GLuint trailVao = 0, trailVbo = 0;
   GLuint spriteVao = 0, spriteVbo = 0;
   GLuint atlas = 0;
+  bool atlasUploaded = false;
+  std::uint32_t atlasVersion = 0;  // the font's, as last uploaded
   int drawCalls = 0;
   // Uniform locations, looked up once at start.
   struct {
@@ -458,6 +460,7 @@ struct Renderer::Impl {
   void MakeShapes();
   void MakeBatchArrays();
   void MakeAtlas();
+  void SyncAtlas();
   void ReserveScratch();
   void Release();
 
@@ -597,18 +600,31 @@ void Renderer::Impl::MakeBatchArrays() {
   glBindVertexArray(0);
 }
 
-// The font atlas, one channel, mipmapped.
+// The font atlas, one channel, mipmapped; its texels come with the first frame (SyncAtlas).
 void Renderer::Impl::MakeAtlas() {
   glGenTextures(1, &atlas);
   glBindTexture(GL_TEXTURE_2D, atlas);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->atlasWidth(), font->atlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
-               font->atlas().data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// Uploads the atlas when glyphs have been baked into it since the last upload (a font baked on
+// demand: the first frame's glyphs, then the rest once).
+void Renderer::Impl::SyncAtlas() {
+  if (atlasUploaded && atlasVersion == font->atlasVersion()) return;
+  glBindTexture(GL_TEXTURE_2D, atlas);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (!atlasUploaded)
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->atlasWidth(), font->atlasHeight(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font->atlas().data());
+  else
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, font->atlasWidth(), font->atlasHeight(), GL_RED, GL_UNSIGNED_BYTE,
+                    font->atlas().data());
   glGenerateMipmap(GL_TEXTURE_2D);
+  atlasUploaded = true;
+  atlasVersion = font->atlasVersion();
 }
 
 // Room for a busy frame, so that drawing allocates nothing once a level runs.
@@ -1039,6 +1055,7 @@ void Renderer::Draw(World& world, int width, int height, int targetWidth, int ta
   d.triangles = 0;
 
   d.Collect(world, cam.view, stats_);
+  d.SyncAtlas();
   d.BeginFrame(targetWidth > 0 ? targetWidth : width, targetHeight > 0 ? targetHeight : height, cam.background);
   // Where the horizon crosses the frame: a point far ahead at the eye's height.
   const Vec3 ahead = Vec3(invView[2]);

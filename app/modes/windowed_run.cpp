@@ -5,6 +5,7 @@
 #include <ostream>
 #include <random>
 
+#include "platform/audio.h"
 #include "platform/device_host.h"
 #include "platform/font.h"
 #include "platform/output_files.h"
@@ -41,8 +42,9 @@ std::unique_ptr<WindowedRun> WindowedRun::Open(const Options& options, const Win
   std::unique_ptr<WindowedRun> run(new WindowedRun(options, runOptions, out, err));
   try {
     run->window_ = platform::OpenWindow(runOptions.window);
-    run->renderer_ = std::make_unique<platform::Renderer>(run->window_->context().gles(),
-                                                          platform::Font::Load(platform::Font::Locate()));
+    // The first frame bakes the glyphs it shows; the rest wait until it is on screen.
+    run->font_ = platform::Font::Load(platform::Font::Locate(), 96.0f, platform::Font::Baking::kOnDemand);
+    run->renderer_ = std::make_unique<platform::Renderer>(run->window_->context().gles(), run->font_);
   } catch (const std::exception& e) {
     err << "blazerun: " << e.what() << "\n";
     return nullptr;
@@ -120,6 +122,13 @@ bool WindowedRun::Frame() {
     last_ = now;
     return true;
   }
+  if (firstShown_ && !restMade_) {
+    // What the first frame did not need, made once it is on screen and before this frame's step
+    // (no level runs yet): the rest of the font's glyphs and the effects' sounds.
+    font_->BakeAll();
+    world.audio().MakeHeldClips();
+    restMade_ = true;
+  }
   double now = win.Now();
   if (win.selfPaced() && now - last_ < kShortestFrame) {
     win.Sleep(kShortestFrame - (now - last_));
@@ -138,6 +147,7 @@ bool WindowedRun::Frame() {
   pausedFor_ = 0;
   last_ = now;
   win.context().Present();
+  firstShown_ = true;
   if (options_.frames > 0 && world.frameCount() >= std::uint64_t(options_.frames)) {
     out_ << "blazerun: closed after " << options_.frames << " frames\n";
     return false;

@@ -75,6 +75,9 @@ class WindowedRun final : public platform::DrivenRun {
   double last_ = 0;
   double pausedFor_ = 0;  // of the debugging pause just ended: real-time timers count it
   bool done_ = false;
+  std::shared_ptr<const platform::Font> font_;
+  bool firstShown_ = false;  // the first frame has been presented
+  bool restMade_ = false;    // and what it did not need has been made since
   int exitCode_ = 0;
   std::unique_ptr<ReplayRecorder> recorder_;
   std::unique_ptr<ReplayPlayer> replayPlayer_;

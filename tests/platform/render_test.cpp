@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -1066,6 +1067,29 @@ TEST(FontTest, LayoutAdvancesAndCentresOnTheBaseline) {
   EXPECT_GT(quads[0].y1, 30.0f);
   // Outside Latin-1 shows as '?'.
   EXPECT_FLOAT_EQ(font->Measure("\xE2\x82\xAC"), font->Measure("?"));
+}
+
+// Baked on demand, a glyph is drawn into the place and with the quad that baking them all gives
+// it, and only the glyphs laid out are in the atlas until the rest are baked: then it is the same.
+TEST(FontTest, GlyphsBakedOnDemandMatchThemBakedAtOnce) {
+  const std::string path = platform::Font::Locate();
+  auto all = platform::Font::Load(path);
+  auto lazy = platform::Font::Load(path, 96.0f, platform::Font::Baking::kOnDemand);
+  EXPECT_NE(lazy->atlas(), all->atlas());
+  const std::uint32_t before = lazy->atlasVersion();
+  // Latin-1 letters, the control range the font lacks (one shared glyph), and past it.
+  for (const std::string text : {"PLAY", "Niveau 12 \xC3\xA9\xC3\x9F", "\xC2\x85\xC2\x90?"}) {
+    std::vector<platform::Font::Quad> a, b;
+    EXPECT_FLOAT_EQ(lazy->Layout(text, b), all->Layout(text, a)) << text;
+    ASSERT_EQ(b.size(), a.size()) << text;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      EXPECT_EQ(std::memcmp(&a[i], &b[i], sizeof a[i]), 0) << text << " glyph " << i;
+  }
+  EXPECT_NE(lazy->atlasVersion(), before);
+  EXPECT_NE(lazy->atlas(), all->atlas());
+  lazy->BakeAll();
+  EXPECT_EQ(lazy->atlas(), all->atlas());
+  EXPECT_FLOAT_EQ(lazy->Measure("The quick brown fox \xC3\xBF"), all->Measure("The quick brown fox \xC3\xBF"));
 }
 
 }  // namespace
