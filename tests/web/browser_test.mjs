@@ -17,6 +17,7 @@ import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { firstDrawFigures, timeFirstDraw } from './first_draw.mjs';
 import { startServer as startPageServer } from './page_server.mjs';
 
 const [buildDir, serverScript, nodeBlazerun, nativeBlazerun] = process.argv.slice(2);
@@ -91,27 +92,6 @@ async function phonePage(context, name) {
   });
   page.on('pageerror', (e) => errors.push(`${name}: ${e.message}`));
   return page;
-}
-
-// The first WebGL draw, timed from the navigation, and the first frame on screen: the next
-// animation frame after it, which comes once the frame holding that draw has been shown.
-async function timeFirstDraw(page) {
-  await page.evaluateOnNewDocument(() => {
-    for (const name of ['drawElements', 'drawArrays', 'drawElementsInstanced', 'drawArraysInstanced']) {
-      const draw = WebGL2RenderingContext.prototype[name];
-      WebGL2RenderingContext.prototype[name] = function (...args) {
-        if (!window.blazeFirstDraw) {
-          window.blazeFirstDraw = performance.now();
-          requestAnimationFrame(() => { window.blazeFirstShown = performance.now(); });
-        }
-        return draw.apply(this, args);
-      };
-    }
-  });
-}
-async function firstDrawFigures(page) {
-  await page.waitForFunction(() => window.blazeFirstShown, { timeout: 30000 });
-  return page.evaluate(() => [Math.round(window.blazeFirstDraw), Math.round(window.blazeFirstShown)]);
 }
 
 async function waitRunning(page, ms = 60000) {

@@ -7,6 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { firstDrawFigures, timeFirstDraw } from './first_draw.mjs';
 import { startServer } from './page_server.mjs';
 
 const [serverScript, roundsArg, ...builds] = process.argv.slice(2);
@@ -16,21 +17,9 @@ const chromium = process.env.BLAZE_CHROMIUM || '/usr/bin/chromium';
 async function firstDraw(context, url) {
   const page = await context.newPage();
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-  await page.evaluateOnNewDocument(() => {
-    for (const name of ['drawElements', 'drawArrays', 'drawElementsInstanced', 'drawArraysInstanced']) {
-      const draw = WebGL2RenderingContext.prototype[name];
-      WebGL2RenderingContext.prototype[name] = function (...args) {
-        if (!window.blazeFirstDraw) {
-          window.blazeFirstDraw = performance.now();
-          requestAnimationFrame(() => { window.blazeFirstShown = performance.now(); });
-        }
-        return draw.apply(this, args);
-      };
-    }
-  });
+  await timeFirstDraw(page);
   await page.goto(url);
-  await page.waitForFunction(() => window.blazeFirstShown, { timeout: 30000 });
-  const figures = await page.evaluate(() => [Math.round(window.blazeFirstDraw), Math.round(window.blazeFirstShown)]);
+  const figures = await firstDrawFigures(page);
   await page.close();
   return figures;
 }

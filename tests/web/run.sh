@@ -16,7 +16,7 @@ if ! cmp -s tests/web/package.json build/web-test/package.json || [ ! -d build/w
   cp tests/web/package.json build/web-test/package.json
   (cd build/web-test && npm install --no-package-lock --no-audit --no-fund --loglevel=error)
 fi
-cp tests/web/page_server.mjs tests/web/browser_test.mjs tests/web/events_test.mjs tests/web/person_test.mjs build/web-test/
+cp tests/web/page_server.mjs tests/web/first_draw.mjs tests/web/browser_test.mjs tests/web/events_test.mjs tests/web/person_test.mjs build/web-test/
 cd build/web-test
 node browser_test.mjs ../web ../../tools/serve_web.mjs ../web-node/blazerun.js ../test/blazerun
 # The page's analytics through the server's /events into a local store.
