@@ -6,14 +6,12 @@
 #include <sstream>
 #include <stdexcept>
 
+// The rectangle packer's header first: the truetype packer then uses it, and its rectangles are
+// a public type (stb_impl.cpp builds both the same way).
+// clang-format off
+#include <stb/stb_rect_pack.h>
 #include <stb/stb_truetype.h>
-
-// The rectangle of stb_truetype's own packer (stb_impl.cpp builds it without stb_rect_pack.h),
-// as its implementation declares it: the header names it only.
-struct stbrp_rect {
-  int x, y;
-  int id, w, h, was_packed;
-};
+// clang-format on
 
 namespace platform {
 
