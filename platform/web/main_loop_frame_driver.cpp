@@ -1,9 +1,10 @@
 // The browser's frame driver: its main loop calls the frame step once per display frame. The
-// first frame comes once the page has found that its canvas draws with WebGL2 (the page asks
-// when the game is built, unless it has asked already), at once rather than at the next display
-// frame. The page hears when the run has started (Module.blazeStarted, after its first frame),
-// when it could not (blazeFailed: the first frame could not draw) and when it has ended
-// (blazeRunEnded). Without WebGL2 the page says so and no frame runs.
+// first frame comes once the page has found that its canvas draws with WebGL2 (asked now that
+// the game is built: in a fresh browser the answer waits for the GPU process's start), at once
+// rather than at the next display frame. The page hears when the run has started
+// (Module.blazeStarted, after its first frame), when it could not (blazeFailed: the first frame
+// could not draw) and when it has ended (blazeRunEnded). Without WebGL2 the page says so and no
+// frame runs.
 #include <emscripten.h>
 
 #include "platform/frame_driver.h"

@@ -363,8 +363,8 @@ try {
   await page.goto(url);
   check((await waitRunning(page)) === 'no-webgl2', 'without WebGL2 the page does not start the game');
   check(/WebGL2/.test(await page.evaluate(() => document.getElementById('message').textContent)), 'and explains why');
-  // The game is built beside the page's check, and once built it waits for the canvas: it never
-  // draws, nor says it runs.
+  // The game is built before the page asks its canvas, and then, told there is no WebGL2, it
+  // never draws, nor says it runs.
   await page.waitForFunction(() => {
     try { return 'frame' in JSON.parse(UTF8ToString(Module._blaze_probe())); } catch (e) { return false; }
   }, { timeout: 30000 });

@@ -1,7 +1,7 @@
 // The first WebGL draw of two browser builds side by side, taking turns: each round starts a fresh
 // headless Chromium per build, times the first page ("cold": the browser's first WebGL context)
 // and then a fresh page in a new context of the same browser ("warm"), as the browser test does.
-// Prints one line a page and the ranges at the end. A benchmark, not a test: it asserts nothing.
+// Prints one line a page and the ranges (with the median) at the end. A benchmark, not a test: it asserts nothing.
 // "floor" in place of a build takes its turn with a page that only makes a WebGL2 context and
 // draws: what the browser's own start costs any page, the least a build's first draw can take.
 //   node first_draw_bench.mjs SERVER_SCRIPT ROUNDS [floor] NAME=BUILD_DIR [NAME=BUILD_DIR ...]
@@ -62,7 +62,10 @@ try {
       }
     }
   }
-  const range = (v) => `${Math.min(...v)}–${Math.max(...v)}`;
+  const range = (v) => {
+    const sorted = [...v].sort((a, b) => a - b);
+    return `${sorted[0]}–${sorted[sorted.length - 1]} (median ${sorted[sorted.length >> 1]})`;
+  };
   for (const s of servers)
     console.log(`${s.name}: cold draw ${range(s.cold.map((f) => f[0]))} ms, shown ${range(s.cold.map((f) => f[1]))} ms; ` +
       `warm draw ${range(s.warm.map((f) => f[0]))} ms, shown ${range(s.warm.map((f) => f[1]))} ms`);
