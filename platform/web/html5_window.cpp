@@ -34,11 +34,17 @@ constexpr double kMaxPixelRatio = 2.0;
 class WebGlContext : public GlContext {
  public:
   bool gles() const override { return true; }
-  const std::string& version() const override { return version_; }
+  // Asked when first wanted (after the renderer's set-up), not as the context is made: the
+  // answer comes from the browser's GPU process, and waiting for it first held back the
+  // renderer's programs from going to be compiled.
+  const std::string& version() const override {
+    if (version_.empty()) version_ = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return version_;
+  }
   // The browser shows the frame when the main-loop callback returns; the frame's own work ends
   // here.
   void Present() override { workEnd_ = emscripten_get_now(); }
-  std::string version_;
+  mutable std::string version_;
   double workEnd_ = 0;
 };
 
@@ -113,7 +119,6 @@ GlContext& Html5Window::context() {
   context_ = emscripten_webgl_create_context(kCanvas, &attrs);
   if (context_ <= 0) throw std::runtime_error("this browser has no WebGL2 (the game draws with WebGL2)");
   emscripten_webgl_make_context_current(context_);
-  gl_.version_ = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   return gl_;
 }
 
