@@ -83,7 +83,9 @@ int platform::AppMain(int argc, char** argv) {
     std::fprintf(stderr, "blazerun: %s\n", error.c_str());
     return 2;
   }
-  std::unique_ptr<app::WindowedRun> r = app::WindowedRun::Open(*options, run, std::cout, std::cerr);
+  // The renderer and the window's context come with the first frame, once the page's canvas can
+  // draw: the game is built before that, while the browser may still be starting its GPU.
+  std::unique_ptr<app::WindowedRun> r = app::WindowedRun::Prepare(*options, run, std::cout, std::cerr);
   if (!r) return 2;
   gRecordFile = options->record;
   gRun = r.release();

@@ -39,19 +39,23 @@ WindowedRun::~WindowedRun() = default;
 
 std::unique_ptr<WindowedRun> WindowedRun::Open(const Options& options, const WindowedRunOptions& runOptions,
                                                std::ostream& out, std::ostream& err) {
+  std::unique_ptr<WindowedRun> run = Prepare(options, runOptions, out, err);
+  if (!run || !run->Show()) return nullptr;
+  return run;
+}
+
+std::unique_ptr<WindowedRun> WindowedRun::Prepare(const Options& options, const WindowedRunOptions& runOptions,
+                                                  std::ostream& out, std::ostream& err) {
   std::unique_ptr<WindowedRun> run(new WindowedRun(options, runOptions, out, err));
   try {
     run->window_ = platform::OpenWindow(runOptions.window);
     // The first frame bakes the glyphs it shows; the rest wait until it is on screen.
     run->font_ = platform::Font::Load(platform::Font::Locate(), 96.0f, platform::Font::Baking::kOnDemand);
-    run->renderer_ = std::make_unique<platform::Renderer>(run->window_->context().gles(), run->font_);
   } catch (const std::exception& e) {
     err << "blazerun: " << e.what() << "\n";
     return nullptr;
   }
   platform::Window& win = *run->window_;
-  out << "blazerun: window " << win.drawableWidth() << " x " << win.drawableHeight() << ", "
-      << (win.context().gles() ? "" : "OpenGL ") << win.context().version() << "\n";  // GLES names itself
 
   platform::WorldOptions wo;
   // Headless runs repeat; a person's runs should not, unless a seed is asked for.
@@ -91,18 +95,35 @@ std::unique_ptr<WindowedRun> WindowedRun::Open(const Options& options, const Win
     return nullptr;
   }
   if (runOptions.autoplay || runOptions.replay) run->report_ = std::make_unique<LevelReport>(world, *run->scene_);
+  return run;
+}
 
-  platform::Renderer& draw = *run->renderer_;
-  world.draw = [&win, &draw](platform::World& w) {
+bool WindowedRun::Show() {
+  if (renderer_) return true;
+  platform::Window& win = *window_;
+  try {
+    renderer_ = std::make_unique<platform::Renderer>(win.context().gles(), font_);
+  } catch (const std::exception& e) {
+    err_ << "blazerun: " << e.what() << "\n";
+    return false;
+  }
+  out_ << "blazerun: window " << win.drawableWidth() << " x " << win.drawableHeight() << ", "
+       << (win.context().gles() ? "" : "OpenGL ") << win.context().version() << "\n";  // GLES names itself
+  platform::Renderer& draw = *renderer_;
+  world_->draw = [&win, &draw](platform::World& w) {
     draw.Draw(w, win.screenWidth(), win.screenHeight(), win.drawableWidth(), win.drawableHeight());
   };
-  run->last_ = win.Now();
-  return run;
+  last_ = win.Now();
+  return true;
 }
 
 bool WindowedRun::Frame() {
   platform::Window& win = *window_;
   platform::World& world = *world_;
+  if (!renderer_ && !Show()) {
+    exitCode_ = 2;
+    return false;
+  }
   if (done_ || !win.PumpEvents(input_) || platform::StopSignal::Received()) return false;
   // The UI follows the window's size; the camera's fit stays as it was at start.
   world.input().SetScreenSize(win.screenWidth(), win.screenHeight());

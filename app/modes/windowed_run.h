@@ -31,10 +31,19 @@ struct WindowedRunOptions {
 
 class WindowedRun final : public platform::DrivenRun {
  public:
-  // Opens the window, the renderer and the game. Returns nullptr after writing the reason to
-  // `err` when one of them cannot start.
+  // Opens the window, the game and the renderer (Prepare, then Show). Returns nullptr after
+  // writing the reason to `err` when one of them cannot start.
   static std::unique_ptr<WindowedRun> Open(const Options& options, const WindowedRunOptions& runOptions,
                                            std::ostream& out, std::ostream& err);
+  // Opens the window and builds the game on its size, without the window's GL context or the
+  // renderer: the first frame makes those (Show), unless they were made before it. The browser's
+  // page builds the game so while the browser may still be starting its GPU. Returns nullptr as
+  // Open does.
+  static std::unique_ptr<WindowedRun> Prepare(const Options& options, const WindowedRunOptions& runOptions,
+                                              std::ostream& out, std::ostream& err);
+  // Makes the window's GL context and the renderer, and starts the clock of the first frame.
+  // False after writing the reason to `err`; true at once when they have been made.
+  bool Show();
   WindowedRun(const WindowedRun&) = delete;
   WindowedRun& operator=(const WindowedRun&) = delete;
   ~WindowedRun();
@@ -45,7 +54,8 @@ class WindowedRun final : public platform::DrivenRun {
   bool Frame() override;
   // Says why the run ended, where a stop signal ended it; writes the recording (--record).
   void Finish() override;
-  // 0, or 4 when a replay went another way than recorded.
+  // 0, 2 when the first frame could not make the renderer, or 4 when a replay went another way
+  // than recorded.
   int exitCode() const { return exitCode_; }
 
   platform::World& world() { return *world_; }

@@ -1,5 +1,9 @@
 // The browser's window: the page's canvas with a WebGL2 context, and its events through
-// emscripten's html5.h. The game's screen is the canvas's CSS size times the device pixel ratio
+// emscripten's html5.h. The context is made when it is first asked for, not with the window: the
+// game is built on the canvas's size first, while the browser may still be starting its GPU
+// process (whose first context would hold the main thread until it is up), and the first frame
+// asks for it once the page has found that the canvas draws (platform/web's frame driver).
+// The game's screen is the canvas's CSS size times the device pixel ratio
 // (capped at 2); the drawing buffer is scaled between 1 and that ratio by the frame times, so
 // that a phone's fill rate holds 60 frames a second (ResolutionPolicy); the game pauses while
 // the page is hidden. The first touch also wakes the page's audio, which browsers hold suspended
@@ -30,11 +34,17 @@ constexpr double kMaxPixelRatio = 2.0;
 class WebGlContext : public GlContext {
  public:
   bool gles() const override { return true; }
-  const std::string& version() const override { return version_; }
+  // Asked when first wanted (after the renderer's set-up), not as the context is made: the
+  // answer comes from the browser's GPU process, and waiting for it first held back the
+  // renderer's programs from going to be compiled.
+  const std::string& version() const override {
+    if (version_.empty()) version_ = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return version_;
+  }
   // The browser shows the frame when the main-loop callback returns; the frame's own work ends
   // here.
   void Present() override { workEnd_ = emscripten_get_now(); }
-  std::string version_;
+  mutable std::string version_;
   double workEnd_ = 0;
 };
 
@@ -53,7 +63,7 @@ class Html5Window : public Window {
   int screenHeight() const override { return screenH_; }
   bool focused() const override { return visible_; }
   double Now() const override { return emscripten_get_now() / 1000.0; }
-  GlContext& context() override { return gl_; }
+  GlContext& context() override;
 
  private:
   static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self);
@@ -78,6 +88,24 @@ class Html5Window : public Window {
 };
 
 Html5Window::Html5Window() {
+  RefreshSize();
+  emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, OnTouch);
+  emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, OnTouch);
+  emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, OnTouch);
+  emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, OnTouch);
+  emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, OnMouse);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, OnMouse);
+  emscripten_set_mousemove_callback(kCanvas, this, EM_TRUE, OnMouse);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, OnKey);
+  emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibility);
+  EmscriptenVisibilityChangeEvent v;
+  if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) visible_ = !v.hidden;
+}
+
+// The page has usually made this context already, for its WebGL2 check (the same attributes on
+// the same canvas give the same context): then this takes no time.
+GlContext& Html5Window::context() {
+  if (context_ > 0) return gl_;
   EmscriptenWebGLContextAttributes attrs;
   emscripten_webgl_init_context_attributes(&attrs);
   attrs.majorVersion = 2;
@@ -91,19 +119,7 @@ Html5Window::Html5Window() {
   context_ = emscripten_webgl_create_context(kCanvas, &attrs);
   if (context_ <= 0) throw std::runtime_error("this browser has no WebGL2 (the game draws with WebGL2)");
   emscripten_webgl_make_context_current(context_);
-  gl_.version_ = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  RefreshSize();
-  emscripten_set_touchstart_callback(kCanvas, this, EM_TRUE, OnTouch);
-  emscripten_set_touchmove_callback(kCanvas, this, EM_TRUE, OnTouch);
-  emscripten_set_touchend_callback(kCanvas, this, EM_TRUE, OnTouch);
-  emscripten_set_touchcancel_callback(kCanvas, this, EM_TRUE, OnTouch);
-  emscripten_set_mousedown_callback(kCanvas, this, EM_TRUE, OnMouse);
-  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, OnMouse);
-  emscripten_set_mousemove_callback(kCanvas, this, EM_TRUE, OnMouse);
-  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_TRUE, OnKey);
-  emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibility);
-  EmscriptenVisibilityChangeEvent v;
-  if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) visible_ = !v.hidden;
+  return gl_;
 }
 
 Html5Window::~Html5Window() {

@@ -363,6 +363,14 @@ try {
   await page.goto(url);
   check((await waitRunning(page)) === 'no-webgl2', 'without WebGL2 the page does not start the game');
   check(/WebGL2/.test(await page.evaluate(() => document.getElementById('message').textContent)), 'and explains why');
+  // The game is built before the page asks its canvas, and then, told there is no WebGL2, it
+  // never draws, nor says it runs.
+  await page.waitForFunction(() => {
+    try { return 'frame' in JSON.parse(UTF8ToString(Module._blaze_probe())); } catch (e) { return false; }
+  }, { timeout: 30000 });
+  await sleep(300);
+  const idle = await page.evaluate(() => [window.blazeState, JSON.parse(UTF8ToString(Module._blaze_probe())).frame]);
+  check(idle[0] === 'no-webgl2' && idle[1] === 0, `the game, once built, runs no frame (${idle.join(', ')})`);
   await incognito.close();
 
   check(errors.length === 0, `no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);

@@ -1,9 +1,11 @@
 // The first WebGL draw of two browser builds side by side, taking turns: each round starts a fresh
 // headless Chromium per build, times the first page ("cold": the browser's first WebGL context)
 // and then a fresh page in a new context of the same browser ("warm"), as the browser test does.
-// Prints one line a page and the ranges at the end. A benchmark, not a test: it asserts nothing.
-//   node first_draw_bench.mjs SERVER_SCRIPT ROUNDS NAME=BUILD_DIR [NAME=BUILD_DIR ...]
-import { mkdtempSync, rmSync } from 'node:fs';
+// Prints one line a page and the ranges (with the median) at the end. A benchmark, not a test: it asserts nothing.
+// "floor" in place of a build takes its turn with a page that only makes a WebGL2 context and
+// draws: what the browser's own start costs any page, the least a build's first draw can take.
+//   node first_draw_bench.mjs SERVER_SCRIPT ROUNDS [floor] NAME=BUILD_DIR [NAME=BUILD_DIR ...]
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -24,9 +26,18 @@ async function firstDraw(context, url) {
   return figures;
 }
 
+const floorPage = '<!doctype html><canvas id="c" width="390" height="844"></canvas><script>\n' +
+  "const gl = document.getElementById('c').getContext('webgl2');\n" +
+  'gl.clearColor(0.1, 0.1, 0.2, 1); gl.clear(gl.COLOR_BUFFER_BIT); gl.drawArrays(gl.TRIANGLES, 0, 0);\n</script>\n';
+const temporary = [];
 const servers = [];
 for (const b of builds) {
-  const [name, dir] = b.split('=');
+  let [name, dir] = b.split('=');
+  if (b === 'floor') {
+    dir = mkdtempSync(join(tmpdir(), 'blazerun-floor-'));
+    writeFileSync(join(dir, 'index.html'), floorPage);
+    temporary.push(dir);
+  }
   servers.push({ name, ...(await startServer(serverScript, dir)), cold: [], warm: [] });
 }
 try {
@@ -51,10 +62,14 @@ try {
       }
     }
   }
-  const range = (v) => `${Math.min(...v)}–${Math.max(...v)}`;
+  const range = (v) => {
+    const sorted = [...v].sort((a, b) => a - b);
+    return `${sorted[0]}–${sorted[sorted.length - 1]} (median ${sorted[sorted.length >> 1]})`;
+  };
   for (const s of servers)
     console.log(`${s.name}: cold draw ${range(s.cold.map((f) => f[0]))} ms, shown ${range(s.cold.map((f) => f[1]))} ms; ` +
       `warm draw ${range(s.warm.map((f) => f[0]))} ms, shown ${range(s.warm.map((f) => f[1]))} ms`);
 } finally {
   for (const s of servers) s.child.kill();
+  for (const dir of temporary) rmSync(dir, { recursive: true, force: true });
 }
