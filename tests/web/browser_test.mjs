@@ -371,6 +371,14 @@ try {
   await sleep(300);
   const idle = await page.evaluate(() => [window.blazeState, JSON.parse(UTF8ToString(Module._blaze_probe())).frame]);
   check(idle[0] === 'no-webgl2' && idle[1] === 0, `the game, once built, runs no frame (${idle.join(', ')})`);
+  // A browser without the interface at all is told at once, and the game's script is not run.
+  page = await phonePage(incognito, 'no-webgl2-api');
+  await page.evaluateOnNewDocument(() => { delete window.WebGL2RenderingContext; });
+  await page.goto(url);
+  check((await waitRunning(page)) === 'no-webgl2' &&
+    (await page.evaluate(() => !document.querySelector('script[src="blazerun.js"]') && !Module._blaze_probe)) &&
+    /WebGL2/.test(await page.evaluate(() => document.getElementById('message').textContent)),
+    'without the WebGL2 interface the page says so at once and does not start the game');
   await incognito.close();
 
   check(errors.length === 0, `no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
