@@ -42,12 +42,21 @@ target_link_libraries(blaze_platform PUBLIC
   ${BLAZE_WEB_DEPS}/lib/libBulletDynamics.a ${BLAZE_WEB_DEPS}/lib/libBulletCollision.a
   ${BLAZE_WEB_DEPS}/lib/libLinearMath.a ${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a)
 
-# Code that runs once, at start or at a level's load (building the scene, its models and sounds,
-# reading options, level data, replays and the font), is optimised for size: a smaller download,
-# and no frame runs it.
-set_source_files_properties(app/scene/game_scene.cpp app/scene/models.cpp app/modes/options.cpp app/modes/replay.cpp
-  flow/sound_bank.cpp level/level_data.cpp platform/data_tree.cpp platform/font.cpp
-  DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -Os)
+# A build folder may hold the node build alone (BLAZE_WEB_NODE_ONLY; tools/build_web.sh makes
+# build/web-node so): its objects are built for speed, where the page's are built for its download.
+option(BLAZE_WEB_NODE_ONLY "This folder builds the node build only, its objects for speed" OFF)
+if(NOT BLAZE_WEB_NODE_ONLY)
+  # Code that runs mostly at start or at a level's load (building the scene, its models and sounds,
+  # reading options, level data, replays and the font) is optimised for size: a smaller download.
+  set_source_files_properties(app/scene/game_scene.cpp app/scene/models.cpp app/modes/options.cpp app/modes/replay.cpp
+    flow/sound_bank.cpp level/level_data.cpp platform/data_tree.cpp platform/font.cpp
+    DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -Os)
+else()
+  # Node 16 and later run all three; the page keeps the baseline for older phones' browsers.
+  set(BLAZE_WEB_NODE_FEATURES -msimd128 -mbulk-memory -mnontrapping-fptoint)
+  target_compile_options(blaze_platform PUBLIC ${BLAZE_WEB_NODE_FEATURES})
+  target_link_options(blaze_platform PUBLIC ${BLAZE_WEB_NODE_FEATURES})
+endif()
 
 add_executable(blazerun platform/web/main.cpp app/web_main.cpp)
 set_target_properties(blazerun PROPERTIES SUFFIX ".js")
@@ -86,7 +95,11 @@ add_dependencies(blaze_web_compressed blazerun)
 # with the native build: the machine's own files (NODERAWFS), the desktop's options. Built on
 # request (tools/build_web.sh does), into its own folder beside the page's, with a copy of the
 # assets beside it (as the desktop build keeps one beside its executable).
-set(BLAZE_WEB_NODE_DIR "${CMAKE_BINARY_DIR}-node" CACHE PATH "Folder of the node build of the headless run")
+if(BLAZE_WEB_NODE_ONLY)
+  set(BLAZE_WEB_NODE_DIR "${CMAKE_BINARY_DIR}" CACHE PATH "Folder of the node build of the headless run")
+else()
+  set(BLAZE_WEB_NODE_DIR "${CMAKE_BINARY_DIR}-node" CACHE PATH "Folder of the node build of the headless run")
+endif()
 add_executable(blazerun_node EXCLUDE_FROM_ALL web/node_main.cpp)
 set_target_properties(blazerun_node PROPERTIES SUFFIX ".js" OUTPUT_NAME blazerun
   RUNTIME_OUTPUT_DIRECTORY ${BLAZE_WEB_NODE_DIR})
