@@ -100,7 +100,7 @@ if(BLAZE_WEB_NODE_ONLY)
 else()
   set(BLAZE_WEB_NODE_DIR "${CMAKE_BINARY_DIR}-node" CACHE PATH "Folder of the node build of the headless run")
 endif()
-add_executable(blazerun_node EXCLUDE_FROM_ALL web/node_main.cpp)
+add_executable(blazerun_node EXCLUDE_FROM_ALL web/node_main.cpp web/node_memcmp.cpp)
 set_target_properties(blazerun_node PROPERTIES SUFFIX ".js" OUTPUT_NAME blazerun
   RUNTIME_OUTPUT_DIRECTORY ${BLAZE_WEB_NODE_DIR})
 target_compile_options(blazerun_node PRIVATE ${BLAZE_WARNINGS})
