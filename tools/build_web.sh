@@ -12,5 +12,5 @@ cmake --build build/web -j"$(nproc)"
 # The headless run under node, in a folder of its own (build/web-node): the same sources, built
 # for speed instead of the page's download.
 emcmake cmake -S . -B build/web-node -DCMAKE_BUILD_TYPE=Release -DBLAZE_WEB_DEPS="$PWD/build/web-deps/prefix" \
-  -DBLAZE_WEB_NODE_ONLY=ON >/dev/null
+  -DBLAZE_WEB_BULLET="$PWD/build/web-deps/prefix-node" -DBLAZE_WEB_NODE_ONLY=ON >/dev/null
 cmake --build build/web-node -j"$(nproc)" --target blazerun_node

@@ -6,8 +6,13 @@
 # Debian's source packages); the header-only libraries (GLM, nlohmann-json, stb) and the font are
 # Debian's own, read from the host.
 set(BLAZE_WEB_DEPS "" CACHE PATH "Install prefix of the browser build's Bullet and mbedtls")
-if(NOT EXISTS "${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a" OR NOT EXISTS "${BLAZE_WEB_DEPS}/lib/libBulletDynamics.a")
-  message(FATAL_ERROR "BLAZE_WEB_DEPS must hold the browser builds of Bullet and mbedtls (run tools/web_deps.sh)")
+# The node build links a Bullet of its own, built for speed (tools/web_deps.sh's prefix-node).
+set(BLAZE_WEB_BULLET "" CACHE PATH "Install prefix of the Bullet to link, when not BLAZE_WEB_DEPS's")
+if(NOT BLAZE_WEB_BULLET)
+  set(BLAZE_WEB_BULLET "${BLAZE_WEB_DEPS}")
+endif()
+if(NOT EXISTS "${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a" OR NOT EXISTS "${BLAZE_WEB_BULLET}/lib/libBulletDynamics.a")
+  message(FATAL_ERROR "BLAZE_WEB_DEPS (and BLAZE_WEB_BULLET) must hold the browser builds of Bullet and mbedtls (run tools/web_deps.sh)")
 endif()
 find_path(BLAZE_HOST_HEADERS nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
 find_file(BLAZE_WEB_FONT DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
@@ -37,10 +42,10 @@ target_compile_options(blaze_platform PUBLIC -fwasm-exceptions -flto)
 target_link_options(blaze_platform PUBLIC -fwasm-exceptions -flto)
 # After the toolchain's own headers, so that only the header-only libraries come from the host.
 target_compile_options(blaze_platform PUBLIC -idirafter ${BLAZE_HOST_HEADERS})
-target_include_directories(blaze_platform SYSTEM PUBLIC ${BLAZE_WEB_DEPS}/include ${BLAZE_WEB_DEPS}/include/bullet)
+target_include_directories(blaze_platform SYSTEM PUBLIC ${BLAZE_WEB_DEPS}/include ${BLAZE_WEB_BULLET}/include/bullet)
 target_link_libraries(blaze_platform PUBLIC
-  ${BLAZE_WEB_DEPS}/lib/libBulletDynamics.a ${BLAZE_WEB_DEPS}/lib/libBulletCollision.a
-  ${BLAZE_WEB_DEPS}/lib/libLinearMath.a ${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a)
+  ${BLAZE_WEB_BULLET}/lib/libBulletDynamics.a ${BLAZE_WEB_BULLET}/lib/libBulletCollision.a
+  ${BLAZE_WEB_BULLET}/lib/libLinearMath.a ${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a)
 
 # A build folder may hold the node build alone (BLAZE_WEB_NODE_ONLY; tools/build_web.sh makes
 # build/web-node so): its objects are built for speed, where the page's are built for its download.
