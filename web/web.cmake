@@ -47,21 +47,24 @@ target_link_libraries(blaze_platform PUBLIC
   ${BLAZE_WEB_BULLET}/lib/libBulletDynamics.a ${BLAZE_WEB_BULLET}/lib/libBulletCollision.a
   ${BLAZE_WEB_BULLET}/lib/libLinearMath.a ${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a)
 
+# Code that runs only at start or at a level's load (building the scene and its sounds, reading
+# options, level data, replays and the font) is optimised for size: a smaller download, and less
+# to compile before the first frame. The models' file also holds the figures' poses, which run
+# every frame.
+set(BLAZE_WEB_SIZE_SOURCES app/scene/game_scene.cpp app/modes/options.cpp app/modes/replay.cpp
+  flow/sound_bank.cpp level/level_data.cpp platform/data_tree.cpp platform/font.cpp)
 # A build folder may hold the node build alone (BLAZE_WEB_NODE_ONLY; tools/build_web.sh makes
-# build/web-node so): its objects are built for speed, where the page's are built for its download.
+# build/web-node so): built for speed, where the page is built for its download.
 option(BLAZE_WEB_NODE_ONLY "This folder builds the node build only, its objects for speed" OFF)
 if(NOT BLAZE_WEB_NODE_ONLY)
-  # Code that runs mostly at start or at a level's load (building the scene, its models and sounds,
-  # reading options, level data, replays and the font) is optimised for size: a smaller download.
-  set_source_files_properties(app/scene/game_scene.cpp app/scene/models.cpp app/modes/options.cpp app/modes/replay.cpp
-    flow/sound_bank.cpp level/level_data.cpp platform/data_tree.cpp platform/font.cpp
-    DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -Os)
+  list(APPEND BLAZE_WEB_SIZE_SOURCES app/scene/models.cpp)
 else()
   # Node 16 and later run all three; the page keeps the baseline for older phones' browsers.
   set(BLAZE_WEB_NODE_FEATURES -msimd128 -mbulk-memory -mnontrapping-fptoint)
   target_compile_options(blaze_platform PUBLIC ${BLAZE_WEB_NODE_FEATURES})
   target_link_options(blaze_platform PUBLIC ${BLAZE_WEB_NODE_FEATURES})
 endif()
+set_source_files_properties(${BLAZE_WEB_SIZE_SOURCES} DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -Os)
 
 add_executable(blazerun platform/web/main.cpp app/web_main.cpp)
 set_target_properties(blazerun PROPERTIES SUFFIX ".js")
