@@ -66,7 +66,8 @@ class FrameEndWorker final : public Worker {
 
   void Wake() override { woken_ = true; }
   void RunIfDue() override {
-    if (stopped_ || (!woken_ && Clock::now() < next_)) return;
+    // The clock only when a time is set: in the browser each reading is a call out to JavaScript.
+    if (stopped_ || (!woken_ && (next_ == kWhenWoken || Clock::now() < next_))) return;
     woken_ = false;
     next_ = job_();
   }

@@ -6,8 +6,13 @@
 # Debian's source packages); the header-only libraries (GLM, nlohmann-json, stb) and the font are
 # Debian's own, read from the host.
 set(BLAZE_WEB_DEPS "" CACHE PATH "Install prefix of the browser build's Bullet and mbedtls")
-if(NOT EXISTS "${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a" OR NOT EXISTS "${BLAZE_WEB_DEPS}/lib/libBulletDynamics.a")
-  message(FATAL_ERROR "BLAZE_WEB_DEPS must hold the browser builds of Bullet and mbedtls (run tools/web_deps.sh)")
+# The node build links a Bullet of its own, built for speed (tools/web_deps.sh's prefix-node).
+set(BLAZE_WEB_BULLET "" CACHE PATH "Install prefix of the Bullet to link, when not BLAZE_WEB_DEPS's")
+if(NOT BLAZE_WEB_BULLET)
+  set(BLAZE_WEB_BULLET "${BLAZE_WEB_DEPS}")
+endif()
+if(NOT EXISTS "${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a" OR NOT EXISTS "${BLAZE_WEB_BULLET}/lib/libBulletDynamics.a")
+  message(FATAL_ERROR "BLAZE_WEB_DEPS (and BLAZE_WEB_BULLET) must hold the browser builds of Bullet and mbedtls (run tools/web_deps.sh)")
 endif()
 find_path(BLAZE_HOST_HEADERS nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
 find_file(BLAZE_WEB_FONT DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
@@ -37,17 +42,29 @@ target_compile_options(blaze_platform PUBLIC -fwasm-exceptions -flto)
 target_link_options(blaze_platform PUBLIC -fwasm-exceptions -flto)
 # After the toolchain's own headers, so that only the header-only libraries come from the host.
 target_compile_options(blaze_platform PUBLIC -idirafter ${BLAZE_HOST_HEADERS})
-target_include_directories(blaze_platform SYSTEM PUBLIC ${BLAZE_WEB_DEPS}/include ${BLAZE_WEB_DEPS}/include/bullet)
+target_include_directories(blaze_platform SYSTEM PUBLIC ${BLAZE_WEB_DEPS}/include ${BLAZE_WEB_BULLET}/include/bullet)
 target_link_libraries(blaze_platform PUBLIC
-  ${BLAZE_WEB_DEPS}/lib/libBulletDynamics.a ${BLAZE_WEB_DEPS}/lib/libBulletCollision.a
-  ${BLAZE_WEB_DEPS}/lib/libLinearMath.a ${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a)
+  ${BLAZE_WEB_BULLET}/lib/libBulletDynamics.a ${BLAZE_WEB_BULLET}/lib/libBulletCollision.a
+  ${BLAZE_WEB_BULLET}/lib/libLinearMath.a ${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a)
 
-# Code that runs once, at start or at a level's load (building the scene, its models and sounds,
-# reading options, level data, replays and the font), is optimised for size: a smaller download,
-# and no frame runs it.
-set_source_files_properties(app/scene/game_scene.cpp app/scene/models.cpp app/modes/options.cpp app/modes/replay.cpp
-  flow/sound_bank.cpp level/level_data.cpp platform/data_tree.cpp platform/font.cpp
-  DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -Os)
+# Code that runs only at start or at a level's load (building the scene and its sounds, reading
+# options, level data, replays and the font) is optimised for size: a smaller download, and less
+# to compile before the first frame. The models' file also holds the figures' poses, which run
+# every frame.
+set(BLAZE_WEB_SIZE_SOURCES app/scene/game_scene.cpp app/modes/options.cpp app/modes/replay.cpp
+  flow/sound_bank.cpp level/level_data.cpp platform/data_tree.cpp platform/font.cpp)
+# A build folder may hold the node build alone (BLAZE_WEB_NODE_ONLY; tools/build_web.sh makes
+# build/web-node so): built for speed, where the page is built for its download.
+option(BLAZE_WEB_NODE_ONLY "This folder builds the node build only, its objects for speed" OFF)
+if(NOT BLAZE_WEB_NODE_ONLY)
+  list(APPEND BLAZE_WEB_SIZE_SOURCES app/scene/models.cpp)
+else()
+  # Node 16 and later run all three; the page keeps the baseline for older phones' browsers.
+  set(BLAZE_WEB_NODE_FEATURES -msimd128 -mbulk-memory -mnontrapping-fptoint)
+  target_compile_options(blaze_platform PUBLIC ${BLAZE_WEB_NODE_FEATURES})
+  target_link_options(blaze_platform PUBLIC ${BLAZE_WEB_NODE_FEATURES})
+endif()
+set_source_files_properties(${BLAZE_WEB_SIZE_SOURCES} DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -Os)
 
 add_executable(blazerun platform/web/main.cpp app/web_main.cpp)
 set_target_properties(blazerun PROPERTIES SUFFIX ".js")
@@ -86,8 +103,12 @@ add_dependencies(blaze_web_compressed blazerun)
 # with the native build: the machine's own files (NODERAWFS), the desktop's options. Built on
 # request (tools/build_web.sh does), into its own folder beside the page's, with a copy of the
 # assets beside it (as the desktop build keeps one beside its executable).
-set(BLAZE_WEB_NODE_DIR "${CMAKE_BINARY_DIR}-node" CACHE PATH "Folder of the node build of the headless run")
-add_executable(blazerun_node EXCLUDE_FROM_ALL web/node_main.cpp)
+if(BLAZE_WEB_NODE_ONLY)
+  set(BLAZE_WEB_NODE_DIR "${CMAKE_BINARY_DIR}" CACHE PATH "Folder of the node build of the headless run")
+else()
+  set(BLAZE_WEB_NODE_DIR "${CMAKE_BINARY_DIR}-node" CACHE PATH "Folder of the node build of the headless run")
+endif()
+add_executable(blazerun_node EXCLUDE_FROM_ALL web/node_main.cpp web/node_memcmp.cpp)
 set_target_properties(blazerun_node PROPERTIES SUFFIX ".js" OUTPUT_NAME blazerun
   RUNTIME_OUTPUT_DIRECTORY ${BLAZE_WEB_NODE_DIR})
 target_compile_options(blazerun_node PRIVATE ${BLAZE_WARNINGS})
