@@ -340,6 +340,11 @@ TEST_F(SceneTest, LookUpsByTagTypeAndChild) {
   EXPECT_EQ(scene().FindAllWithTag("Hand"), (std::vector<GameObject*>{&a, &c, &b}));
   a.SetActive(false);
   EXPECT_EQ(scene().FindWithTag("Hand"), &b);
+  // The child, on by its own flag, goes with its parent and comes back in its place.
+  EXPECT_EQ(scene().FindAllWithTag("Hand"), (std::vector<GameObject*>{&b}));
+  a.SetActive(true);
+  EXPECT_EQ(scene().FindAllWithTag("Hand"), (std::vector<GameObject*>{&a, &c, &b}));
+  a.SetActive(false);
   EXPECT_EQ(a.GetComponents<ProbeComponent>().size(), 2u);
   EXPECT_EQ(a.transform().GetChild(0), &c.transform());
   EXPECT_EQ(a.transform().GetChild(1), nullptr);
