@@ -6,19 +6,20 @@
 
 namespace platform {
 
-Quat QuatFromEuler(const Vec3& degrees) {
-  const Vec3 r = glm::radians(degrees);
+Quat AxisTurn(float degrees, int axis) {
+  const float angle = glm::radians(degrees);
   // An angle of +0 gives (1, 0, 0, 0) exactly, as its sine and cosine would: most poses turn
   // about one axis or none, and this skips their sines and cosines.
-  auto about = [](float angle, const Vec3& axis) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &angle, sizeof bits);
-    return bits == 0 ? Quat(1, 0, 0, 0) : glm::angleAxis(angle, axis);
-  };
-  const Quat qx = about(r.x, Vec3(1, 0, 0));
-  const Quat qy = about(r.y, Vec3(0, 1, 0));
-  const Quat qz = about(r.z, Vec3(0, 0, 1));
-  return qy * qx * qz;
+  std::uint32_t bits;
+  std::memcpy(&bits, &angle, sizeof bits);
+  if (bits == 0) return Quat(1, 0, 0, 0);
+  Vec3 unit(0);
+  unit[axis] = 1;
+  return glm::angleAxis(angle, unit);
+}
+
+Quat QuatFromEuler(const Vec3& degrees) {
+  return AxisTurn(degrees.y, 1) * AxisTurn(degrees.x, 0) * AxisTurn(degrees.z, 2);
 }
 
 float WrapDegrees(float degrees) {

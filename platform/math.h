@@ -16,6 +16,10 @@ using Quat = glm::quat;
 
 // Quaternion of Euler angles in degrees (z, then x, then y).
 Quat QuatFromEuler(const Vec3& degrees);
+// One factor of QuatFromEuler: the turn by an angle in degrees about axis 0 (x), 1 (y) or 2 (z).
+// AxisTurn(d.y, 1) * AxisTurn(d.x, 0) * AxisTurn(d.z, 2) is QuatFromEuler(d), bit for bit, so a
+// caller may keep a factor that it repeats.
+Quat AxisTurn(float degrees, int axis);
 // Euler angles in degrees, each in [0, 360), of a rotation.
 Vec3 EulerFromQuat(const Quat& q);
 // Angle wrapped into [0, 360).

@@ -262,11 +262,16 @@ struct Physics::Impl {
     // Inputs of the last placement: a collider whose inputs did not change has not moved.
     Vec3 position{0}, dims{-1};
     Quat rotation{1, 0, 0, 0};
-    // The pose of the collider's transform in the frame, and its transform's change count then:
-    // a chain that has not changed gives the same pose again without walking it.
+    // The pose of the collider's transform in the frame, and its transform's change and turn
+    // counts then: a chain that has not changed gives the same pose again without walking it,
+    // and one that only moved (in the world's frame) keeps the rotation and scale.
     Pose pose;
-    std::uint32_t poseChanges = 0;
+    std::uint32_t poseChanges = 0, poseTurns = 0;
     bool poseKnown = false;
+    // Parts of the last placement that depend on the rotation and the shape only: the centre's
+    // offset from the transform (with its centre then), and the box's extent or the capsule's
+    // half segment.
+    Vec3 centerOffset{0}, center{NAN}, reach{0};
     Vec3 motion{0};  // centre moved by the last placement; zero when it did not move or was new
     bool moved = true;
     bool swept = false;  // a sphere that also meets what lies on its path
@@ -363,10 +368,10 @@ struct Physics::Impl {
     for (int i = 0; i < bodies.getNumCollisionObjects(); ++i) bodies.getCollisionObjectArray()[i]->activate(true);
   }
 
-  static void Place(Entry& e, const Vec3& position, const Quat& q, const Vec3& dims) {
+  // The parts of a placement that do not depend on where the collider is.
+  static void Shape(Entry& e, const Quat& q, const Vec3& dims) {
     Placed& p = e.placed;
     p.shape = e.collider->shape();
-    p.c = position;
     switch (p.shape) {
       case Collider::Shape::kBox: {
         p.half = dims;
@@ -377,24 +382,32 @@ struct Physics::Impl {
           p.axis[k] = q * unit;
           extent += glm::abs(p.axis[k]) * dims[k];
         }
-        p.min = position - extent;
-        p.max = position + extent;
+        e.reach = extent;
         break;
       }
       case Collider::Shape::kSphere:
         p.r = dims.x;
-        p.min = position - Vec3(p.r);
-        p.max = position + Vec3(p.r);
+        e.reach = Vec3(p.r);
         break;
-      case Collider::Shape::kCapsule: {
+      case Collider::Shape::kCapsule:
         p.r = dims.x;
-        const Vec3 up = q * Vec3(0, dims.y, 0);
-        p.a = position + up;
-        p.b = position - up;
-        p.min = glm::min(p.a, p.b) - Vec3(p.r);
-        p.max = glm::max(p.a, p.b) + Vec3(p.r);
+        e.reach = q * Vec3(0, dims.y, 0);
         break;
-      }
+    }
+  }
+
+  // The placement at a centre, with the parts Shape gave.
+  static void Locate(Entry& e, const Vec3& position) {
+    Placed& p = e.placed;
+    p.c = position;
+    if (p.shape == Collider::Shape::kCapsule) {
+      p.a = position + e.reach;
+      p.b = position - e.reach;
+      p.min = glm::min(p.a, p.b) - Vec3(p.r);
+      p.max = glm::max(p.a, p.b) + Vec3(p.r);
+    } else {
+      p.min = position - e.reach;
+      p.max = position + e.reach;
     }
   }
 
@@ -438,24 +451,38 @@ struct Physics::Impl {
       Entry& e = entries[index];
       const Collider& c = *e.collider;
       const Transform& own = c.transform();
+      bool turned = false;  // the pose's rotation or scale may differ from the last placement's
       if (!e.poseKnown || !frameSame || e.poseChanges != own.changes()) {
-        // Walk up to the frame, so that colliders standing still in it give bit-identical poses.
-        const Transform* t = &own;
-        Pose pose = LocalPose(*t);
-        for (t = t->parent(); t && t != f; t = t->parent()) pose = Compose(LocalPose(*t), pose);
-        if (f && t == f) {
-          pose = Compose(Pose{Vec3(0), Quat(1, 0, 0, 0), frameScale}, pose);
-        } else if (f) {
-          pose = Pose{frameInv * (pose.p - frameWorld.p), frameInv * pose.q, pose.s};
+        if (!f && e.poseKnown && e.poseTurns == own.turns()) {
+          // Only positions changed on the chain: the chain composed from the collider up, as
+          // below, gives the world position that the transform composes the same way.
+          e.pose.p = own.position();
+        } else {
+          // Walk up to the frame, so that colliders standing still in it give bit-identical poses.
+          const Transform* t = &own;
+          Pose pose = LocalPose(*t);
+          for (t = t->parent(); t && t != f; t = t->parent()) pose = Compose(LocalPose(*t), pose);
+          if (f && t == f) {
+            pose = Compose(Pose{Vec3(0), Quat(1, 0, 0, 0), frameScale}, pose);
+          } else if (f) {
+            pose = Pose{frameInv * (pose.p - frameWorld.p), frameInv * pose.q, pose.s};
+          }
+          e.pose = pose;
+          turned = true;
+          // Cached, so that any later change up its chain counts, and any turn or scaling too.
+          own.rotation();
+          e.poseTurns = own.turns();
         }
-        e.pose = pose;
-        // Cached, so that any later change up its chain counts.
         own.position();
         e.poseChanges = own.changes();
         e.poseKnown = true;
       }
       const Pose& pose = e.pose;
-      const Vec3 position = pose.p + pose.q * (pose.s * c.center);
+      if (turned || !SameBits(c.center, e.center)) {
+        e.centerOffset = pose.q * (pose.s * c.center);
+        e.center = c.center;
+      }
+      const Vec3 position = pose.p + e.centerOffset;
       const Vec3 dims = ScaledDims(c, pose.s);
       const int layer = std::clamp(c.layer, 0, Collider::kLayerCount - 1);
       // A changed filter counts as a move too: the pair's last answer may not have been asked.
@@ -472,10 +499,12 @@ struct Physics::Impl {
       // A collider placed for the first time (position NaN) has not come from anywhere.
       e.motion = std::isnan(e.position.x) ? Vec3(0) : position - e.position;
       e.swept = c.shape() == Collider::Shape::kSphere && static_cast<const SphereCollider&>(c).swept;
+      // Shape's parts are those of e.rotation and e.dims, bit for bit.
+      if (!SameBits(pose.q, e.rotation) || !SameBits(dims, e.dims)) Shape(e, pose.q, dims);
       e.position = position;
       e.rotation = pose.q;
       e.dims = dims;
-      Place(e, position, pose.q, dims);
+      Locate(e, position);
       // Bounds over the whole move: two colliders that met on the way had overlapping bounds.
       e.placed.min = glm::min(e.placed.min, e.placed.min - e.motion);
       e.placed.max = glm::max(e.placed.max, e.placed.max - e.motion);

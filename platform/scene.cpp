@@ -11,12 +11,6 @@ namespace platform {
 
 // ---- Component -------------------------------------------------------------------------------
 
-Transform& Component::transform() const { return owner_->transform(); }
-Scene& Component::scene() const { return owner_->scene(); }
-World& Component::world() const { return owner_->scene().world(); }
-
-bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && owner_->activeInHierarchy(); }
-
 void Component::SetEnabled(bool on) {
   if (enabled_ == on || destroyed_) return;
   enabled_ = on;
@@ -58,8 +52,6 @@ GameObject::GameObject(Scene& scene, std::string name)
 }
 
 GameObject::~GameObject() = default;
-
-World& GameObject::world() const { return scene_->world(); }
 
 void GameObject::AttachComponent(ComponentPtr c) {
   c->owner_ = this;
@@ -129,13 +121,6 @@ void Scene::FreeSlot(std::uint32_t slot) {
   slots_[slot].target = nullptr;
   ++slots_[slot].generation;  // every handle to the old target is now stale
   freeSlots_.push_back(slot);
-}
-
-void* Scene::Lookup(std::uint32_t slot, std::uint32_t generation) const {
-  // A gone target is a handle's normal answer; a slot or generation this scene never gave out is not.
-  BLAZE_ASSERT(slot < slots_.size() && generation <= slots_[slot].generation, "is the handle from this scene?");
-  if (slot >= slots_.size() || slots_[slot].generation != generation) return nullptr;
-  return slots_[slot].target;
 }
 
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
@@ -368,6 +353,13 @@ void Walk(GameObject& o, const std::function<void(GameObject&)>& f) {
   const auto& kids = o.transform().children();
   for (std::size_t i = 0; i < kids.size(); ++i) Walk(kids[i]->gameObject(), f);
 }
+// An object inactive in the hierarchy has no descendant that is active.
+void WalkActive(GameObject& o, const std::function<void(GameObject&)>& f) {
+  if (!o.activeInHierarchy()) return;
+  f(o);
+  const auto& kids = o.transform().children();
+  for (std::size_t i = 0; i < kids.size(); ++i) WalkActive(kids[i]->gameObject(), f);
+}
 GameObject* FindTag(GameObject& o, std::string_view tag) {
   if (!o.activeInHierarchy()) return nullptr;
   if (o.CompareTag(tag) && !o.destroyPending()) return &o;
@@ -381,6 +373,10 @@ void Scene::ForEachObject(const std::function<void(GameObject&)>& f) const {
   for (std::size_t i = 0; i < roots_.size(); ++i) Walk(*roots_[i], f);
 }
 
+void Scene::ForEachActiveObject(const std::function<void(GameObject&)>& f) const {
+  for (std::size_t i = 0; i < roots_.size(); ++i) WalkActive(*roots_[i], f);
+}
+
 GameObject* Scene::FindWithTag(std::string_view tag) const {
   for (GameObject* r : roots_)
     if (GameObject* g = FindTag(*r, tag)) return g;
@@ -389,8 +385,8 @@ GameObject* Scene::FindWithTag(std::string_view tag) const {
 
 const std::vector<GameObject*>& Scene::FindAllWithTag(std::string_view tag) const {
   found_.clear();
-  ForEachObject([&](GameObject& o) {
-    if (o.activeInHierarchy() && o.CompareTag(tag) && !o.destroyPending()) found_.push_back(&o);
+  ForEachActiveObject([&](GameObject& o) {
+    if (o.CompareTag(tag) && !o.destroyPending()) found_.push_back(&o);
   });
   return found_;
 }

@@ -27,6 +27,7 @@
 #include <vector>
 #include "platform/memory_resource.h"
 
+#include "platform/invariant.h"
 #include "platform/math.h"
 #include "platform/routine.h"
 #include "platform/transform.h"
@@ -274,6 +275,9 @@ class Scene {
   const std::vector<GameObject*>& roots() const { return roots_; }
   // Walks every object in scene order (roots in creation order, then children, depth first).
   void ForEachObject(const std::function<void(GameObject&)>& f) const;
+  // The same walk over the objects active in the hierarchy only: an inactive object's subtree
+  // (a pool's spare copies) is passed over whole.
+  void ForEachActiveObject(const std::function<void(GameObject&)>& f) const;
 
   // Where objects, components and the lists inside objects take their storage. Freed blocks
   // are kept by size for the next object, so rebuilding what was destroyed allocates nothing.
@@ -285,8 +289,13 @@ class Scene {
   // Objects and components in the tree under (and including) root.
   static std::size_t CountSlots(const GameObject& root);
 
-  // Registry used by handles.
-  void* Lookup(std::uint32_t slot, std::uint32_t generation) const;
+  // Registry used by handles (inline: every handle's read comes here).
+  void* Lookup(std::uint32_t slot, std::uint32_t generation) const {
+    // A gone target is a handle's normal answer; a slot or generation this scene never gave out is not.
+    BLAZE_ASSERT(slot < slots_.size() && generation <= slots_[slot].generation, "is the handle from this scene?");
+    if (slot >= slots_.size() || slots_[slot].generation != generation) return nullptr;
+    return slots_[slot].target;
+  }
   std::uint32_t GenerationOf(std::uint32_t slot) const { return slots_[slot].generation; }
 
  private:
@@ -324,6 +333,14 @@ class Scene {
   bool loaded_ = false;
   bool tearingDown_ = false;
 };
+
+// ---- the accessors read in every frame, inline ------------------------------------------
+
+inline Transform& Component::transform() const { return owner_->transform(); }
+inline Scene& Component::scene() const { return owner_->scene(); }
+inline World& GameObject::world() const { return scene_->world(); }
+inline World& Component::world() const { return owner_->scene().world(); }
+inline bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && owner_->activeInHierarchy(); }
 
 // ---- templates ---------------------------------------------------------------------------
 
@@ -383,7 +400,9 @@ T& GameObject::AddComponent(Args&&... args) {
 template <class T>
 T* ComponentCast(Component* c) {
   if constexpr (std::is_final_v<T>) {
-    return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    // By address: the components live in one program, which holds one type_info per type
+    // (comparing the objects compares their names when the addresses differ).
+    return &typeid(*c) == &typeid(T) ? static_cast<T*>(c) : nullptr;
   } else {
     return dynamic_cast<T*>(c);
   }
@@ -416,8 +435,7 @@ T* GameObject::GetComponentInChildren() const {
 template <class T>
 std::vector<T*> Scene::FindComponents() const {
   std::vector<T*> out;
-  ForEachObject([&](GameObject& o) {
-    if (!o.activeInHierarchy()) return;
+  ForEachActiveObject([&](GameObject& o) {
     for (const auto& c : o.components())
       if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
   });

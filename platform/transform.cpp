@@ -22,11 +22,12 @@ void Transform::DetachFromParent() {
   Invalidate();
 }
 
-void Transform::Invalidate() {
-  if (cached_ == 0) return;
-  cached_ = 0;
+void Transform::Drop(std::uint8_t mask) {
+  if (!(cached_ & mask)) return;
+  if (cached_ & mask & kRotation) ++turns_;
+  cached_ &= ~mask;
   ++changes_;
-  for (Transform* c : children_) c->Invalidate();
+  for (Transform* c : children_) c->Drop(mask);
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -74,13 +75,24 @@ Vec3 Transform::InverseTransformPoint(const Vec3& world) const { return Vec3(wor
 
 Vec3 Transform::position() const {
   if (!(cached_ & kPosition)) {
-    // The parent first, which keeps the caching invariant.
-    if (parent_) parent_->position();
-    // Composed step by step rather than through matrices: the most read value of the runtime.
-    Vec3 p = localPosition_;
-    for (const Transform* t = parent_; t; t = t->parent_)
-      p = t->localPosition_ + t->localRotation_ * (t->localScale_ * p);
-    worldPosition_ = p;
+    if (!parent_) {
+      worldPosition_ = localPosition_;
+    } else {
+      // The parent first, which keeps the caching invariant.
+      parent_->position();
+      if (!(cached_ & kOffset)) {
+        // Composed step by step rather than through matrices (the most read value of the
+        // runtime), up to the root, whose own position is added last.
+        Vec3 p = localPosition_;
+        const Transform* t = parent_;
+        for (; t->parent_; t = t->parent_) p = t->localPosition_ + t->localRotation_ * (t->localScale_ * p);
+        offset_ = t->localRotation_ * (t->localScale_ * p);
+        root_ = t;
+        t->cached_ |= kBase;
+        cached_ |= kOffset;
+      }
+      worldPosition_ = root_->localPosition_ + offset_;
+    }
     cached_ |= kPosition;
   }
   return worldPosition_;

@@ -2,7 +2,9 @@
 //
 // World placement follows the parent chain; setting a world value computes the local one.
 // World values are cached per transform and recomputed only after a change of the object's own
-// local values or of any transform up its parent chain.
+// local values or of any transform up its parent chain. A transform below a root also keeps its
+// offset from the root's origin (the root's rotation and scale applied), so that a root that only
+// moves (the stage, every frame) costs its descendants one addition each, with the same floats.
 // Parent and child links are raw pointers: a child is destroyed with its parent and unlinks
 // itself when destroyed alone, so the links never dangle.
 #pragma once
@@ -43,7 +45,8 @@ class Transform {
   void SetLocalPosition(const Vec3& p) {
     const bool same = SameBits(localPosition_, p);
     localPosition_ = p;
-    if (!same) Invalidate();
+    // A root's move leaves its descendants' offsets from it as they were; another's does not.
+    if (!same) Drop(parent_ ? kMoved : kRootMoved);
   }
   const Quat& localRotation() const { return localRotation_; }
   void SetLocalRotation(const Quat& q) {
@@ -78,6 +81,10 @@ class Transform {
   // value, any change of its own local values or of one up its chain drops it, so a count read
   // while it caches one and the same count later mean nothing on its chain has changed since.
   std::uint32_t changes() const { return changes_; }
+  // Counts the times this transform's cached world rotation was dropped. While it caches one
+  // (rotation() was read), a change of a rotation, a scale or a parent on its chain drops it and
+  // a move does not, so the same count later means only positions may have changed since.
+  std::uint32_t turns() const { return turns_; }
 
   // Local-to-world matrix and its inverse.
   const glm::mat4& localToWorld() const;
@@ -89,7 +96,9 @@ class Transform {
   friend class Scene;
   void DetachFromParent();
   // Drops the cached world values of this transform and of every transform below it.
-  void Invalidate();
+  void Invalidate() { Drop(kAll); }
+  // Drops the cached values of `mask` of this transform and of every transform below it.
+  void Drop(std::uint8_t mask);
   // A value set again bit for bit leaves every cached world value as it would be computed anew
   // (a pose set each frame mostly is), so its caches stay. Bits, not ==: -0 and 0 differ.
   template <typename T>
@@ -97,13 +106,31 @@ class Transform {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
   }
 
-  // Which world values are cached. Invariant: a transform caches something only while its parent
-  // caches something too (each value is computed after the parent's), so a transform that caches
-  // nothing has no descendant that does and invalidation stops there.
-  enum : std::uint8_t { kPosition = 1, kRotation = 2, kScale = 4, kMatrix = 8, kInverse = 16 };
+  // Which world values are cached. kOffset: offset_ and root_ (below a root only); kBase: on a
+  // root, some descendant keeps an offset made with its rotation and scale.
+  // Invariant, for each drop mask below: a transform caches a value of the mask only while its
+  // parent caches one too (each value is computed after the parent's, an offset after the
+  // parent's position), so a drop stops at a transform that caches none of it.
+  enum : std::uint8_t {
+    kPosition = 1,
+    kRotation = 2,
+    kScale = 4,
+    kMatrix = 8,
+    kInverse = 16,
+    kOffset = 32,
+    kBase = 64,
+  };
+  static constexpr std::uint8_t kRootMoved = kPosition | kMatrix | kInverse;  // a root moved
+  static constexpr std::uint8_t kMoved = kRootMoved | kOffset;                // a transform below one moved
+  static constexpr std::uint8_t kAll = 0x7f;                                  // anything else changed
   mutable std::uint8_t cached_ = 0;
   std::uint32_t changes_ = 0;
+  std::uint32_t turns_ = 0;
   mutable Vec3 worldPosition_{0, 0, 0};
+  // The root's rotation and scale applied to the position in the root's space: the world position
+  // is the root's local position plus this, as the whole chain composed would give it.
+  mutable Vec3 offset_{0, 0, 0};
+  mutable const Transform* root_ = nullptr;
   mutable Quat worldRotation_{1, 0, 0, 0};
   mutable Vec3 worldScale_{1, 1, 1};
   mutable glm::mat4 localToWorld_{1};

@@ -98,8 +98,7 @@ void Ui::HandlePointer(Input& input) {
       Vec2 p;
       Button* top = nullptr;
     } search{this, p};
-    world_->scene().ForEachObject([s = &search](GameObject& o) {
-      if (!o.activeInHierarchy()) return;
+    world_->scene().ForEachActiveObject([s = &search](GameObject& o) {
       auto* b = o.GetComponent<Button>();
       if (b && s->ui->Responds(*b) && s->ui->ScreenRectOf(*b->GetComponent<UiRect>()).Contains(s->p)) s->top = b;
     });

@@ -1,6 +1,7 @@
 #include "app/scene/models.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -143,6 +144,31 @@ struct FigureJoints {
   platform::Transform* extra = nullptr;  // the form's own pieces, which follow the torso
 };
 
+// The joints of a figure, found once its parts are built (they stay for its life), and the
+// arms' spread turns with the angles they were made for: most poses hold the same spread frame
+// after frame, and a turn kept is the same quaternion, bit for bit.
+class FigureRig final : public platform::Component {
+ public:
+  FigureJoints joints;
+  platform::Quat SpreadTurn(int side, float degrees) {
+    Spread& k = spread_[side];
+    if (!k.known || std::memcmp(&k.degrees, &degrees, sizeof degrees) != 0) {
+      k.turn = platform::AxisTurn(degrees, 2);
+      k.degrees = degrees;
+      k.known = true;
+    }
+    return k.turn;
+  }
+
+ private:
+  struct Spread {
+    float degrees = 0;
+    platform::Quat turn{1, 0, 0, 0};
+    bool known = false;
+  };
+  Spread spread_[2];
+};
+
 FigureJoints JointsOf(platform::Transform& root) {
   FigureJoints j;
   j.body = root.GetChild(child_slot::kBody);
@@ -167,26 +193,30 @@ constexpr float kArmLength = 0.5f;
 // A figure's procedural pose by state: run cycle, idle breathing, win, death, hit, the two
 // throws (RushL / RushR) and the spin of a form change. The torso turns about the hips; arms
 // swing from the shoulders (the hands at their ends), legs from the hips.
-void PoseFigure(platform::Animator& a, const std::string& stateName, float t) {
+void PoseFigure(FigureRig& rig, const std::string& stateName, float t) {
   // Names compared as views: their lengths first, where most of them differ (every frame).
   const std::string_view state = stateName;
-  const FigureJoints j = JointsOf(a.transform());
+  const FigureJoints& j = rig.joints;
   if (!j.body) return;
-  const float phase = t * 6.2831853f, once = std::sin(std::min(t, 1.0f) * 3.14159f);
+  // Each sine once, and only where the state uses it.
+  const float phase = t * 6.2831853f;
+  auto once = [t] { return std::sin(std::min(t, 1.0f) * 3.14159f); };
   float bob = 0, lean = 0, tilt = 0, twist = 0;
   float armL = 0, armR = 0, sideL = 8, sideR = 8, legL = 0, legR = 0, spread = 0, headTurn = 0;
   if (state == anim_state::kRun || state == anim_state::kRush) {
-    bob = 0.06f * std::abs(std::sin(phase));
+    const float wave = std::sin(phase);
+    bob = 0.06f * std::abs(wave);
     lean = 12;
-    legL = 38 * std::sin(phase), legR = -legL;
+    legL = 38 * wave, legR = -legL;
     armL = legL * 0.9f, armR = -armL;  // each arm against its own leg
   } else if (state == anim_state::kRushL || state == anim_state::kRushR) {
     // A throw: the arm winds back, then swings over the shoulder.
     const bool left = state == anim_state::kRushL;
     const float swing = t < 0.4f ? 60 * t / 0.4f : 60 - 230 * std::min(1.0f, (t - 0.4f) / 0.4f);
     (left ? armL : armR) = swing;
-    twist = (left ? 1 : -1) * 20 * once;
-    lean = 8 * once;
+    const float o = once();
+    twist = (left ? 1 : -1) * 20 * o;
+    lean = 8 * o;
   } else if (state == anim_state::kWin) {
     bob = 0.2f * std::abs(std::sin(phase));
     sideL = sideR = 150 + 15 * std::sin(phase * 2);
@@ -200,16 +230,18 @@ void PoseFigure(platform::Animator& a, const std::string& stateName, float t) {
     spread = 18 * k;
     headTurn = 30 * k;
   } else if (state == anim_state::kHit) {
-    lean = -25 * once;
-    sideL = sideR = 40 + 30 * once;
-    armL = armR = -40 * once;
+    const float o = once();
+    lean = -25 * o;
+    sideL = sideR = 40 + 30 * o;
+    armL = armR = -40 * o;
   } else if (state == anim_state::kSpin) {
     // A power-up: arms thrown up and out, standing tall (the player's tween turns the model).
     sideL = sideR = 140;
     bob = 0.08f;
   } else {
-    bob = 0.015f * std::sin(phase);
-    armL = 4 * std::sin(phase), armR = -armL;
+    const float wave = std::sin(phase);
+    bob = 0.015f * wave;
+    armL = 4 * wave, armR = -armL;
   }
   const platform::Quat q = platform::QuatFromEuler(Vec3(lean, twist, tilt));
   const Vec3 hip(0, kHipY + bob, 0);
@@ -221,9 +253,15 @@ void PoseFigure(platform::Animator& a, const std::string& stateName, float t) {
   place(j.body, Vec3(0, kBodyY, 0), Vec3(0));
   place(j.head, Vec3(0, kHeadY, 0), Vec3(0, headTurn, 0));
   place(j.extra, Vec3(0, kHipY, 0), Vec3(0));
-  const Vec3 eulerL(-armL, 0, -sideL), eulerR(-armR, 0, sideR);
-  place(j.armL, Vec3(-kShoulderX, kShoulderY, 0), eulerL);
-  place(j.armR, Vec3(kShoulderX, kShoulderY, 0), eulerR);
+  // The arms as place() would turn them by QuatFromEuler(-arm, 0, -+side), with the spread kept.
+  auto arm = [&](platform::Transform* part, Vec3 rest, float swing, float side, int which) {
+    if (!part) return;
+    part->SetLocalPosition(hip + q * (rest - Vec3(0, kHipY, 0)));
+    const platform::Quat turn = platform::AxisTurn(0, 1) * platform::AxisTurn(-swing, 0) * rig.SpreadTurn(which, side);
+    part->SetLocalRotation(q * turn);
+  };
+  arm(j.armL, Vec3(-kShoulderX, kShoulderY, 0), armL, -sideL, 0);
+  arm(j.armR, Vec3(kShoulderX, kShoulderY, 0), armR, sideR, 1);
   // The hands at the arms' ends.
   auto hand = [&](platform::Transform* h, platform::Transform* arm) {
     if (h && arm) h->SetLocalPosition(arm->localPosition() + arm->localRotation() * Vec3(0, -kArmLength, 0));
@@ -242,6 +280,14 @@ void PoseFigure(platform::Animator& a, const std::string& stateName, float t) {
   };
   leg(j.legL, -0.13f, legL);
   leg(j.legR, 0.13f, legR);
+}
+
+// A built figure posed by PoseFigure, its joints found now: the rig is its own (a copy of a
+// template builds its own figure, so its own rig).
+void PoseAsFigure(GameObject& root, platform::Animator& animator) {
+  FigureRig& rig = root.AddComponent<FigureRig>();
+  rig.joints = JointsOf(root.transform());
+  animator.pose = [&rig](platform::Animator&, const std::string& state, float t) { PoseFigure(rig, state, t); };
 }
 
 // The limbs of a humanoid under a "Limbs" object: two arms hanging from their shoulder pivots,
@@ -370,7 +416,7 @@ GameObject& MakeCharacter(platform::Scene& s, int form) {
   }
   auto& animator = root.AddComponent<platform::Animator>();
   animator.controller = CharacterController();
-  animator.pose = PoseFigure;
+  PoseAsFigure(root, animator);
   return root;
 }
 
@@ -638,7 +684,7 @@ GameObject& MakeEnemy(platform::Scene& s) {
   rb.SetUseGravity(true);
   auto& animator = root.AddComponent<platform::Animator>();
   animator.controller = EnemyController();
-  animator.pose = PoseFigure;
+  PoseAsFigure(root, animator);
   return root;
 }
 

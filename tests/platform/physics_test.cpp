@@ -279,6 +279,43 @@ TEST(PhysicsContacts, TheContactFrameChangesNothingButTheCost) {
   EXPECT_EQ(world, run(true));
 }
 
+TEST(PhysicsContacts, AChangeBesidesARootsMoveIsSeenAtTheNextStep) {
+  // A prop under a root that moves every step (as the stage does) is placed from what its chain
+  // kept; each other change, up the chain or of its own shape, brings it onto a trigger.
+  struct Case {
+    const char* what;
+    std::function<void(Transform& root, Transform& mid, BoxCollider& prop)> change;
+  };
+  // The prop: a long thin box along z, beside a trigger on the x axis that it meets only once
+  // it lies along x, stands there or grows.
+  const Case cases[] = {
+      {"root turned", [](Transform& root, Transform&, BoxCollider&) { root.SetLocalEulerAngles(Vec3(0, 90, 0)); }},
+      {"root scaled", [](Transform& root, Transform&, BoxCollider&) { root.SetLocalScale(Vec3(12, 1, 1)); }},
+      {"middle turned", [](Transform&, Transform& mid, BoxCollider&) { mid.SetLocalEulerAngles(Vec3(0, 90, 0)); }},
+      {"middle moved", [](Transform&, Transform& mid, BoxCollider&) { mid.SetLocalPosition(Vec3(1.5f, 0, 0)); }},
+      {"centre moved", [](Transform&, Transform&, BoxCollider& prop) { prop.center = Vec3(1.5f, 0, 0); }},
+      {"box grown", [](Transform&, Transform&, BoxCollider& prop) { prop.size = Vec3(4, 0.2f, 0.2f); }},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    GameObject& root = r.world.scene().CreateObject("root");
+    GameObject& mid = r.world.scene().CreateObject("mid", &root.transform());
+    auto& prop = r.Add<BoxCollider>("prop", Vec3(0), false, &mid.transform());
+    prop.size = Vec3(0.2f, 0.2f, 4);
+    r.Add<SphereCollider>("player", Vec3(1.5f, 0, 0)).radius = 0.4f;
+    r.world.Load();
+    for (int f = 0; f < 5; ++f) {
+      root.transform().Translate(Vec3(0, 0, 0.001f));
+      r.Frames(1);
+    }
+    EXPECT_THAT(r.log, ElementsAre()) << c.what;
+    root.transform().Translate(Vec3(0, 0, 0.001f));
+    c.change(root.transform(), mid.transform(), prop);
+    r.Frames(1);
+    EXPECT_THAT(r.log, ElementsAre("prop<player", "player<prop")) << c.what;
+  }
+}
+
 TEST(PhysicsContacts, LayersThatDoNotMeetMakeNoPairs) {
   Rig r;
   r.physics().SetLayerCollision(3, 3, false);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/camera.h"
@@ -338,6 +340,11 @@ TEST_F(SceneTest, LookUpsByTagTypeAndChild) {
   EXPECT_EQ(scene().FindAllWithTag("Hand"), (std::vector<GameObject*>{&a, &c, &b}));
   a.SetActive(false);
   EXPECT_EQ(scene().FindWithTag("Hand"), &b);
+  // The child, on by its own flag, goes with its parent and comes back in its place.
+  EXPECT_EQ(scene().FindAllWithTag("Hand"), (std::vector<GameObject*>{&b}));
+  a.SetActive(true);
+  EXPECT_EQ(scene().FindAllWithTag("Hand"), (std::vector<GameObject*>{&a, &c, &b}));
+  a.SetActive(false);
   EXPECT_EQ(a.GetComponents<ProbeComponent>().size(), 2u);
   EXPECT_EQ(a.transform().GetChild(0), &c.transform());
   EXPECT_EQ(a.transform().GetChild(1), nullptr);
@@ -411,6 +418,24 @@ TEST_F(SceneTest, CachedWorldValuesFollowEveryChangeUpTheParentChain) {
   expectFresh("first read");
   root.transform().SetLocalPosition(platform::Vec3(0, 0, 5));
   expectFresh("root moved");
+  // Positions alone read between the changes: what the descendants keep of a root that only
+  // moved must still go when it turns or scales, or when a transform between them moves.
+  const std::pair<const char*, std::function<void()>> afterMoves[] = {
+      {"root moved twice, then turned", [&] { root.transform().SetLocalEulerAngles(platform::Vec3(0, 45, 10)); }},
+      {"root moved twice, then scaled", [&] { root.transform().SetLocalScale(platform::Vec3(1, 2, 3)); }},
+      {"root moved twice, then the middle moved", [&] { mid.transform().SetLocalPosition(platform::Vec3(1, 0, 0)); }},
+  };
+  float yaw = 30;
+  for (const auto& [step, change] : afterMoves) {
+    // Turned first, so that nothing of the root's own is cached but what the positions need.
+    root.transform().SetLocalEulerAngles(platform::Vec3(0, yaw++, 0));
+    leaf.transform().position();
+    root.transform().SetLocalPosition(root.transform().localPosition() + platform::Vec3(0, 0, 1));
+    leaf.transform().position();
+    root.transform().SetLocalPosition(root.transform().localPosition() + platform::Vec3(0, 0, 1));
+    change();
+    expectFresh(step);
+  }
   root.transform().SetLocalEulerAngles(platform::Vec3(0, 90, 0));
   expectFresh("root turned");
   mid.transform().SetLocalScale(platform::Vec3(2, 1, 1));
