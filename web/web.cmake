@@ -47,24 +47,26 @@ target_link_libraries(blaze_platform PUBLIC
   ${BLAZE_WEB_BULLET}/lib/libBulletDynamics.a ${BLAZE_WEB_BULLET}/lib/libBulletCollision.a
   ${BLAZE_WEB_BULLET}/lib/libLinearMath.a ${BLAZE_WEB_DEPS}/lib/libmbedcrypto.a)
 
-# Code that runs only at start or at a level's load (building the scene and its sounds, reading
-# options, level data, replays and the font) is optimised for size: a smaller download, and less
-# to compile before the first frame. The models' file also holds the figures' poses, which run
-# every frame.
-set(BLAZE_WEB_SIZE_SOURCES app/scene/game_scene.cpp app/modes/options.cpp app/modes/replay.cpp
-  flow/sound_bank.cpp level/level_data.cpp platform/data_tree.cpp platform/font.cpp)
-# A build folder may hold the node build alone (BLAZE_WEB_NODE_ONLY; tools/build_web.sh makes
-# build/web-node so): built for speed, where the page is built for its download.
+# A build folder holds either the page or the node build (BLAZE_WEB_NODE_ONLY; tools/build_web.sh
+# makes build/web and build/web-node so). The page is built for its download: every object and its
+# link optimised for size. A frame's game step costs tens of microseconds of a 16 ms frame, and
+# the page's frames are bound by filling pixels, so the speed that size costs is not seen.
 option(BLAZE_WEB_NODE_ONLY "This folder builds the node build only, its objects for speed" OFF)
 if(NOT BLAZE_WEB_NODE_ONLY)
-  list(APPEND BLAZE_WEB_SIZE_SOURCES app/scene/models.cpp)
+  target_compile_options(blaze_platform PUBLIC -Oz)
 else()
-  # Node 16 and later run all three; the page keeps the baseline for older phones' browsers.
+  # The node build is built for speed, timed against native. Node 16 and later run all three
+  # instruction sets; the page keeps the baseline for older phones' browsers.
   set(BLAZE_WEB_NODE_FEATURES -msimd128 -mbulk-memory -mnontrapping-fptoint)
   target_compile_options(blaze_platform PUBLIC ${BLAZE_WEB_NODE_FEATURES})
   target_link_options(blaze_platform PUBLIC ${BLAZE_WEB_NODE_FEATURES})
+  # Code that runs only at start or at a level's load (building the scene and its sounds, reading
+  # options, level data, replays and the font) is optimised for size: less to compile before the
+  # first frame.
+  set_source_files_properties(app/scene/game_scene.cpp app/modes/options.cpp app/modes/replay.cpp
+    flow/sound_bank.cpp level/level_data.cpp platform/data_tree.cpp platform/font.cpp
+    DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -Os)
 endif()
-set_source_files_properties(${BLAZE_WEB_SIZE_SOURCES} DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -Os)
 
 add_executable(blazerun platform/web/main.cpp app/web_main.cpp)
 set_target_properties(blazerun PROPERTIES SUFFIX ".js")
@@ -73,9 +75,8 @@ target_link_libraries(blazerun PRIVATE blaze_app)
 target_link_options(blazerun PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lopenal -lidbfs.js
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
-  # The page's link optimises at -O2 (after the build type's -O3): 19 KB less to download, gzipped,
-  # for the same frame times; the node build, timed against native, keeps -O3.
-  -O2
+  # The link optimises for size too (after the build type's -O3).
+  -Oz
   # The smaller allocator and runtime: the game allocates at load, never in a frame.
   -sMALLOC=emmalloc -sSUPPORT_LONGJMP=0 -sTEXTDECODER=2 -sDYNAMIC_EXECUTION=0
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString
@@ -104,20 +105,17 @@ add_dependencies(blaze_web_compressed blazerun)
 # request (tools/build_web.sh does), into its own folder beside the page's, with a copy of the
 # assets beside it (as the desktop build keeps one beside its executable).
 if(BLAZE_WEB_NODE_ONLY)
-  set(BLAZE_WEB_NODE_DIR "${CMAKE_BINARY_DIR}" CACHE PATH "Folder of the node build of the headless run")
-else()
-  set(BLAZE_WEB_NODE_DIR "${CMAKE_BINARY_DIR}-node" CACHE PATH "Folder of the node build of the headless run")
+  add_executable(blazerun_node EXCLUDE_FROM_ALL web/node_main.cpp web/node_memcmp.cpp)
+  set_target_properties(blazerun_node PROPERTIES SUFFIX ".js" OUTPUT_NAME blazerun
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  target_compile_options(blazerun_node PRIVATE ${BLAZE_WARNINGS})
+  target_link_libraries(blazerun_node PRIVATE blaze_app)
+  target_link_options(blazerun_node PRIVATE
+    -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+    # Node 18 and later have fetch, which this emscripten would try on a file path: read it instead.
+    -sWASM_ASYNC_COMPILATION=0
+    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/node_pre.js")
+  set_property(TARGET blazerun_node APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node_pre.js)
+  blaze_copy_assets(blaze_node_assets ${CMAKE_BINARY_DIR})
+  add_dependencies(blazerun_node blaze_node_assets)
 endif()
-add_executable(blazerun_node EXCLUDE_FROM_ALL web/node_main.cpp web/node_memcmp.cpp)
-set_target_properties(blazerun_node PROPERTIES SUFFIX ".js" OUTPUT_NAME blazerun
-  RUNTIME_OUTPUT_DIRECTORY ${BLAZE_WEB_NODE_DIR})
-target_compile_options(blazerun_node PRIVATE ${BLAZE_WARNINGS})
-target_link_libraries(blazerun_node PRIVATE blaze_app)
-target_link_options(blazerun_node PRIVATE
-  -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
-  # Node 18 and later have fetch, which this emscripten would try on a file path: read it instead.
-  -sWASM_ASYNC_COMPILATION=0
-  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/node_pre.js")
-set_property(TARGET blazerun_node APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node_pre.js)
-blaze_copy_assets(blaze_node_assets ${BLAZE_WEB_NODE_DIR})
-add_dependencies(blazerun_node blaze_node_assets)

@@ -82,6 +82,12 @@ async function checkServer(url) {
   const other = await request(url + 'blazerun.wasm', { 'Accept-Encoding': 'br', 'If-None-Match': plain.headers.etag });
   check(br.headers.etag && again.status === 304 && again.size === 0 && other.status === 200,
     `a copy held is confirmed by its validator (${again.status}), another encoding's is not (${other.status})`);
+  // The download's budget, gzipped as a browser without brotli takes it: it grew past it once
+  // unseen, a few kilobytes a change.
+  const sizes = await Promise.all(['blazerun.wasm', 'blazerun.js', 'blazerun.data'].map((f) => request(url + f, { 'Accept-Encoding': 'gzip' })));
+  const total = sizes.reduce((sum, r) => sum + r.size, 0);
+  check(sizes.every((r) => r.headers['content-encoding'] === 'gzip') && total <= 500 * 1000,
+    `the game's download is within 500 KB gzipped (${sizes.map((r) => r.size).join(' + ')} = ${total} bytes)`);
 }
 
 async function phonePage(context, name) {
