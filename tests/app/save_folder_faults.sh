@@ -7,6 +7,7 @@
 set -u
 game=$1
 levels=50
+. "$(dirname "$0")/../support/wait_for.sh"
 
 # Re-entered inside a mount namespace: mount, then play (and, for "fill", fill the disk after the
 # first completed level).
@@ -16,12 +17,7 @@ if [ "${2:-}" = "--in-mount" ]; then
   "$game" --headless --levels "$levels" --save-dir "$folder/saves" >"$out" 2>"$err" &
   pid=$!
   if [ "$fill" = fill ]; then
-    n=0
-    until grep -q '"complete"' "$folder/saves/analytics.jsonl" 2>/dev/null; do
-      [ "$n" -ge 600 ] && break
-      sleep 0.05
-      n=$((n + 1))
-    done
+    wait_for '"complete"' "$folder/saves/analytics.jsonl" 600 0.05
     dd if=/dev/zero of="$folder/filler" bs=4096 2>/dev/null
   fi
   wait "$pid"
@@ -129,12 +125,7 @@ case="two copies on one folder"
 shared="$dir/shared"
 "$game" --headless --levels 100000 --save-dir "$shared" >"$dir/first.out" 2>"$dir/first.err" &
 first=$!
-n=0
-until grep -q '"complete"' "$shared/analytics.jsonl" 2>/dev/null; do
-  [ "$n" -ge 600 ] && break
-  sleep 0.1
-  n=$((n + 1))
-done
+wait_for '"complete"' "$shared/analytics.jsonl" 600 0.1
 "$game" --headless --levels 3 --save-dir "$shared" >"$dir/second.out" 2>"$dir/second.err"
 rc=$?
 kill -TERM "$first"

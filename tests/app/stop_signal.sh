@@ -7,6 +7,7 @@ dir=$(mktemp -d)
 xvfb=""
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
 fail() { echo "$*"; exit 1; }
+. "$(dirname "$0")/../support/wait_for.sh"
 # The bound is generous: the game takes a few milliseconds, a slow sanitizer build well under it.
 bound_tenths=15
 
@@ -36,12 +37,7 @@ for entry in TERM:15 INT:2; do
   save="$dir/headless-$sig"
   "$game" --headless --levels 100000 --save-dir "$save" >"$dir/out" 2>"$dir/err" &
   pid=$!
-  n=0
-  until grep -q '"complete"' "$save/analytics.jsonl" 2>/dev/null; do
-    [ "$n" -ge 600 ] && fail "headless: no level completed within a minute"
-    sleep 0.1
-    n=$((n + 1))
-  done
+  wait_for '"complete"' "$save/analytics.jsonl" 600 0.1 || fail "headless: no level completed within a minute"
   kill -"$sig" "$pid"
   ended_within_bound "$pid"
   [ "$rc" = "still running" ] && fail "headless: still running $bound_tenths tenths of a second after SIG$sig"

@@ -8,6 +8,7 @@ set -u
 game=$1
 here=$(dirname "$0")
 . "$here/../support/window_test.sh"
+. "$here/../support/wait_for.sh"
 command -v python3 >/dev/null 2>&1 || { echo "no python3 here: skipped"; exit 77; }
 begin_window_test
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy
@@ -31,12 +32,7 @@ set -- $(awk -v w="$window" '
   $1 == "tap"  { printf "mousemove --window %s %s %s click 1 ", w, $2, $3 }' "$dir/plan.txt")
 sleep 0.35
 xdotool "$@"
-n=0
-until grep -q '"status":"\(complete\|fail\)"' "$dir/save/analytics.jsonl" 2>/dev/null; do
-  [ "$n" -ge 40 ] && break
-  sleep 0.5
-  n=$((n + 1))
-done
+wait_for '"status":"\(complete\|fail\)"' "$dir/save/analytics.jsonl" 40 0.5
 kill -TERM "$game_pid"
 wait "$game_pid"
 cat "$dir/out"
