@@ -27,7 +27,9 @@ void Transform::Drop(std::uint8_t mask) {
   if (cached_ & mask & kRotation) ++turns_;
   cached_ &= ~mask;
   ++changes_;
-  for (Transform* c : children_) c->Drop(mask);
+  // A child that caches none of the mask ends its branch: tested here, which saves most calls.
+  for (Transform* c : children_)
+    if (c->cached_ & mask) c->Drop(mask);
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -51,21 +53,17 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   owner_->scene().OnParentChanged(*owner_);
 }
 
-const glm::mat4& Transform::localToWorld() const {
-  if (!(cached_ & kMatrix)) {
-    const glm::mat4 m = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                        glm::scale(glm::mat4(1), localScale_);
-    localToWorld_ = parent_ ? parent_->localToWorld() * m : m;
-    cached_ |= kMatrix;
-  }
+const glm::mat4& Transform::ComputeLocalToWorld() const {
+  const glm::mat4 m = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                      glm::scale(glm::mat4(1), localScale_);
+  localToWorld_ = parent_ ? parent_->localToWorld() * m : m;
+  cached_ |= kMatrix;
   return localToWorld_;
 }
 
-const glm::mat4& Transform::worldToLocal() const {
-  if (!(cached_ & kInverse)) {
-    worldToLocal_ = glm::inverse(localToWorld());
-    cached_ |= kInverse;
-  }
+const glm::mat4& Transform::ComputeWorldToLocal() const {
+  worldToLocal_ = glm::inverse(localToWorld());
+  cached_ |= kInverse;
   return worldToLocal_;
 }
 
@@ -73,28 +71,26 @@ Vec3 Transform::TransformPoint(const Vec3& local) const { return Vec3(localToWor
 
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const { return Vec3(worldToLocal() * glm::vec4(world, 1)); }
 
-Vec3 Transform::position() const {
-  if (!(cached_ & kPosition)) {
-    if (!parent_) {
-      worldPosition_ = localPosition_;
-    } else {
-      // The parent first, which keeps the caching invariant.
-      parent_->position();
-      if (!(cached_ & kOffset)) {
-        // Composed step by step rather than through matrices (the most read value of the
-        // runtime), up to the root, whose own position is added last.
-        Vec3 p = localPosition_;
-        const Transform* t = parent_;
-        for (; t->parent_; t = t->parent_) p = t->localPosition_ + t->localRotation_ * (t->localScale_ * p);
-        offset_ = t->localRotation_ * (t->localScale_ * p);
-        root_ = t;
-        t->cached_ |= kBase;
-        cached_ |= kOffset;
-      }
-      worldPosition_ = root_->localPosition_ + offset_;
+const Vec3& Transform::ComputePosition() const {
+  if (!parent_) {
+    worldPosition_ = localPosition_;
+  } else {
+    // The parent first, which keeps the caching invariant.
+    parent_->position();
+    if (!(cached_ & kOffset)) {
+      // Composed step by step rather than through matrices (the most read value of the
+      // runtime), up to the root, whose own position is added last.
+      Vec3 p = localPosition_;
+      const Transform* t = parent_;
+      for (; t->parent_; t = t->parent_) p = t->localPosition_ + t->localRotation_ * (t->localScale_ * p);
+      offset_ = t->localRotation_ * (t->localScale_ * p);
+      root_ = t;
+      t->cached_ |= kBase;
+      cached_ |= kOffset;
     }
-    cached_ |= kPosition;
+    worldPosition_ = root_->localPosition_ + offset_;
   }
+  cached_ |= kPosition;
   return worldPosition_;
 }
 
@@ -102,11 +98,9 @@ void Transform::SetPosition(const Vec3& world) {
   SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
-Quat Transform::rotation() const {
-  if (!(cached_ & kRotation)) {
-    worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
-    cached_ |= kRotation;
-  }
+const Quat& Transform::ComputeRotation() const {
+  worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+  cached_ |= kRotation;
   return worldRotation_;
 }
 
@@ -114,11 +108,9 @@ void Transform::SetRotation(const Quat& world) {
   SetLocalRotation(parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * world) : world);
 }
 
-Vec3 Transform::lossyScale() const {
-  if (!(cached_ & kScale)) {
-    worldScale_ = parent_ ? parent_->lossyScale() * localScale_ : localScale_;
-    cached_ |= kScale;
-  }
+const Vec3& Transform::ComputeScale() const {
+  worldScale_ = parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+  cached_ |= kScale;
   return worldScale_;
 }
 

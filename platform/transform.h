@@ -63,14 +63,16 @@ class Transform {
     if (!same) Invalidate();
   }
 
-  Vec3 position() const;
+  // World values are returned from the cache: a reference stays valid until the next change on
+  // the parent chain, so copy it to keep it. A cached one is read in place, without a call.
+  const Vec3& position() const { return (cached_ & kPosition) ? worldPosition_ : ComputePosition(); }
   void SetPosition(const Vec3& world);
-  Quat rotation() const;
+  const Quat& rotation() const { return (cached_ & kRotation) ? worldRotation_ : ComputeRotation(); }
   void SetRotation(const Quat& world);
   Vec3 eulerAngles() const { return EulerFromQuat(rotation()); }
   void SetEulerAngles(const Vec3& degrees) { SetRotation(QuatFromEuler(degrees)); }
   // Product of the scales along the parent chain (no shear is modelled).
-  Vec3 lossyScale() const;
+  const Vec3& lossyScale() const { return (cached_ & kScale) ? worldScale_ : ComputeScale(); }
 
   // The rotated (0, 0, 1).
   Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
@@ -87,14 +89,20 @@ class Transform {
   std::uint32_t turns() const { return turns_; }
 
   // Local-to-world matrix and its inverse.
-  const glm::mat4& localToWorld() const;
-  const glm::mat4& worldToLocal() const;
+  const glm::mat4& localToWorld() const { return (cached_ & kMatrix) ? localToWorld_ : ComputeLocalToWorld(); }
+  const glm::mat4& worldToLocal() const { return (cached_ & kInverse) ? worldToLocal_ : ComputeWorldToLocal(); }
   Vec3 TransformPoint(const Vec3& local) const;
   Vec3 InverseTransformPoint(const Vec3& world) const;
 
  private:
   friend class Scene;
   void DetachFromParent();
+  // Compute and cache the world values that the getters above find not cached.
+  const Vec3& ComputePosition() const;
+  const Quat& ComputeRotation() const;
+  const Vec3& ComputeScale() const;
+  const glm::mat4& ComputeLocalToWorld() const;
+  const glm::mat4& ComputeWorldToLocal() const;
   // Drops the cached world values of this transform and of every transform below it.
   void Invalidate() { Drop(kAll); }
   // Drops the cached values of `mask` of this transform and of every transform below it.

@@ -1,7 +1,7 @@
 // The crypto seam in the browser: mbedtls, built for WebAssembly from Debian's source package.
-// Random bytes come from the browser's crypto.getRandomValues (through getentropy), stirred by
-// a CTR-DRBG. Under node (the headless run) the key derivation is node's own, native one: the
-// same PBKDF2, several times faster than the WebAssembly's.
+// Random bytes come from the host's secure generator (the browser's crypto.getRandomValues, node's
+// randomFillSync), stirred by a CTR-DRBG. Under node (the headless run) the key derivation is
+// node's own, native one: the same PBKDF2, several times faster than the WebAssembly's.
 #include <emscripten.h>
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/gcm.h>
@@ -9,7 +9,6 @@
 #include <mbedtls/pkcs5.h>
 #include <mbedtls/platform_util.h>
 #include <mbedtls/sha256.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -19,15 +18,25 @@ namespace platform::crypto {
 
 namespace {
 
-int Entropy(void*, unsigned char* out, std::size_t size) {
-  // getentropy gives at most 256 bytes a call.
-  while (size > 0) {
-    const std::size_t n = size < 256 ? size : 256;
-    if (getentropy(out, n) != 0) return -1;
-    out += n;
-    size -= n;
+// The host's secure generator fills the whole request in one call (the runtime's getentropy asks
+// it for one byte at a time). 0 when it has none.
+// clang-format off
+EM_JS(int, HostRandomFill, (unsigned char* out, int size), {
+  if (typeof process !== 'undefined' && process.versions && process.versions.node && typeof require === 'function') {
+    require('crypto').randomFillSync(HEAPU8, out, size);
+    return 1;
   }
-  return 0;
+  if (typeof crypto !== 'object' || typeof crypto.getRandomValues !== 'function') return 0;
+  // getRandomValues fills at most 65536 bytes a call.
+  for (var done = 0; done < size; done += 65536)
+    crypto.getRandomValues(HEAPU8.subarray(out + done, out + Math.min(size, done + 65536)));
+  return 1;
+});
+// clang-format on
+
+int Entropy(void*, unsigned char* out, std::size_t size) {
+  constexpr std::size_t kMost = 1u << 30;
+  return size < kMost && HostRandomFill(out, int(size)) ? 0 : -1;
 }
 
 // 1 with the key written, 0 where the host has no PBKDF2 of its own (a browser: it has only an
