@@ -4,6 +4,8 @@
 //
 // Implements:
 //   - DeriveKey: PBKDF2-HMAC-SHA256
+//   - DeriveKeyAhead: starts a DeriveKey beside the caller, where the backend can and the caller
+//     would otherwise wait for it (the node build, which has no threads of its own)
 //   - SealAesGcm / OpenAesGcm: AES-256-GCM with additional authenticated data and a 16-byte tag;
 //     opening fails (and leaves nothing usable) when the tag does not match
 //   - Sha256: the SHA-256 digest of the parts given, in order
@@ -22,6 +24,10 @@ constexpr std::size_t kGcmTagSize = 16;
 
 bool DeriveKey(std::string_view password, const unsigned char* salt, std::size_t saltSize, std::uint32_t iterations,
                unsigned char* key, std::size_t keySize);
+// Starts deriving the key that a DeriveKey with the same inputs will ask for, so that it then only
+// collects it; false where the backend derives when asked (DeriveKey works the same either way).
+bool DeriveKeyAhead(std::string_view password, const unsigned char* salt, std::size_t saltSize,
+                    std::uint32_t iterations, std::size_t keySize);
 // `cipher` receives `size` bytes, `tag` kGcmTagSize bytes.
 bool SealAesGcm(const unsigned char* key, const unsigned char* nonce, std::size_t nonceSize, const unsigned char* aad,
                 std::size_t aadSize, const unsigned char* plain, std::size_t size, unsigned char* cipher,

@@ -737,6 +737,18 @@ SaveStore::File& SaveStore::OpenNew(const std::string& file, const SaveSettings&
 
   // Only the current password seals the file from now on.
   WipeFormerPasswords(f->settings);
+  // A file to be sealed anew gets its salt now rather than at its first commit, so that its key
+  // can be derived while the game starts (where the backend can: one without threads would
+  // otherwise derive it on the frame that commits). With no random bytes now, the commit asks again.
+  if (f->settings.encrypted && f->salt.empty()) {
+    Bytes salt(kSaltSize);
+    if (crypto::RandomBytes(salt.data(), kSaltSize)) {
+      f->salt = std::move(salt);
+      f->iterations = kKdfIterations;
+      // A salt just drawn is in no key yet.
+      crypto::DeriveKeyAhead(f->settings.password, f->salt.data(), f->salt.size(), f->iterations, kKeySize);
+    }
+  }
   std::lock_guard lock(mutex_);
   return *open_.emplace(file, std::move(f)).first->second;
 }

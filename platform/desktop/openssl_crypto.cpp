@@ -24,6 +24,9 @@ bool DeriveKey(std::string_view password, const unsigned char* salt, std::size_t
                            int(keySize), key) == 1;
 }
 
+// The save store derives on its committer's thread already.
+bool DeriveKeyAhead(std::string_view, const unsigned char*, std::size_t, std::uint32_t, std::size_t) { return false; }
+
 bool SealAesGcm(const unsigned char* key, const unsigned char* nonce, std::size_t nonceSize, const unsigned char* aad,
                 std::size_t aadSize, const unsigned char* plain, std::size_t size, unsigned char* cipher,
                 unsigned char* tag) {

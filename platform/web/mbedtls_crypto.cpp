@@ -18,6 +18,9 @@ namespace platform::crypto {
 
 namespace {
 
+// Sizes and counts below this pass to JavaScript as ints.
+constexpr std::size_t kMost = 1u << 30;
+
 // The host's secure generator fills the whole request in one call (the runtime's getentropy asks
 // it for one byte at a time). 0 when it has none.
 // clang-format off
@@ -35,20 +38,34 @@ EM_JS(int, HostRandomFill, (unsigned char* out, int size), {
 // clang-format on
 
 int Entropy(void*, unsigned char* out, std::size_t size) {
-  constexpr std::size_t kMost = 1u << 30;
   return size < kMost && HostRandomFill(out, int(size)) ? 0 : -1;
 }
 
-// 1 with the key written, 0 where the host has no PBKDF2 of its own (a browser: it has only an
-// asynchronous one).
+// Has a thread of the host's derive the key that HostDeriveKey will be asked for (the node build's
+// pre-script keeps one ready); 0 where the host has none (a browser: DeriveKey derives when asked).
 // clang-format off
+EM_JS(int, HostDeriveKeyAhead, (const char* password, int passwordSize, const unsigned char* salt, int saltSize,
+                                int iterations, int keySize), {
+  if (typeof Module.blazeDeriveAhead !== 'function') return 0;
+  return Module.blazeDeriveAhead(HEAPU8.slice(password, password + passwordSize), HEAPU8.slice(salt, salt + saltSize),
+                                 iterations, keySize) ? 1 : 0;
+});
+
+// 1 with the key written, 0 where the host has no PBKDF2 of its own (a browser: it has only an
+// asynchronous one). A key started ahead with the same inputs is collected, waited for if it is
+// not done yet; one whose worker failed or does not answer is derived here.
 EM_JS(int, HostDeriveKey, (const char* password, int passwordSize, const unsigned char* salt, int saltSize,
                            int iterations, unsigned char* key, int keySize), {
   if (typeof process === 'undefined' || !process.versions || !process.versions.node || typeof require !== 'function')
     return 0;
-  var derived = require('crypto').pbkdf2Sync(HEAPU8.slice(password, password + passwordSize),
-                                             HEAPU8.slice(salt, salt + saltSize), iterations, keySize, 'sha256');
+  var passwordBytes = HEAPU8.slice(password, password + passwordSize);
+  var saltBytes = HEAPU8.slice(salt, salt + saltSize);
+  var derived = typeof Module.blazeCollectKey === 'function' &&
+                Module.blazeCollectKey(passwordBytes, saltBytes, iterations, keySize);
+  if (!derived) derived = require('crypto').pbkdf2Sync(passwordBytes, saltBytes, iterations, keySize, 'sha256');
   HEAPU8.set(derived, key);
+  derived.fill(0);
+  passwordBytes.fill(0);
   return 1;
 });
 // clang-format on
@@ -63,7 +80,6 @@ struct Gcm {
 
 bool DeriveKey(std::string_view password, const unsigned char* salt, std::size_t saltSize, std::uint32_t iterations,
                unsigned char* key, std::size_t keySize) {
-  constexpr std::size_t kMost = 1u << 30;
   if (password.size() < kMost && saltSize < kMost && keySize < kMost && iterations < kMost &&
       HostDeriveKey(password.data(), int(password.size()), salt, int(saltSize), int(iterations), key, int(keySize)))
     return true;
@@ -74,6 +90,12 @@ bool DeriveKey(std::string_view password, const unsigned char* salt, std::size_t
                                       salt, saltSize, iterations, std::uint32_t(keySize), key) == 0;
   mbedtls_md_free(&md);
   return ok;
+}
+
+bool DeriveKeyAhead(std::string_view password, const unsigned char* salt, std::size_t saltSize,
+                    std::uint32_t iterations, std::size_t keySize) {
+  return password.size() < kMost && saltSize < kMost && keySize < kMost && iterations < kMost &&
+         HostDeriveKeyAhead(password.data(), int(password.size()), salt, int(saltSize), int(iterations), int(keySize));
 }
 
 bool SealAesGcm(const unsigned char* key, const unsigned char* nonce, std::size_t nonceSize, const unsigned char* aad,

@@ -42,3 +42,7 @@ native --levels 2 --save-dir "$work/save" >/dev/null || fail "the native run fai
 check native wasm "$work/save" 2
 # The node build's seal; the native build reads it.
 check wasm native "$work/save" 3
+# A folder the node build seals from empty, with a salt of its own drawn at the start and the key
+# derived on node's worker thread meanwhile; the native build reads it.
+wasm --levels 1 --save-dir "$work/fresh" >/dev/null || fail "the node run in an empty folder failed"
+check wasm native "$work/fresh" 1
