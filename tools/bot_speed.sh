@@ -3,6 +3,7 @@
 # and the ratio of the two. Builds both first: the native release build (build/release, as ./run
 # does) and the node build (build/web-node, by tools/build_web.sh).
 #   tools/bot_speed.sh [RUNS]   each build plays RUNS times (5 unless given); medians are shown
+# Node runs without NODE_EXTRA_CA_CERTS (see below); where it is set, the ratio with it is shown too.
 # Each run starts from an empty save folder, with the same seed. The two builds may end levels
 # with other figures (their floating-point maths differs), so only the times are compared.
 set -e
@@ -36,14 +37,25 @@ median() {
   sort -n "$1" | awk '{ t[NR] = $1 } END { m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; printf "%.3f\n", m / 1e6 }'
 }
 
+# Node loads the certificates that NODE_EXTRA_CA_CERTS names as it boots, before any of the game's
+# code runs (30-40 ms on a machine that sets it for a proxy's certificate); the headless run opens
+# no connection, so node runs without it here, as on a machine that does not set it.
+node_env=""
+if [ -n "${NODE_EXTRA_CA_CERTS:-}" ]; then
+  node_env="-u NODE_EXTRA_CA_CERTS"
+  echo "bot_speed: NODE_EXTRA_CA_CERTS is set; the node runs go without it (the run opens no connection)" >&2
+fi
+
 # The two builds take turns, so that a change in the machine's load falls on both alike. Start-up
 # alone is a run of no level (node's includes compiling the WebAssembly).
 i=0
 while [ "$i" -lt "$runs" ]; do
   timed 30 ./build/release/blazerun >>"$work/native_run"
-  timed 30 node build/web-node/blazerun.js >>"$work/wasm_run"
+  timed 30 env $node_env node build/web-node/blazerun.js >>"$work/wasm_run"
   timed 0 ./build/release/blazerun >>"$work/native_start"
-  timed 0 node build/web-node/blazerun.js >>"$work/wasm_start"
+  timed 0 env $node_env node build/web-node/blazerun.js >>"$work/wasm_start"
+  # And as the machine's setting has it, for the comparison.
+  if [ -n "$node_env" ]; then timed 30 node build/web-node/blazerun.js >>"$work/wasm_run_set"; fi
   i=$((i + 1))
 done
 native_run=$(median "$work/native_run")
@@ -58,4 +70,8 @@ awk -v n="$native_run" -v w="$wasm_run" -v ns="$native_start" -v ws="$wasm_start
   printf "  ratio wasm/native:  %7.2fx  (goal: within 1.5x)\n", w / n
   if (n - ns > 0) printf "  play alone:         %7.2fx  (start-up taken off both)\n", (w - ws) / (n - ns)
 }'
+if [ -n "$node_env" ]; then
+  awk -v n="$native_run" -v w="$(median "$work/wasm_run_set")" 'BEGIN {
+    printf "  with NODE_EXTRA_CA_CERTS as set: %.3f s, %.2fx\n", w, w / n }'
+fi
 echo "  machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1); node $(node --version); emscripten $(emcc --version 2>/dev/null | sed -n '1s/.* \([0-9][0-9.]*\) .*/\1/p')"
