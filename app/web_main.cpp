@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "combat/boss_manager.h"
 #include "flow/player_setting.h"
 #include "platform/app_entry.h"
+#include "platform/crypto.h"
 #include "platform/frame_driver.h"
 #include "platform/output_files.h"
 #include "platform/ui.h"
@@ -27,6 +29,22 @@ namespace {
 
 app::WindowedRun* gRun = nullptr;  // owned here for the page's life; the page's calls reach it
 std::string gRecordFile;           // --record's file, in the page's memory
+// The options, kept for a start that comes after AppMain has returned.
+std::optional<app::Options> gOptions;
+app::WindowedRunOptions gRunOptions;
+
+// Builds the game and hands it to the browser's main loop; false when it could not be built (it
+// has said why). The renderer and the window's context come with the first frame, once the
+// page's canvas can draw: the game is built before that, while the browser may still be starting
+// its GPU.
+bool StartRun() {
+  std::unique_ptr<app::WindowedRun> r = app::WindowedRun::Prepare(*gOptions, gRunOptions, std::cout, std::cerr);
+  if (!r) return false;
+  gRecordFile = gOptions->record;
+  gRun = r.release();
+  platform::DriveFrames(*gRun);  // returns at once: the browser calls the frame step
+  return true;
+}
 
 }  // namespace
 
@@ -78,17 +96,20 @@ int platform::AppMain(int argc, char** argv) {
     }
   }
   std::string error;
-  auto options = app::ParseOptions(args, error);
-  if (!options) {
+  gOptions = app::ParseOptions(args, error);
+  if (!gOptions) {
     std::fprintf(stderr, "blazerun: %s\n", error.c_str());
     return 2;
   }
-  // The renderer and the window's context come with the first frame, once the page's canvas can
-  // draw: the game is built before that, while the browser may still be starting its GPU.
-  std::unique_ptr<app::WindowedRun> r = app::WindowedRun::Prepare(*options, run, std::cout, std::cerr);
-  if (!r) return 2;
-  gRecordFile = options->record;
-  gRun = r.release();
-  platform::DriveFrames(*gRun);  // returns at once: the browser calls the frame step
-  return 0;
+  gRunOptions = run;
+  // A returning player's sealed save opens with its key, which the browser derives with its own
+  // PBKDF2, answering later (the WebAssembly's takes several times as long, all on the page's
+  // thread): the game is built once the key is there, and at once when no key is being derived.
+  if (!gOptions->saveDir.empty() && PlayerSetting::DeriveKeysAhead(gOptions->saveDir) > 0) {
+    platform::crypto::AfterKeysAhead([] {
+      if (!StartRun()) platform::ReportStartFailed();
+    });
+    return 0;
+  }
+  return StartRun() ? 0 : 2;
 }

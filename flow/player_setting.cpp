@@ -79,6 +79,10 @@ std::vector<std::string> FormerPasswords() {
 
 }  // namespace
 
+int PlayerSetting::DeriveKeysAhead(const std::string& folder) {
+  return SaveStore::DeriveKeysAhead(folder, kSealedFile, SaveSettings::Aes(platform::build_config::kSavePassword));
+}
+
 void PlayerSetting::OnCreated() {
   SaveStore& store = world().saveStore();
   ExpectKeys(store);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/save_store.h"
 #include "platform/scene.h"
@@ -23,6 +24,11 @@ class PlayerSetting : public platform::Component {
   bool isAccept = false;         // the terms were accepted
   platform::ObjectHandle terms;  // the terms panel (destroyed once accepted)
   platform::SaveSettings pass;   // settings of the sealed file "pass", made at start-up
+
+  // Starts deriving the key of the sealed file in the save folder `folder` (see
+  // SaveStore::DeriveKeysAhead), before the game is built: the browser's derivation answers later,
+  // and the start-up step then finds the key there. Returns how many derivations were started.
+  static int DeriveKeysAhead(const std::string& folder);
 
   void SaveLevel();
   // The level saved by the last SaveLevel is on disk (true before any).

@@ -5,7 +5,8 @@
 // Implements:
 //   - DeriveKey: PBKDF2-HMAC-SHA256
 //   - DeriveKeyAhead: starts a DeriveKey beside the caller, where the backend can and the caller
-//     would otherwise wait for it (the node build, which has no threads of its own)
+//     would otherwise wait for it (the browser and the node build, which have no threads of
+//     their own); AfterKeysAhead: a call once those are done
 //   - SealAesGcm / OpenAesGcm: AES-256-GCM with additional authenticated data and a 16-byte tag;
 //     opening fails (and leaves nothing usable) when the tag does not match
 //   - Sha256: the SHA-256 digest of the parts given, in order
@@ -28,6 +29,14 @@ bool DeriveKey(std::string_view password, const unsigned char* salt, std::size_t
 // collects it; false where the backend derives when asked (DeriveKey works the same either way).
 bool DeriveKeyAhead(std::string_view password, const unsigned char* salt, std::size_t saltSize,
                     std::uint32_t iterations, std::size_t keySize);
+// True while the key of a derivation started ahead with these inputs has not come yet but will
+// without waiting (the browser's; for at most a few seconds): a caller that can come back later
+// does so rather than derive it itself.
+bool KeyAheadComing(std::string_view password, const unsigned char* salt, std::size_t saltSize,
+                    std::uint32_t iterations, std::size_t keySize);
+// Calls `then` once every derivation started ahead is done (at once where none is under way):
+// where the backend's derivation answers later (the browser), what needs those keys waits so.
+void AfterKeysAhead(void (*then)());
 // `cipher` receives `size` bytes, `tag` kGcmTagSize bytes.
 bool SealAesGcm(const unsigned char* key, const unsigned char* nonce, std::size_t nonceSize, const unsigned char* aad,
                 std::size_t aadSize, const unsigned char* plain, std::size_t size, unsigned char* cipher,

@@ -615,6 +615,40 @@ void SaveStore::EndStartUp() {
   inStartUp_ = false;
 }
 
+// The key derivation's inputs in a sealed file's header, whose size and version were checked.
+bool SaveStore::ReadKdfHeader(const Bytes& bytes, Bytes& salt, std::uint32_t& iterations, std::string& reason) {
+  const unsigned char* p = bytes.data() + sizeof kMagic + 1;
+  iterations = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+  // Only counts the game writes: a damaged count must not cost seconds of key derivation.
+  if (iterations < kOldestKdfIterations || iterations > kKdfIterations) {
+    reason = "has a damaged header (iteration count " + std::to_string(iterations) + ")";
+    return false;
+  }
+  salt.assign(p + 4, p + 4 + kSaltSize);
+  return true;
+}
+
+int SaveStore::DeriveKeysAhead(const std::string& folder, const std::string& file, const SaveSettings& settings) {
+  if (!settings.encrypted || !IsValidFileName(file)) return 0;
+  const fs::path main = fs::path(folder) / (file + ".save");
+  std::vector<Bytes> salts;
+  int started = 0;
+  for (const fs::path& copy : {main, fs::path(main.string() + ".bak")}) {
+    Bytes bytes, salt;
+    std::uint32_t iterations = 0;
+    std::string reason;
+    if (ReadAll(SystemSaveFiles(), copy, bytes, reason) != ReadStatus::Ok || !LooksSealed(bytes) ||
+        bytes.size() < kHeaderSize + kTagSize || bytes[sizeof kMagic] != kSealVersion ||
+        !ReadKdfHeader(bytes, salt, iterations, reason))
+      continue;
+    // A backup written with its file shares the file's salt: one key serves both.
+    if (std::find(salts.begin(), salts.end(), salt) != salts.end()) continue;
+    if (crypto::DeriveKeyAhead(settings.password, salt.data(), salt.size(), iterations, kKeySize)) ++started;
+    salts.push_back(std::move(salt));
+  }
+  return started;
+}
+
 SaveStore::Decode SaveStore::DecodeSealed(const Bytes& bytes, const SaveSettings& settings, Copy& out,
                                           std::string& reason) {
   // Header fields, then the authenticated plaintext.
@@ -627,14 +661,9 @@ SaveStore::Decode SaveStore::DecodeSealed(const Bytes& bytes, const SaveSettings
              std::to_string(kSealVersion);
     return Decode::Damaged;
   }
-  const unsigned char* p = bytes.data() + sizeof kMagic + 1;
-  const std::uint32_t iterations = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-  // Only counts the game writes: a damaged count must not cost seconds of key derivation.
-  if (iterations < kOldestKdfIterations || iterations > kKdfIterations) {
-    reason = "has a damaged header (iteration count " + std::to_string(iterations) + ")";
-    return Decode::Damaged;
-  }
-  Bytes salt(p + 4, p + 4 + kSaltSize);
+  Bytes salt;
+  std::uint32_t iterations = 0;
+  if (!ReadKdfHeader(bytes, salt, iterations, reason)) return Decode::Damaged;
   std::vector<const std::string*> passwords{&settings.password};
   for (const std::string& former : settings.formerPasswords)
     if (std::none_of(passwords.begin(), passwords.end(), [&](const std::string* pw) { return *pw == former; }))
@@ -958,7 +987,22 @@ void SaveStore::StartCommitter() {
 }
 
 // The committer's round: a commit when one is due or asked for, else the time the next is due.
+// A changed sealed file whose key the crypto backend is deriving beside the game and will have
+// soon (the browser's own PBKDF2, which answers later).
+bool SaveStore::KeyComing() {
+  std::lock_guard commit(commitMutex_);
+  std::lock_guard lock(mutex_);
+  for (auto& [name, f] : open_)
+    if (f->changed && f->settings.encrypted && !f->salt.empty() &&
+        crypto::KeyAheadComing(f->settings.password, f->salt.data(), f->salt.size(), f->iterations, kKeySize))
+      return true;
+  return false;
+}
+
 Worker::Clock::time_point SaveStore::CommitterJob() {
+  // Rather than derive the key itself on this frame (the WebAssembly's PBKDF2, hundreds of
+  // milliseconds), a commit waits the frame or two until it comes; the request stays.
+  if (KeyComing()) return Worker::Clock::now() + std::chrono::milliseconds(1);
   {
     std::lock_guard lock(mutex_);
     if (stopping_ || !saving_) return Worker::kWhenWoken;

@@ -202,6 +202,13 @@ class SaveStore {
   std::vector<std::string> messages() const;
   void SetMessageSink(std::function<void(const std::string&)> sink);
 
+  // Has the crypto backend derive, beside the caller where it can (the browser, whose own PBKDF2
+  // answers later), the keys that opening the sealed `file` in `folder` will ask for: those of the
+  // salts in the headers of its copies, with the settings' current password. Reads the headers
+  // only and changes nothing; a copy that is missing, plain or damaged is passed over (its opening
+  // says so). Returns how many derivations were started.
+  static int DeriveKeysAhead(const std::string& folder, const std::string& file, const SaveSettings& settings);
+
   // PBKDF2 iterations for newly sealed files (recorded in each file, so older files still open).
   static constexpr std::uint32_t kKdfIterations = 100000;
   // The lowest count any build has written; a header outside [kOldestKdfIterations,
@@ -215,6 +222,9 @@ class SaveStore {
   enum class Decode;
   File& Open(const std::string& file, const SaveSettings& settings);
   File& OpenNew(const std::string& file, const SaveSettings& settings);
+  bool KeyComing();
+  static bool ReadKdfHeader(const std::vector<unsigned char>& bytes, std::vector<unsigned char>& salt,
+                            std::uint32_t& iterations, std::string& reason);
   void CheckSameSettings(const std::string& file, const File& open, const SaveSettings& settings) const;
   bool UseCopy(File& f, const std::string& file, const std::filesystem::path& copy, bool& damagedSeen);
   void SetAsideDamaged(File& f, const std::filesystem::path& copy, const std::string& reason);

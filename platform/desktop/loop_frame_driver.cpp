@@ -10,4 +10,6 @@ void DriveFrames(DrivenRun& run) {
   run.Finish();
 }
 
+void ReportStartFailed() {}
+
 }  // namespace platform

@@ -26,6 +26,8 @@ bool DeriveKey(std::string_view password, const unsigned char* salt, std::size_t
 
 // The save store derives on its committer's thread already.
 bool DeriveKeyAhead(std::string_view, const unsigned char*, std::size_t, std::uint32_t, std::size_t) { return false; }
+bool KeyAheadComing(std::string_view, const unsigned char*, std::size_t, std::uint32_t, std::size_t) { return false; }
+void AfterKeysAhead(void (*then)()) { then(); }
 
 bool SealAesGcm(const unsigned char* key, const unsigned char* nonce, std::size_t nonceSize, const unsigned char* aad,
                 std::size_t aadSize, const unsigned char* plain, std::size_t size, unsigned char* cipher,

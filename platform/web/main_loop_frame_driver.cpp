@@ -44,4 +44,10 @@ void DriveFrames(DrivenRun& run) {
   emscripten_set_main_loop_arg(Frame, &run, 0, 0);
 }
 
+void ReportStartFailed() {
+  // clang-format off
+  EM_ASM({ if (Module.blazeFailed) Module.blazeFailed(); });
+  // clang-format on
+}
+
 }  // namespace platform

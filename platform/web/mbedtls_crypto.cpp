@@ -10,6 +10,7 @@
 #include <mbedtls/platform_util.h>
 #include <mbedtls/sha256.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/crypto.h"
@@ -41,31 +42,95 @@ int Entropy(void*, unsigned char* out, std::size_t size) {
   return size < kMost && HostRandomFill(out, int(size)) ? 0 : -1;
 }
 
-// Has a thread of the host's derive the key that HostDeriveKey will be asked for (the node build's
-// pre-script keeps one ready); 0 where the host has none (a browser: DeriveKey derives when asked).
+// Has the host derive the key that HostDeriveKey will be asked for, beside the game's thread: the
+// node build's pre-script keeps a thread of node's ready for it; a browser has its own PBKDF2,
+// which answers later (a promise; in a secure page only), and keeps the job with its inputs to be
+// found by and the key once it has come. 0 where the host can do neither (DeriveKey derives when
+// asked).
 // clang-format off
 EM_JS(int, HostDeriveKeyAhead, (const char* password, int passwordSize, const unsigned char* salt, int saltSize,
                                 int iterations, int keySize), {
-  if (typeof Module.blazeDeriveAhead !== 'function') return 0;
-  return Module.blazeDeriveAhead(HEAPU8.slice(password, password + passwordSize), HEAPU8.slice(salt, salt + saltSize),
-                                 iterations, keySize) ? 1 : 0;
-});
-
-// 1 with the key written, 0 where the host has no PBKDF2 of its own (a browser: it has only an
-// asynchronous one). A key started ahead with the same inputs is collected, waited for if it is
-// not done yet; one whose worker failed or does not answer is derived here.
-EM_JS(int, HostDeriveKey, (const char* password, int passwordSize, const unsigned char* salt, int saltSize,
-                           int iterations, unsigned char* key, int keySize), {
-  if (typeof process === 'undefined' || !process.versions || !process.versions.node || typeof require !== 'function')
-    return 0;
   var passwordBytes = HEAPU8.slice(password, password + passwordSize);
   var saltBytes = HEAPU8.slice(salt, salt + saltSize);
-  var derived = typeof Module.blazeCollectKey === 'function' &&
-                Module.blazeCollectKey(passwordBytes, saltBytes, iterations, keySize);
-  if (!derived) derived = require('crypto').pbkdf2Sync(passwordBytes, saltBytes, iterations, keySize, 'sha256');
+  if (typeof Module.blazeDeriveAhead === 'function')
+    return Module.blazeDeriveAhead(passwordBytes, saltBytes, iterations, keySize) ? 1 : 0;
+  if (typeof crypto !== 'object' || !crypto.subtle || typeof Promise !== 'function') return 0;
+  var job = {password: passwordBytes, salt: saltBytes, iterations: iterations, keySize: keySize, key: null,
+             failed: false, started: Date.now()};
+  job.done = crypto.subtle.importKey('raw', passwordBytes, 'PBKDF2', false, ['deriveBits'])
+    .then(function(base) {
+      return crypto.subtle.deriveBits({name: 'PBKDF2', hash: 'SHA-256', salt: saltBytes, iterations: iterations},
+                                      base, keySize * 8);
+    })
+    .then(function(bits) {
+      job.key = new Uint8Array(bits);
+      if (job.dropped) job.key.fill(0);  // asked for before it came, and derived then
+    }, function() { job.failed = true; });  // derived when asked
+  (Module.blazeKeyJobs = Module.blazeKeyJobs || []).push(job);
+  return 1;
+});
+
+// 1 while the browser's job with these inputs has neither answered nor failed, for at most a few
+// seconds from its start (past them, DeriveKey derives the key itself).
+EM_JS(int, HostKeyAheadComing, (const char* password, int passwordSize, const unsigned char* salt, int saltSize,
+                                int iterations, int keySize), {
+  var passwordBytes = HEAPU8.slice(password, password + passwordSize);
+  var saltBytes = HEAPU8.slice(salt, salt + saltSize);
+  var same = function(a, b) { return a.length === b.length && a.every(function(v, i) { return v === b[i]; }); };
+  var coming = (Module.blazeKeyJobs || []).some(function(job) {
+    return !job.key && !job.failed && Date.now() - job.started < 3000 && job.iterations === iterations &&
+           job.keySize === keySize && same(job.salt, saltBytes) && same(job.password, passwordBytes);
+  });
+  passwordBytes.fill(0);
+  return coming ? 1 : 0;
+});
+
+// Calls the function `then` (its index in the wasm's table) once the browser's jobs have all
+// answered, or at once when none is under way.
+EM_JS(void, HostAfterKeysAhead, (int then), {
+  var pending = (Module.blazeKeyJobs || []).filter(function(job) { return !job.key; }).map(function(job) {
+    return job.done;
+  });
+  if (!pending.length) {
+    wasmTable.get(then)();
+    return;
+  }
+  Promise.all(pending).then(function() { wasmTable.get(then)(); });
+});
+
+// 1 with the key written, 0 where the host has no PBKDF2 of its own that answers at once (a
+// browser: DeriveKey then derives it with mbedtls). A key started ahead with the same inputs is
+// collected: in node waited for if it is not done yet; in a browser taken if it has come. Under
+// node a key whose worker failed or does not answer is derived here.
+EM_JS(int, HostDeriveKey, (const char* password, int passwordSize, const unsigned char* salt, int saltSize,
+                           int iterations, unsigned char* key, int keySize), {
+  var passwordBytes = HEAPU8.slice(password, password + passwordSize);
+  var saltBytes = HEAPU8.slice(salt, salt + saltSize);
+  var same = function(a, b) { return a.length === b.length && a.every(function(v, i) { return v === b[i]; }); };
+  var derived = null;
+  var jobs = Module.blazeKeyJobs || [];
+  for (var i = 0; i < jobs.length; ++i) {
+    var job = jobs[i];
+    if (job.iterations !== iterations || job.keySize !== keySize || !same(job.salt, saltBytes) ||
+        !same(job.password, passwordBytes))
+      continue;
+    // Taken now or never: a key that comes later is not kept.
+    jobs.splice(i, 1);
+    job.password.fill(0);
+    derived = job.key;
+    job.dropped = !derived;
+    // Counted for the page's tests: keys that did not cost the page's thread a derivation.
+    if (derived) Module.blazeKeysTaken = (Module.blazeKeysTaken || 0) + 1;
+    break;
+  }
+  var node = typeof process !== 'undefined' && process.versions && process.versions.node && typeof require === 'function';
+  if (!derived && node && typeof Module.blazeCollectKey === 'function')
+    derived = Module.blazeCollectKey(passwordBytes, saltBytes, iterations, keySize);
+  if (!derived && node) derived = require('crypto').pbkdf2Sync(passwordBytes, saltBytes, iterations, keySize, 'sha256');
+  passwordBytes.fill(0);
+  if (!derived) return 0;
   HEAPU8.set(derived, key);
   derived.fill(0);
-  passwordBytes.fill(0);
   return 1;
 });
 // clang-format on
@@ -97,6 +162,14 @@ bool DeriveKeyAhead(std::string_view password, const unsigned char* salt, std::s
   return password.size() < kMost && saltSize < kMost && keySize < kMost && iterations < kMost &&
          HostDeriveKeyAhead(password.data(), int(password.size()), salt, int(saltSize), int(iterations), int(keySize));
 }
+
+bool KeyAheadComing(std::string_view password, const unsigned char* salt, std::size_t saltSize,
+                    std::uint32_t iterations, std::size_t keySize) {
+  return password.size() < kMost && saltSize < kMost && keySize < kMost && iterations < kMost &&
+         HostKeyAheadComing(password.data(), int(password.size()), salt, int(saltSize), int(iterations), int(keySize));
+}
+
+void AfterKeysAhead(void (*then)()) { HostAfterKeysAhead(int(reinterpret_cast<std::intptr_t>(then))); }
 
 bool SealAesGcm(const unsigned char* key, const unsigned char* nonce, std::size_t nonceSize, const unsigned char* aad,
                 std::size_t aadSize, const unsigned char* plain, std::size_t size, unsigned char* cipher,

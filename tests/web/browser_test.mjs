@@ -100,6 +100,18 @@ async function phonePage(context, name) {
   return page;
 }
 
+// Counts the browser's PBKDF2 derivations of the page's documents (window.blazeDerivations).
+async function countDerivations(page) {
+  await page.evaluateOnNewDocument(() => {
+    const derive = crypto.subtle.deriveBits.bind(crypto.subtle);
+    window.blazeDerivations = [];
+    crypto.subtle.deriveBits = (algorithm, ...rest) => {
+      window.blazeDerivations.push(`${algorithm.name} ${algorithm.hash} ${algorithm.iterations}`);
+      return derive(algorithm, ...rest);
+    };
+  });
+}
+
 async function waitRunning(page, ms = 60000) {
   await page.waitForFunction(() => window.blazeState, { timeout: ms });
   return page.evaluate(() => window.blazeState);
@@ -168,6 +180,7 @@ try {
   await checkServer(serverUrl);
   let page = await phonePage(context, 'play');
   await timeFirstDraw(page);
+  await countDerivations(page);
 
   // A fresh page, recorded: the terms over the title.
   const t0 = Date.now();
@@ -198,6 +211,11 @@ try {
     `${frames.length} frames; drawing buffer ${buffer[0]} x ${buffer[1]} (${buffer[2]}x CSS, ${buffer[3]} changes)`);
   check(buffer[0] >= 390 && buffer[0] <= 780 && buffer[1] >= 844 && buffer[1] <= 1688,
     `the drawing buffer stays between 1x and 2x the CSS size (${buffer[0]} x ${buffer[1]})`);
+  // The new sealed file's first commit waited for the browser's PBKDF2 instead of deriving the
+  // key on a frame.
+  const firstKeys = await page.evaluate(() => [window.blazeDerivations.length, Module.blazeKeysTaken]);
+  check(firstKeys[0] === 1 && firstKeys[1] === 1,
+    `a new player's sealed file takes its key from the browser (${firstKeys[0]} derived, ${firstKeys[1]} taken)`);
   let s = await until(page, (v) => v.frame > 5);
   check(s.terms && s.title, 'the terms show over the title');
 
@@ -256,6 +274,7 @@ try {
   const lines = [];
   await page.close();  // one tab at a time keeps the save folder (the second-tab case is below)
   page = await phonePage(context, 'autoplay');
+  await countDerivations(page);
   page.on('console', (m) => lines.push(m.text()));
   await page.goto(`${url}?autoplay&levels=1&seed=3&speed=8&record`);
   check((await waitRunning(page)) === 'running', 'the autoplay page starts');
@@ -279,13 +298,27 @@ try {
   }
   const levelsDone = /complete/.test(levelLine || '') ? 1 : 0;
 
-  // A reload finds the terms accepted and the progress kept.
+  // A reload finds the terms accepted and the progress kept; the sealed file's key comes from the
+  // browser's own PBKDF2, asked for before the game is built.
   await sleep(500);
   await page.goto(url);
   check((await waitRunning(page)) === 'running', 'the reloaded page starts');
   s = await until(page, (v) => v.frame > 5);
   check(!s.terms, 'the terms acceptance was kept');
   check(s.level === afterLevel.level && s.level >= levelsDone, `the progress was kept (level ${s.level})`);
+  const derivations = await page.evaluate(() => [window.blazeDerivations, Module.blazeKeysTaken]);
+  check(derivations[0].length === 1 && derivations[0][0] === 'PBKDF2 SHA-256 100000' && derivations[1] === 1,
+    `the sealed file's key was derived by the browser (${derivations[0].join(', ')}; ${derivations[1]} taken)`);
+  // Where the page is not a secure one (a phone on the local network over http) there is no such
+  // PBKDF2: the WebAssembly's derives the key, and the progress is still found.
+  const insecure = await phonePage(context, 'no-subtle');
+  await insecure.evaluateOnNewDocument(() => { Object.defineProperty(crypto, 'subtle', { get: () => undefined }); });
+  await insecure.goto(url);
+  check((await waitRunning(insecure)) === 'running', 'a page without the browser\'s PBKDF2 starts');
+  s = await until(insecure, (v) => v.frame > 5);
+  check(s.level === afterLevel.level, `and finds the progress with its own derivation (level ${s.level})`);
+  await insecure.close();
+  await page.bringToFront();
   check(s.recorded === -1 && (await page.evaluate(() => getComputedStyle(document.getElementById('rec')).display === 'none')),
     'a page not asked to record records nothing and shows no control');
 
