@@ -1,6 +1,8 @@
 // The first WebGL draw of two browser builds side by side, taking turns: each round starts a fresh
 // headless Chromium per build, times the first page ("cold": the browser's first WebGL context)
-// and then a fresh page in a new context of the same browser ("warm"), as the browser test does.
+// and then a fresh page in a new context of the same browser ("warm"), as the browser test does,
+// and once that page has saved, a second page in its context ("returning": a player whose save
+// the game opens).
 // Prints one line a page and the ranges (with the median) at the end. A benchmark, not a test: it asserts nothing.
 // "floor" in place of a build takes its turn with a page that only makes a WebGL2 context and
 // draws: what the browser's own start costs any page, the least a build's first draw can take.
@@ -16,12 +18,14 @@ const [serverScript, roundsArg, ...builds] = process.argv.slice(2);
 const rounds = Number(roundsArg) || 3;
 const chromium = process.env.BLAZE_CHROMIUM || '/usr/bin/chromium';
 
-async function firstDraw(context, url) {
+// keepFor: how long the page lives on after its first frame (long enough for its save to be kept).
+async function firstDraw(context, url, keepFor = 0) {
   const page = await context.newPage();
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   await timeFirstDraw(page);
   await page.goto(url);
   const figures = await firstDrawFigures(page);
+  if (keepFor) await new Promise((resolve) => setTimeout(resolve, keepFor));
   await page.close();
   return figures;
 }
@@ -38,7 +42,7 @@ for (const b of builds) {
     writeFileSync(join(dir, 'index.html'), floorPage);
     temporary.push(dir);
   }
-  servers.push({ name, ...(await startServer(serverScript, dir)), cold: [], warm: [] });
+  servers.push({ name, ...(await startServer(serverScript, dir)), cold: [], warm: [], back: [] });
 }
 try {
   for (let r = 0; r < rounds; ++r) {
@@ -51,11 +55,14 @@ try {
       try {
         const cold = await firstDraw(browser.defaultBrowserContext(), s.url);
         const context = await browser.createBrowserContext();
-        const warm = await firstDraw(context, s.url);
+        const warm = await firstDraw(context, s.url, 2000);
+        const back = await firstDraw(context, s.url);
         s.cold.push(cold);
         s.warm.push(warm);
+        s.back.push(back);
         console.log(`${s.name} round ${r + 1}: cold draw ${cold[0]} ms, shown ${cold[1]} ms; ` +
-          `warm draw ${warm[0]} ms, shown ${warm[1]} ms; load ${loadavg()[0].toFixed(1)}`);
+          `warm draw ${warm[0]} ms, shown ${warm[1]} ms; returning draw ${back[0]} ms, shown ${back[1]} ms; ` +
+          `load ${loadavg()[0].toFixed(1)}`);
       } finally {
         await browser.close();
         rmSync(profile, { recursive: true, force: true });
@@ -68,7 +75,8 @@ try {
   };
   for (const s of servers)
     console.log(`${s.name}: cold draw ${range(s.cold.map((f) => f[0]))} ms, shown ${range(s.cold.map((f) => f[1]))} ms; ` +
-      `warm draw ${range(s.warm.map((f) => f[0]))} ms, shown ${range(s.warm.map((f) => f[1]))} ms`);
+      `warm draw ${range(s.warm.map((f) => f[0]))} ms, shown ${range(s.warm.map((f) => f[1]))} ms; ` +
+      `returning draw ${range(s.back.map((f) => f[0]))} ms, shown ${range(s.back.map((f) => f[1]))} ms`);
 } finally {
   for (const s of servers) s.child.kill();
   for (const dir of temporary) rmSync(dir, { recursive: true, force: true });
