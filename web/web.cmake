@@ -114,8 +114,10 @@ if(BLAZE_WEB_NODE_ONLY)
     -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
     # Node 18 and later have fetch, which this emscripten would try on a file path: read it instead.
     -sWASM_ASYNC_COMPILATION=0
-    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/node_pre.js")
-  set_property(TARGET blazerun_node APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node_pre.js)
+    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/node_pre.js"
+    "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/node_sync.js")
+  set_property(TARGET blazerun_node APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/node_pre.js
+    ${CMAKE_SOURCE_DIR}/web/node_sync.js)
   blaze_copy_assets(blaze_node_assets ${CMAKE_BINARY_DIR})
   add_dependencies(blazerun_node blaze_node_assets)
 endif()
