@@ -86,7 +86,7 @@ EM_JS(int, HostKeyAheadComing, (const char* password, int passwordSize, const un
 });
 
 // Calls the function `then` (its index in the wasm's table) once the browser's jobs have all
-// answered, or at once when none is under way.
+// answered (or failed), or at once when none is under way.
 EM_JS(void, HostAfterKeysAhead, (int then), {
   var pending = (Module.blazeKeyJobs || []).filter(function(job) { return !job.key; }).map(function(job) {
     return job.done;
@@ -95,7 +95,16 @@ EM_JS(void, HostAfterKeysAhead, (int then), {
     wasmTable.get(then)();
     return;
   }
-  Promise.all(pending).then(function() { wasmTable.get(then)(); });
+  // A browser whose derivation never answers still starts the game, a few seconds later: the key
+  // is then derived when asked.
+  var called = false;
+  var call = function() {
+    if (called) return;
+    called = true;
+    wasmTable.get(then)();
+  };
+  Promise.all(pending).then(call);
+  setTimeout(call, 3000);
 });
 
 // 1 with the key written, 0 where the host has no PBKDF2 of its own that answers at once (a

@@ -318,6 +318,14 @@ try {
   s = await until(insecure, (v) => v.frame > 5);
   check(s.level === afterLevel.level, `and finds the progress with its own derivation (level ${s.level})`);
   await insecure.close();
+  // A browser whose PBKDF2 never answers: the game starts a few seconds later all the same.
+  const hanging = await phonePage(context, 'hanging-derivation');
+  await hanging.evaluateOnNewDocument(() => { crypto.subtle.deriveBits = () => new Promise(() => {}); });
+  await hanging.goto(url);
+  check((await waitRunning(hanging)) === 'running', 'a page whose PBKDF2 never answers starts');
+  s = await until(hanging, (v) => v.frame > 5);
+  check(s.level === afterLevel.level, `and finds the progress (level ${s.level})`);
+  await hanging.close();
   await page.bringToFront();
   check(s.recorded === -1 && (await page.evaluate(() => getComputedStyle(document.getElementById('rec')).display === 'none')),
     'a page not asked to record records nothing and shows no control');
