@@ -23,9 +23,9 @@ class DrivenRun {
 // once (`run` must live for the page's life); once it has finished the page is told it ended.
 void DriveFrames(DrivenRun& run);
 
-// Tells the host that a run whose start came after the program's entry had returned could not
-// start (it has said why): the browser's page says so, as it does when the entry fails. The
-// desktop, whose entry returns its status, has nothing to tell.
+// Tells the host that the run could not start (it has said why): the browser's page says so,
+// whether the entry failed, the first frame could not draw, or a start that came after the entry
+// had returned failed. The desktop, whose entry returns its status, has nothing to tell.
 void ReportStartFailed();
 
 }  // namespace platform

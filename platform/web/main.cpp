@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/app_entry.h"
+#include "platform/frame_driver.h"
 
 // The game's state as JSON, for the browser test.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* blaze_probe() {
@@ -20,8 +21,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int blaze_end_recording() { return platform::App
 int main(int argc, char** argv) {
   const int status = platform::AppMain(argc, argv);
   // The page says the game could not start; the console has said why.
-  // clang-format off
-  if (status != 0) EM_ASM({ if (Module.blazeFailed) Module.blazeFailed(); });
-  // clang-format on
+  if (status != 0) platform::ReportStartFailed();
   return status;
 }

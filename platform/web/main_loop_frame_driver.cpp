@@ -32,9 +32,7 @@ void DriveFrames(DrivenRun& run) {
   // clang-format on
   if (!run.Frame()) {
     run.Finish();
-    // clang-format off
-    EM_ASM({ if (Module.blazeFailed) Module.blazeFailed(); });
-    // clang-format on
+    ReportStartFailed();
     return;
   }
   // clang-format off
