@@ -17,7 +17,8 @@ Module.preRun.push(function () {
 // The save store's key derivation (PBKDF2, tens of milliseconds) on a thread of node's, started at
 // once so that it has booted by the time the store knows a new file's salt: the game's thread,
 // which has no threads of its own, then only collects the key instead of deriving it on the frame
-// that commits. One job at a time, through one shared buffer that both sides wait on: word 0 is
+// that commits (DeriveAhead and CollectKey, as the page's pre-script gives them with the browser's
+// own). One job at a time, through one shared buffer that both sides wait on: word 0 is
 // the state (0 idle, 1 a job posted, 2 its key written, 3 it failed), words 1 to 4 the sizes and
 // the count, then the password, the salt and the key, each in its own slot.
 (function () {

@@ -135,6 +135,74 @@
     addRunDependency(name);
     promise.then(function () { removeRunDependency(name); });
   }
+  // The save store's key derivation by the browser's own PBKDF2 (crypto.subtle, a secure page
+  // only), which answers later: each job keeps its inputs to be found by, and its key once it has
+  // come. The game's crypto asks through these four (the node build's pre-script has its own);
+  // where there is no crypto.subtle, DeriveAhead says no and the WebAssembly derives when asked.
+  var keyJobs = [];
+  var kKeyPatience = 3000;  // ms: a derivation that has not answered by then is not waited for
+  function sameBytes(a, b) { return a.length === b.length && a.every(function (v, i) { return v === b[i]; }); }
+  function keyJob(password, salt, iterations, keySize) {
+    for (var i = 0; i < keyJobs.length; ++i) {
+      var job = keyJobs[i];
+      if (job.iterations === iterations && job.keySize === keySize && sameBytes(job.salt, salt) &&
+          sameBytes(job.password, password))
+        return i;
+    }
+    return -1;
+  }
+  Module.blazeDeriveAhead = function (password, salt, iterations, keySize) {
+    if (typeof crypto !== 'object' || !crypto.subtle) return false;
+    var job = { password: password, salt: salt, iterations: iterations, keySize: keySize, key: null,
+                failed: false, started: Date.now(), dropped: false };
+    job.done = crypto.subtle.importKey('raw', password, 'PBKDF2', false, ['deriveBits'])
+      .then(function (base) {
+        return crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt: salt, iterations: iterations },
+                                        base, keySize * 8);
+      })
+      .then(function (bits) {
+        job.key = new Uint8Array(bits);
+        if (job.dropped) job.key.fill(0);  // asked for before it came, and derived then
+      }, function () { job.failed = true; });  // derived when asked
+    keyJobs.push(job);
+    return true;
+  };
+  // The job's key if it has come, else null (the WebAssembly then derives it): taken now or never.
+  Module.blazeCollectKey = function (password, salt, iterations, keySize) {
+    var i = keyJob(password, salt, iterations, keySize);
+    if (i < 0) return null;
+    var job = keyJobs.splice(i, 1)[0];
+    job.password.fill(0);
+    job.dropped = !job.key;
+    // Counted for the page's tests: keys that did not cost the page's thread a derivation.
+    if (job.key) Module.blazeKeysTaken = (Module.blazeKeysTaken || 0) + 1;
+    return job.key;
+  };
+  // True while the job has neither answered nor failed, for at most kKeyPatience from its start.
+  Module.blazeKeyComing = function (password, salt, iterations, keySize) {
+    var i = keyJob(password, salt, iterations, keySize);
+    if (i < 0) return false;
+    var job = keyJobs[i];
+    return !job.key && !job.failed && Date.now() - job.started < kKeyPatience;
+  };
+  // Calls `then` once every job has answered or failed (at once when none is under way), and after
+  // kKeyPatience at most: a browser whose derivation never answers still starts the game.
+  Module.blazeAfterKeys = function (then) {
+    var pending = keyJobs.filter(function (job) { return !job.key; }).map(function (job) { return job.done; });
+    if (!pending.length) {
+      then();
+      return;
+    }
+    var called = false;
+    var call = function () {
+      if (called) return;
+      called = true;
+      then();
+    };
+    Promise.all(pending).then(call);
+    setTimeout(call, kKeyPatience);
+  };
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     waitFor(eventsAsked, 'blaze-events');

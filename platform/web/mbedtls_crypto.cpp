@@ -42,100 +42,48 @@ int Entropy(void*, unsigned char* out, std::size_t size) {
   return size < kMost && HostRandomFill(out, int(size)) ? 0 : -1;
 }
 
-// Has the host derive the key that HostDeriveKey will be asked for, beside the game's thread: the
-// node build's pre-script keeps a thread of node's ready for it; a browser has its own PBKDF2,
-// which answers later (a promise; in a secure page only), and keeps the job with its inputs to be
-// found by and the key once it has come. 0 where the host can do neither (DeriveKey derives when
-// asked).
+// The host's own key derivation, beside the game's thread, through the four functions that the
+// build's pre-script gives (web/pre.js: the browser's PBKDF2, which answers later; web/
+// node_pre.js: node's, on a thread of node's): DeriveAhead starts one, CollectKey hands its key
+// over (node's waits for it; the browser's gives it only once it has come), KeyComing says the
+// browser's is still on its way, AfterKeys calls back once they are all done. Where a function is
+// missing, the host has no such derivation.
 // clang-format off
 EM_JS(int, HostDeriveKeyAhead, (const char* password, int passwordSize, const unsigned char* salt, int saltSize,
                                 int iterations, int keySize), {
-  var passwordBytes = HEAPU8.slice(password, password + passwordSize);
-  var saltBytes = HEAPU8.slice(salt, salt + saltSize);
-  if (typeof Module.blazeDeriveAhead === 'function')
-    return Module.blazeDeriveAhead(passwordBytes, saltBytes, iterations, keySize) ? 1 : 0;
-  if (typeof crypto !== 'object' || !crypto.subtle || typeof Promise !== 'function') return 0;
-  var job = {password: passwordBytes, salt: saltBytes, iterations: iterations, keySize: keySize, key: null,
-             failed: false, started: Date.now()};
-  job.done = crypto.subtle.importKey('raw', passwordBytes, 'PBKDF2', false, ['deriveBits'])
-    .then(function(base) {
-      return crypto.subtle.deriveBits({name: 'PBKDF2', hash: 'SHA-256', salt: saltBytes, iterations: iterations},
-                                      base, keySize * 8);
-    })
-    .then(function(bits) {
-      job.key = new Uint8Array(bits);
-      if (job.dropped) job.key.fill(0);  // asked for before it came, and derived then
-    }, function() { job.failed = true; });  // derived when asked
-  (Module.blazeKeyJobs = Module.blazeKeyJobs || []).push(job);
-  return 1;
+  if (typeof Module.blazeDeriveAhead !== 'function') return 0;
+  return Module.blazeDeriveAhead(HEAPU8.slice(password, password + passwordSize), HEAPU8.slice(salt, salt + saltSize),
+                                 iterations, keySize) ? 1 : 0;
 });
 
-// 1 while the browser's job with these inputs has neither answered nor failed, for at most a few
-// seconds from its start (past them, DeriveKey derives the key itself).
 EM_JS(int, HostKeyAheadComing, (const char* password, int passwordSize, const unsigned char* salt, int saltSize,
                                 int iterations, int keySize), {
+  if (typeof Module.blazeKeyComing !== 'function') return 0;
   var passwordBytes = HEAPU8.slice(password, password + passwordSize);
-  var saltBytes = HEAPU8.slice(salt, salt + saltSize);
-  var same = function(a, b) { return a.length === b.length && a.every(function(v, i) { return v === b[i]; }); };
-  var coming = (Module.blazeKeyJobs || []).some(function(job) {
-    return !job.key && !job.failed && Date.now() - job.started < 3000 && job.iterations === iterations &&
-           job.keySize === keySize && same(job.salt, saltBytes) && same(job.password, passwordBytes);
-  });
+  var coming = Module.blazeKeyComing(passwordBytes, HEAPU8.slice(salt, salt + saltSize), iterations, keySize);
   passwordBytes.fill(0);
   return coming ? 1 : 0;
 });
 
-// Calls the function `then` (its index in the wasm's table) once the browser's jobs have all
-// answered (or failed), or at once when none is under way.
+// Calls the function `then` (its index in the wasm's table) once the keys started ahead are done.
 EM_JS(void, HostAfterKeysAhead, (int then), {
-  var pending = (Module.blazeKeyJobs || []).filter(function(job) { return !job.key; }).map(function(job) {
-    return job.done;
-  });
-  if (!pending.length) {
-    wasmTable.get(then)();
-    return;
-  }
-  // A browser whose derivation never answers still starts the game, a few seconds later: the key
-  // is then derived when asked.
-  var called = false;
-  var call = function() {
-    if (called) return;
-    called = true;
-    wasmTable.get(then)();
-  };
-  Promise.all(pending).then(call);
-  setTimeout(call, 3000);
+  var call = function() { wasmTable.get(then)(); };
+  if (typeof Module.blazeAfterKeys === 'function') Module.blazeAfterKeys(call);
+  else call();
 });
 
-// 1 with the key written, 0 where the host has no PBKDF2 of its own that answers at once (a
-// browser: DeriveKey then derives it with mbedtls). A key started ahead with the same inputs is
-// collected: in node waited for if it is not done yet; in a browser taken if it has come. Under
-// node a key whose worker failed or does not answer is derived here.
+// 1 with the key written: the one started ahead with these inputs, or else node's own PBKDF2 on
+// the spot. 0 where the host has neither (a browser whose key has not come: DeriveKey then
+// derives it with mbedtls).
 EM_JS(int, HostDeriveKey, (const char* password, int passwordSize, const unsigned char* salt, int saltSize,
                            int iterations, unsigned char* key, int keySize), {
   var passwordBytes = HEAPU8.slice(password, password + passwordSize);
   var saltBytes = HEAPU8.slice(salt, salt + saltSize);
-  var same = function(a, b) { return a.length === b.length && a.every(function(v, i) { return v === b[i]; }); };
-  var derived = null;
-  var jobs = Module.blazeKeyJobs || [];
-  for (var i = 0; i < jobs.length; ++i) {
-    var job = jobs[i];
-    if (job.iterations !== iterations || job.keySize !== keySize || !same(job.salt, saltBytes) ||
-        !same(job.password, passwordBytes))
-      continue;
-    // Taken now or never: a key that comes later is not kept.
-    jobs.splice(i, 1);
-    job.password.fill(0);
-    derived = job.key;
-    job.dropped = !derived;
-    // Counted for the page's tests: keys that did not cost the page's thread a derivation.
-    if (derived) Module.blazeKeysTaken = (Module.blazeKeysTaken || 0) + 1;
-    break;
-  }
-  var node = typeof process !== 'undefined' && process.versions && process.versions.node && typeof require === 'function';
-  if (!derived && node && typeof Module.blazeCollectKey === 'function')
-    derived = Module.blazeCollectKey(passwordBytes, saltBytes, iterations, keySize);
-  if (!derived && node) derived = require('crypto').pbkdf2Sync(passwordBytes, saltBytes, iterations, keySize, 'sha256');
+  var derived = typeof Module.blazeCollectKey === 'function' &&
+                Module.blazeCollectKey(passwordBytes, saltBytes, iterations, keySize);
+  if (!derived && typeof process !== 'undefined' && process.versions && process.versions.node &&
+      typeof require === 'function')
+    derived = require('crypto').pbkdf2Sync(passwordBytes, saltBytes, iterations, keySize, 'sha256');
   passwordBytes.fill(0);
   if (!derived) return 0;
   HEAPU8.set(derived, key);
